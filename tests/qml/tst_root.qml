@@ -1,0 +1,7 @@
+import QtQuick
+import QtTest
+
+TestCase {
+    name: "Root"
+    function test_placeholder() { verify(true) }
+}
