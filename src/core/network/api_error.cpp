@@ -1,0 +1,107 @@
+#include "core/network/api_error.h"
+
+#include "core/network/http_failure.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+ApiError::ApiError()
+    : ApiError(erreurInconnueCode, u"Une erreur inattendue est survenue."_s)
+{ }
+
+ApiError::ApiError(QString code, QString message, QJsonObject details, std::optional<QString> requestId,
+    std::optional<int> statusCode)
+    : m_code(std::move(code))
+    , m_message(std::move(message))
+    , m_details(std::move(details))
+    , m_requestId(std::move(requestId))
+    , m_statusCode(statusCode)
+    , m_what((m_code + u": "_s + m_message).toUtf8())
+{ }
+
+QString ApiError::messageForCode(const std::optional<QString> &code)
+{
+    static const QHash<QString, QString> messages {
+        { u"PAIEMENT_MONTANT_INVALIDE"_s, u"Le montant doit être supérieur à 0."_s },
+        { u"PARENT_CONTACT_REQUIS"_s, u"Le nom et le téléphone du parent sont obligatoires."_s },
+        { u"ECHEANCE_ORDRE_DUPLIQUE"_s, u"Cet ordre est déjà utilisé dans la classe."_s },
+        { u"NON_AUTHENTIFIE"_s, u"Votre session a expiré. Veuillez vous reconnecter."_s },
+        { u"ACCES_REFUSE"_s, u"Vous n'avez pas les droits pour effectuer cette action."_s },
+        { u"TENANT_INTERDIT"_s, u"Accès interdit à cette ressource."_s },
+        { u"ROLE_COMPTES_RESERVE_ADMIN"_s, u"Seul un administrateur peut gérer les comptes."_s },
+        { u"RESSOURCE_INTROUVABLE"_s, u"Ressource introuvable."_s },
+        { u"RECU_DUPLIQUE"_s, u"Conflit sur le numéro de reçu."_s },
+        { u"ANNEE_ACTIVE_UNIQUE"_s, u"Une seule année scolaire peut être active."_s },
+        { u"INSCRIPTION_DUPLIQUEE"_s, u"Cet élève est déjà inscrit pour cette année."_s },
+        { u"CLASSE_PLEINE"_s, u"Cette classe est pleine. Confirmez pour ajouter en excédent."_s },
+        { u"BAREME_VERROUILLE"_s,
+            u"Ce barème a déjà des paiements ; certaines périodes ne peuvent pas être supprimées."_s },
+        { u"IMPUTATION_IMPOSSIBLE"_s, u"Aucune échéance à imputer."_s },
+        { u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s },
+        { u"VALIDATION_ERROR"_s, u"Certaines informations saisies sont invalides."_s },
+    };
+    if (code) {
+        const auto it = messages.constFind(*code);
+        if (it != messages.constEnd())
+            return *it;
+    }
+    return u"Une erreur est survenue."_s;
+}
+
+ApiError ApiError::fromHttpFailure(const HttpFailure &failure)
+{
+    const auto &response = failure.response();
+    if (response && response->body.isObject() && response->body.object().contains(u"code"_s)) {
+        const QJsonObject body = response->body.object();
+        // A code that is not a text is as useless as a null one.
+        const QJsonValue codeValue = body.value(u"code"_s);
+        const std::optional<QString> code
+            = codeValue.isString() ? std::optional<QString>(codeValue.toString()) : std::nullopt;
+        const QJsonValue messageValue = body.value(u"message"_s);
+        const QString message = messageValue.isString() ? messageValue.toString() : messageForCode(code);
+        const QJsonValue detailsValue = body.value(u"details"_s);
+        const QJsonValue requestIdValue = body.value(u"request_id"_s);
+        return ApiError(code.value_or(erreurInconnueCode), message,
+            detailsValue.isObject() ? detailsValue.toObject() : QJsonObject {},
+            requestIdValue.isString() ? std::optional<QString>(requestIdValue.toString()) : std::nullopt,
+            response->statusCode);
+    }
+    if (failure.kind() == HttpFailure::Kind::ConnectionError
+        || failure.kind() == HttpFailure::Kind::ConnectionTimeout)
+        return connexionImpossible();
+    return ApiError(
+        erreurInconnueCode, u"Une erreur inattendue est survenue."_s, {}, std::nullopt, failure.statusCode());
+}
+
+ApiError ApiError::connexionImpossible()
+{
+    return ApiError(
+        connexionImpossibleCode, u"Impossible de contacter le serveur. Vérifiez votre connexion."_s);
+}
+
+ApiError ApiError::sessionExpiree()
+{
+    return ApiError(nonAuthentifieCode, u"Session expirée."_s);
+}
+
+ApiError ApiError::offline(const QString &message)
+{
+    return ApiError(offlineCode, message);
+}
+
+ApiError ApiError::validation(const QString &message)
+{
+    return ApiError(validationErrorCode, message);
+}
+
+const char *ApiError::what() const noexcept
+{
+    return m_what.constData();
+}
+
+bool ApiError::operator==(const ApiError &other) const
+{
+    return m_code == other.m_code && m_message == other.m_message && m_details == other.m_details
+        && m_requestId == other.m_requestId && m_statusCode == other.m_statusCode;
+}

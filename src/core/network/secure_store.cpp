@@ -1,0 +1,40 @@
+#include "core/network/secure_store.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+SecureStoreError::SecureStoreError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{ }
+
+SecureStore::~SecureStore() = default;
+
+QCoro::Task<void> MemorySecureStore::_yield()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds { 0 });
+    if (m_failure)
+        throw SecureStoreError(*m_failure);
+}
+
+QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
+{
+    co_await _yield();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
+{
+    co_await _yield();
+    m_values.insert(key, value);
+}
+
+QCoro::Task<void> MemorySecureStore::remove(QString key)
+{
+    co_await _yield();
+    m_values.remove(key);
+}
