@@ -1,1 +1,88 @@
-int main() { return 0; }
+#include "demo_seed.h"
+#include "server.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    // Receipts are drawn with QPainter: a GUI application, but never a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(u"velaro-server"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Serveur REST de référence VELARO (HTTP + SQLite)."_s);
+    parser.addHelpOption();
+    const QCommandLineOption portOpt(u"port"_s, u"Port d’écoute (0 : un port libre)."_s, u"N"_s, u"8080"_s);
+    const QCommandLineOption dbOpt(u"db"_s, u"Fichier de la base SQLite."_s, u"PATH"_s);
+    const QCommandLineOption demoOpt(u"demo"_s,
+        u"Installe une fois l’école de démonstration (mot de passe : "
+        "VELARO_DEMO_PASSWORD, par défaut velaro-demo en boucle locale)."_s);
+    const QCommandLineOption ttlOpt(
+        u"access-ttl"_s, u"Durée de vie des jetons d’accès en secondes (900)."_s, u"S"_s, u"900"_s);
+    const QCommandLineOption bindOpt(
+        u"bind"_s, u"Adresse d’écoute (127.0.0.1)."_s, u"ADDR"_s, u"127.0.0.1"_s);
+    const QCommandLineOption todayOpt(u"today"_s, u"Date du jour imposée, AAAA-MM-JJ (essais)."_s, u"DATE"_s);
+    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, bindOpt, todayOpt });
+    parser.process(app);
+
+    QTextStream err(stderr);
+    ServerOptions options;
+    bool ok = false;
+    const int port = parser.value(portOpt).toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        err << "Port invalide : " << parser.value(portOpt) << Qt::endl;
+        return 2;
+    }
+    options.port = quint16(port);
+    options.dbPath = parser.value(dbOpt);
+    if (options.dbPath.isEmpty()) {
+        err << "Indiquez le fichier de la base avec --db PATH." << Qt::endl;
+        return 2;
+    }
+    const int ttl = parser.value(ttlOpt).toInt(&ok);
+    if (!ok || ttl < 1) {
+        err << "Durée --access-ttl invalide : " << parser.value(ttlOpt) << Qt::endl;
+        return 2;
+    }
+    options.config.accessTtlSeconds = ttl;
+    if (!options.bind.setAddress(parser.value(bindOpt))) {
+        err << "Adresse --bind invalide : " << parser.value(bindOpt) << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(todayOpt)) {
+        options.config.aujourdhuiFixe = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
+        if (!options.config.aujourdhuiFixe.isValid()) {
+            err << "Date --today invalide : " << parser.value(todayOpt) << Qt::endl;
+            return 2;
+        }
+    }
+    options.demo = parser.isSet(demoOpt);
+    // The documented demo password is for a loopback demo only: anywhere else it must be chosen.
+    if (options.demo && !options.bind.isLoopback() && !demoPasswordFromEnvironment()) {
+        err << "--demo sur une adresse autre que la boucle locale exige VELARO_DEMO_PASSWORD." << Qt::endl;
+        return 2;
+    }
+
+    VelaroServer server(options);
+    quint16 listening = 0;
+    try {
+        listening = server.start();
+    } catch (const std::exception &e) {
+        err << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+    QString host = options.bind.toString();
+    if (options.bind.protocol() == QAbstractSocket::IPv6Protocol)
+        host = u"["_s + host + u"]"_s;
+    std::printf("velaro-server listening on http://%s:%u\n", host.toUtf8().constData(), unsigned(listening));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+
+#include <exception>
+#include <optional>
+
+enum class HttpMethod { Get, Post, Put, Patch, Delete, Other };
+
+// A refusal: becomes {"code","message","details","request_id"} with the given status.
+class ApiException : public std::exception {
+public:
+    ApiException(int status, QString code, QString message, QJsonObject details = {});
+    const char *what() const noexcept override { return "ApiException"; }
+
+    int status() const { return m_status; }
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+    const QJsonObject &details() const { return m_details; }
+
+    static ApiException validation(const QString &message, const QJsonObject &details = {});
+    static ApiException badRequest(const QString &message); // malformed body or query
+    static ApiException nonAuthentifie(const QString &message = {});
+    static ApiException accesRefuse(const QString &message = {});
+    static ApiException introuvable(const QString &message = {});
+    static ApiException conflit(const QString &code, const QString &message, const QJsonObject &details = {});
+
+private:
+    int m_status;
+    QString m_code;
+    QString m_message;
+    QJsonObject m_details;
+};
+
+struct Request {
+    HttpMethod method = HttpMethod::Other;
+    QString path; // below /api/v1, e.g. "/eleves/42"
+    QHash<QString, QString> params; // {name} segments of the route
+    QUrlQuery query;
+    QByteArray rawBody;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QHostAddress remote;
+    QString requestId;
+
+    QByteArray header(const QByteArray &name) const;
+    QString param(const QString &name) const { return params.value(name); }
+    // Query value (fully decoded); an empty QString when absent.
+    QString queryValue(const QString &key) const;
+    bool hasQuery(const QString &key) const { return query.hasQueryItem(key); }
+    // The body as a JSON object; an empty body gives {}; anything else than an object is a 400.
+    QJsonObject jsonBody() const;
+};
+
+struct Response {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static Response json(const QJsonObject &object, int status = 200);
+    static Response json(const QJsonArray &array, int status = 200);
+    static Response bytes(
+        const QByteArray &data, const QByteArray &contentType, const QString &fileName = {});
+    static Response noContent();
+};
+
+// Reads fields of a JSON body and collects every problem before refusing with one
+// VALIDATION_ERROR (422) whose details list the fields: {"champs": {"nom": "…"}}.
+class BodyReader {
+public:
+    explicit BodyReader(const QJsonObject &body)
+        : m_body(body)
+    { }
+
+    bool has(const QString &key) const { return m_body.contains(key); }
+    bool isNull(const QString &key) const { return m_body.value(key).isNull(); }
+    // Trimmed text; required texts must not be empty.
+    QString texte(const QString &key, const QString &label, bool required = true, int maxLength = 200);
+    // Trimmed text or nothing (absent, null or empty).
+    std::optional<QString> texteOptionnel(const QString &key, const QString &label, int maxLength = 200);
+    std::optional<qint64> entier(const QString &key, const QString &label, bool required = true);
+    bool booleen(const QString &key, bool defaultValue = false);
+    // A "YYYY-MM-DD" calendar date.
+    QString date(const QString &key, const QString &label, bool required = true);
+    void erreur(const QString &key, const QString &message) { m_errors.insert(key, message); }
+    // Throws VALIDATION_ERROR when a field was refused.
+    void verifier(const QString &message = {}) const;
+    const QJsonObject &body() const { return m_body; }
+
+private:
+    QJsonObject m_body;
+    QJsonObject m_errors;
+};

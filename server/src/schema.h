@@ -1,0 +1,6 @@
+#pragma once
+
+class Database;
+
+// Creates every table and index when missing; safe to run on an existing file.
+void creerSchema(Database &db);
