@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qttest qml6-module-qt5compat-graphicaleffects
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev sqlite3 libssl-dev
   xvfb xauth xdotool x11-apps imagemagick poppler-utils dbus-x11
-  curl
+  curl ccache
 )
 
 missing=()
