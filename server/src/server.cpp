@@ -1,7 +1,11 @@
 #include "server.h"
 
+#include "annees.h"
 #include "auth.h"
+#include "classes.h"
 #include "demo_seed.h"
+#include "eleves.h"
+#include "lignes_facturation.h"
 #include "schema.h"
 
 #include <QHttpServerRequest>
@@ -21,6 +25,11 @@ void registerAllRoutes(Router &router)
 {
     router.get(u"/health"_s, health, Acces::Public);
     registerAuthRoutes(router);
+    registerAnneesRoutes(router);
+    registerClassesRoutes(router);
+    registerLignesFacturationRoutes(router);
+    registerElevesRoutes(router);
+    // Payments, receipts, sync, dashboard and search register here.
 }
 
 VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class Database;
+class RequestContext;
+class Router;
+
+// Student and enrolment as the client reads them (also the pull payloads).
+QJsonObject eleveJson(Database &db, const QString &eleveId);
+QJsonObject inscriptionJson(Database &db, const QString &inscriptionId);
+
+// The enrolment shown for a student: the current one ("INSCRIT" in the active year), else
+// the most recent one. Empty when the student has none.
+QString inscriptionAffichee(Database &db, const QString &eleveId, const QString &anneeActiveId);
+
+// The student's detail with the situation of its enrolment (EleveDetail).
+QJsonObject eleveDetailJson(RequestContext &ctx, const QString &eleveId);
+
+// The student if it belongs to the caller's establishment; 404 otherwise (never readable).
+void exigerEleve(RequestContext &ctx, const QString &eleveId);
+
+// A new student number, unique in the establishment: "EL" + the year's two digits + "-" + number.
+QString nouveauMatricule(Database &db, const QString &etablissementId, int anneeDebut);
+
+struct NouvelEleve {
+    QString nom, prenom, classeId, parentNom, parentTelephone;
+    std::optional<QString> parentLien, sexe, dateNaissance, modeAcces;
+    bool forcerCapacite = false;
+    // Ids chosen by a device that created the student offline; new ids when empty.
+    QString eleveId, inscriptionId;
+};
+
+// Reads and checks a creation body (VALIDATION_ERROR / PARENT_CONTACT_REQUIS).
+NouvelEleve lireNouvelEleve(const QJsonObject &body);
+
+// Creates the student and its enrolment in the class (of the active year), with the
+// capacity rule (409 CLASSE_PLEINE with "effectif" and "capacite" unless forcerCapacite)
+// and the duplicate rule (409 INSCRIPTION_DUPLIQUEE). Returns the student's id.
+QString creerEleve(RequestContext &ctx, const NouvelEleve &e);
+
+// Applies the keys present among "nom", "prenom", "parent_nom", "parent_telephone",
+// "parent_lien", "sexe", "date_naissance". Returns the updated student.
+QJsonObject modifierEleve(RequestContext &ctx, const QString &eleveId, const QJsonObject &body);
+
+void registerElevesRoutes(Router &router);
