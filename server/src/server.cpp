@@ -3,10 +3,14 @@
 #include "annees.h"
 #include "auth.h"
 #include "classes.h"
+#include "dashboard.h"
 #include "demo_seed.h"
 #include "eleves.h"
 #include "lignes_facturation.h"
+#include "paiements.h"
+#include "recherche.h"
 #include "schema.h"
+#include "sync.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -29,7 +33,10 @@ void registerAllRoutes(Router &router)
     registerClassesRoutes(router);
     registerLignesFacturationRoutes(router);
     registerElevesRoutes(router);
-    // Payments, receipts, sync, dashboard and search register here.
+    registerPaiementsRoutes(router);
+    registerSyncRoutes(router);
+    registerDashboardRoutes(router);
+    registerRechercheRoutes(router);
 }
 
 VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)

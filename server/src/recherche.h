@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class Router;
+
+// Lower case without accents, for matching what a user types against names.
+QString texteRecherche(const QString &s);
+
+// GET /recherche?q=: students (name, first name, matricule) and receipt numbers.
+void registerRechercheRoutes(Router &router);
