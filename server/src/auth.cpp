@@ -3,6 +3,8 @@
 #include "crypto.h"
 #include "router.h"
 
+#include <QHash>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -92,6 +94,32 @@ QJsonObject loginResult(Services &s, const QString &userId, const QString &etabI
         { u"etablissements"_s, etablissementsHub(s.db, userId) } };
 }
 
+// Failed sign-ins per identifier: after 10 failures within 15 minutes the identifier is
+// refused for the rest of that window, so that passwords cannot be guessed at speed.
+constexpr int kMaxEchecs = 10;
+constexpr qint64 kFenetreEchecsMs = 15 * 60 * 1000;
+
+QHash<QString, QList<qint64>> &echecsConnexion()
+{
+    static QHash<QString, QList<qint64>> echecs;
+    return echecs;
+}
+
+void verifierTentatives(const QString &cle, qint64 maintenant)
+{
+    auto it = echecsConnexion().find(cle);
+    if (it == echecsConnexion().end())
+        return;
+    it->removeIf([&](qint64 t) { return t < maintenant - kFenetreEchecsMs; });
+    if (it->isEmpty()) {
+        echecsConnexion().erase(it);
+        return;
+    }
+    if (it->size() >= kMaxEchecs)
+        throw ApiException(429, u"TROP_DE_TENTATIVES"_s,
+            u"Trop de tentatives de connexion. Réessayez dans quelques minutes."_s);
+}
+
 ApiException identifiantsInvalides()
 {
     return ApiException(401, u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s);
@@ -105,14 +133,28 @@ Response login(RequestContext &ctx)
     if (identifiant.isEmpty() || motDePasse.isEmpty())
         throw ApiException::validation(u"Saisissez votre identifiant et votre mot de passe."_s);
 
+    const qint64 maintenant = nowMs(ctx.services);
     Statement st = ctx.db.prepare(u"SELECT id, mot_de_passe, actif, super_admin, dernier_etablissement_id "
                                   "FROM utilisateurs WHERE email = ? OR matricule = ? LIMIT 1"_s);
     st.bindAll({ identifiant, identifiant });
-    if (!st.next()) {
+    const bool trouve = st.next();
+    // Counted per account (e-mail and matricule together), or per identifier when unknown.
+    const QString cle = trouve ? u"u:"_s + st.text(0) : u"i:"_s + identifiant.toLower();
+    verifierTentatives(cle, maintenant);
+    auto echec = [&] {
+        auto &echecs = echecsConnexion();
+        if (echecs.size() > 10000)
+            echecs.removeIf([&](const auto &e) {
+                return e.value().isEmpty() || e.value().last() < maintenant - kFenetreEchecsMs;
+            });
+        echecs[cle].append(maintenant);
+        return identifiantsInvalides();
+    };
+    if (!trouve) {
         // Same work as a real check, so that timing does not reveal which accounts exist.
         static const QString leurre = crypto::hashPassword(u"-"_s);
         crypto::verifyPassword(motDePasse, leurre);
-        throw identifiantsInvalides();
+        throw echec();
     }
     const QString userId = st.text(0);
     const QString stored = st.text(1);
@@ -120,7 +162,8 @@ Response login(RequestContext &ctx)
     const bool superAdmin = st.boolean(3);
     const QString dernier = st.text(4);
     if (!crypto::verifyPassword(motDePasse, stored))
-        throw identifiantsInvalides();
+        throw echec();
+    echecsConnexion().remove(cle);
     if (!actif)
         throw ApiException(403, u"COMPTE_DESACTIVE"_s, u"Ce compte est désactivé."_s);
 

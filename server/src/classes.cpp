@@ -4,6 +4,8 @@
 #include "router.h"
 #include "situation.h"
 
+#include <QUuid>
+
 using namespace Qt::StringLiterals;
 
 qint64 effectifClasse(Database &db, const QString &classeId)
@@ -135,27 +137,7 @@ Response obtenir(RequestContext &ctx)
 Response creer(RequestContext &ctx)
 {
     ctx.exiger(droits::ecritureClasses);
-    BodyReader r(ctx.req.jsonBody());
-    const QString nom = r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60);
-    const std::optional<QString> niveau = r.texteOptionnel(u"niveau"_s, u"Le niveau"_s, 60);
-    const std::optional<qint64> capacite = lireCapacite(r);
-    QString anneeId = r.texte(u"annee_id"_s, u"L’année scolaire"_s, false);
-    r.verifier();
-    if (anneeId.isEmpty())
-        anneeId = ctx.anneeActive();
-    else if (!ctx.db.exists(u"SELECT 1 FROM annees WHERE id = ? AND etablissement_id = ?"_s,
-                 { anneeId, ctx.etablissementId() }))
-        throw ApiException::introuvable(u"Année scolaire introuvable."_s);
-    verifierNomLibre(ctx, anneeId, nom, {});
-
-    const QString id = nouvelId();
-    const Stamp s = tamponner(ctx);
-    ctx.db.exec(u"INSERT INTO classes(id, etablissement_id, annee_id, nom, niveau, capacite, seq, "
-                u"created_at, updated_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { id, ctx.etablissementId(), anneeId, nom, niveau ? QVariant(*niveau) : QVariant(),
-            capacite ? QVariant(*capacite) : QVariant(), s.seq, s.at, s.at });
-    journaliser(ctx, u"CLASSE_CREEE"_s, u"classe"_s, id, { { u"nom"_s, nom } });
+    const QString id = creerClasse(ctx, ctx.req.jsonBody());
     return Response::json(classeJson(ctx.db, id, ctx.services.aujourdhui()), 201);
 }
 
@@ -164,28 +146,7 @@ Response modifier(RequestContext &ctx)
     ctx.exiger(droits::ecritureClasses);
     const QString id = ctx.req.param(u"id"_s);
     exigerClasse(ctx, id);
-    const QJsonObject actuelle = classeJson(ctx.db, id, ctx.services.aujourdhui());
-    BodyReader r(ctx.req.jsonBody());
-    const QString nom = r.has(u"nom"_s) ? r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60)
-                                        : actuelle.value(u"nom"_s).toString();
-    QVariant niveau = actuelle.value(u"niveau"_s).toVariant();
-    if (r.has(u"niveau"_s)) {
-        const auto n = r.texteOptionnel(u"niveau"_s, u"Le niveau"_s, 60);
-        niveau = n ? QVariant(*n) : QVariant();
-    }
-    QVariant capacite = actuelle.value(u"capacite"_s).toVariant();
-    if (r.has(u"capacite"_s)) {
-        const auto c = lireCapacite(r);
-        capacite = c ? QVariant(*c) : QVariant();
-    }
-    r.verifier();
-    verifierNomLibre(ctx, actuelle.value(u"annee_id"_s).toString(), nom, id);
-    const Stamp s = tamponner(ctx);
-    ctx.db.exec(
-        u"UPDATE classes SET nom = ?, niveau = ?, capacite = ?, seq = ?, updated_at = ? WHERE id = ?"_s,
-        { nom, niveau, capacite, s.seq, s.at, id });
-    journaliser(ctx, u"CLASSE_MODIFIEE"_s, u"classe"_s, id, { { u"nom"_s, nom } });
-    return Response::json(classeJson(ctx.db, id, ctx.services.aujourdhui()));
+    return Response::json(modifierClasse(ctx, id, ctx.req.jsonBody()));
 }
 
 Response supprimer(RequestContext &ctx)
@@ -223,6 +184,65 @@ Response supprimer(RequestContext &ctx)
 }
 
 } // namespace
+
+QString creerClasse(RequestContext &ctx, const QJsonObject &body, const QString &classeId)
+{
+    BodyReader r(body);
+    const QString nom = r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60);
+    const std::optional<QString> niveau = r.texteOptionnel(u"niveau"_s, u"Le niveau"_s, 60);
+    const std::optional<qint64> capacite = lireCapacite(r);
+    QString anneeId = r.texte(u"annee_id"_s, u"L’année scolaire"_s, false);
+    r.verifier();
+    if (anneeId.isEmpty())
+        anneeId = ctx.anneeActive();
+    else if (!ctx.db.exists(u"SELECT 1 FROM annees WHERE id = ? AND etablissement_id = ?"_s,
+                 { anneeId, ctx.etablissementId() }))
+        throw ApiException::introuvable(u"Année scolaire introuvable."_s);
+    verifierNomLibre(ctx, anneeId, nom, {});
+    if (!classeId.isEmpty()) {
+        if (QUuid::fromString(classeId).isNull())
+            throw ApiException::validation(u"Identifiant invalide."_s);
+        if (ctx.db.exists(u"SELECT 1 FROM classes WHERE id = ?"_s, { classeId }))
+            throw ApiException::conflit(
+                u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
+    }
+
+    const QString id = classeId.isEmpty() ? nouvelId() : classeId;
+    const Stamp s = tamponner(ctx);
+    ctx.db.exec(u"INSERT INTO classes(id, etablissement_id, annee_id, nom, niveau, capacite, seq, "
+                u"created_at, updated_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        { id, ctx.etablissementId(), anneeId, nom, niveau ? QVariant(*niveau) : QVariant(),
+            capacite ? QVariant(*capacite) : QVariant(), s.seq, s.at, s.at });
+    journaliser(ctx, u"CLASSE_CREEE"_s, u"classe"_s, id, { { u"nom"_s, nom } });
+    return id;
+}
+
+QJsonObject modifierClasse(RequestContext &ctx, const QString &id, const QJsonObject &body)
+{
+    const QJsonObject actuelle = classeJson(ctx.db, id, ctx.services.aujourdhui());
+    BodyReader r(body);
+    const QString nom = r.has(u"nom"_s) ? r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60)
+                                        : actuelle.value(u"nom"_s).toString();
+    QVariant niveau = actuelle.value(u"niveau"_s).toVariant();
+    if (r.has(u"niveau"_s)) {
+        const auto n = r.texteOptionnel(u"niveau"_s, u"Le niveau"_s, 60);
+        niveau = n ? QVariant(*n) : QVariant();
+    }
+    QVariant capacite = actuelle.value(u"capacite"_s).toVariant();
+    if (r.has(u"capacite"_s)) {
+        const auto c = lireCapacite(r);
+        capacite = c ? QVariant(*c) : QVariant();
+    }
+    r.verifier();
+    verifierNomLibre(ctx, actuelle.value(u"annee_id"_s).toString(), nom, id);
+    const Stamp s = tamponner(ctx);
+    ctx.db.exec(
+        u"UPDATE classes SET nom = ?, niveau = ?, capacite = ?, seq = ?, updated_at = ? WHERE id = ?"_s,
+        { nom, niveau, capacite, s.seq, s.at, id });
+    journaliser(ctx, u"CLASSE_MODIFIEE"_s, u"classe"_s, id, { { u"nom"_s, nom } });
+    return classeJson(ctx.db, id, ctx.services.aujourdhui());
+}
 
 void registerClassesRoutes(Router &router)
 {

@@ -19,4 +19,10 @@ QJsonObject classeJson(Database &db, const QString &classeId, const QDate &aujou
 // The class if it belongs to the caller's establishment; 404 otherwise (never readable).
 void exigerClasse(RequestContext &ctx, const QString &classeId);
 
+// Creates a class from a body {"nom", "capacite", "niveau", "annee_id"} (the active year when
+// absent); classeId: an id chosen by a device offline, a new one when empty. Returns the id.
+QString creerClasse(RequestContext &ctx, const QJsonObject &body, const QString &classeId = {});
+// Applies the keys present among "nom", "capacite" (0 or null: no limit) and "niveau".
+QJsonObject modifierClasse(RequestContext &ctx, const QString &classeId, const QJsonObject &body);
+
 void registerClassesRoutes(Router &router);

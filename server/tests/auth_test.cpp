@@ -199,6 +199,22 @@ private slots:
         QCOMPARE(server.get(u"/auth/me"_s, r.obj().value(u"access"_s).toString()).status, 200);
     }
 
+    void repeatedFailuresAreThrottled()
+    {
+        TestServer server;
+        QVERIFY(server.start());
+        for (int i = 0; i < 10; ++i) {
+            // Alternating e-mail and matricule counts against the same account.
+            const HttpReply r = server.login(i % 2 ? u"SEC-001"_s : kSecretaire, u"devine-%1"_s.arg(i));
+            QCOMPARE(r.code(), u"IDENTIFIANTS_INVALIDES"_s);
+        }
+        const HttpReply bloque = server.login(kSecretaire);
+        QCOMPARE(bloque.status, 429);
+        QCOMPARE(bloque.code(), u"TROP_DE_TENTATIVES"_s);
+        // Other accounts are not affected.
+        QCOMPARE(server.login(kGerant).status, 200);
+    }
+
     void malformedBody()
     {
         const HttpReply r = m_server.request("POST", u"/auth/login"_s, QJsonArray { 1, 2 });
