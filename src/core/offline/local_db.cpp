@@ -1,0 +1,590 @@
+#include "core/offline/local_db.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char kCreationScript[] = R"sql(
+CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS annees (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS classes (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS eleves (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS inscriptions (id TEXT PRIMARY KEY, eleve_id TEXT, classe_id TEXT,
+  payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS echeances (id TEXT PRIMARY KEY, classe_id TEXT, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS paiements (id TEXT PRIMARY KEY, inscription_id TEXT, payload TEXT NOT NULL,
+  updated_at TEXT, provisoire INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS imputations (id TEXT PRIMARY KEY, paiement_id TEXT, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS outbox (id TEXT PRIMARY KEY, client_mutation_id TEXT NOT NULL UNIQUE,
+  entity TEXT NOT NULL, op TEXT NOT NULL, client_entity_id TEXT, payload TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'pending', error TEXT, created_at TEXT NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS conflicts (id TEXT PRIMARY KEY, client_mutation_id TEXT, entity TEXT, reason TEXT,
+  payload TEXT, resolved INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS lignes_facturation (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS lignes_facturation_classes (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS souscriptions_frais (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE INDEX IF NOT EXISTS ix_outbox_status ON outbox(status);
+CREATE INDEX IF NOT EXISTS ix_inscriptions_eleve ON inscriptions(eleve_id);
+CREATE INDEX IF NOT EXISTS ix_paiements_insc ON paiements(inscription_id);
+)sql";
+
+const QString kRecuLocalPrefix = u"REC-LOCAL-"_s;
+
+QString newUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QByteArray encode(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject decodeObject(const QByteArray &text, const QString &where)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw LocalDbError(u"Donnée locale illisible dans %1."_s.arg(where));
+    return document.object();
+}
+
+// A key copied into its own column: a text, else NULL.
+std::optional<QByteArray> textOrNull(const QJsonObject &row, QLatin1StringView key)
+{
+    const QJsonValue value = row.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString().toUtf8();
+}
+
+void requireTable(const QString &table)
+{
+    if (!LocalDb::isPayloadTable(table))
+        throw LocalDbError(u"Table locale inconnue : %1"_s.arg(table));
+}
+
+// The columns that a listPayloads filter may name.
+const QHash<QString, QStringList> &filterColumns()
+{
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> result;
+        for (const QString &table : LocalDb::payloadTables())
+            result.insert(table, { u"id"_s, u"updated_at"_s });
+        result[u"inscriptions"_s] << u"eleve_id"_s << u"classe_id"_s;
+        result[u"echeances"_s] << u"classe_id"_s;
+        result[u"paiements"_s] << u"inscription_id"_s << u"provisoire"_s;
+        result[u"imputations"_s] << u"paiement_id"_s;
+        return result;
+    }();
+    return columns;
+}
+
+// A filter is one or more "column op ?" terms joined by AND/OR, with the
+// table's own columns only: values can only come in through bound arguments.
+void requireFilter(const QString &table, const QString &where)
+{
+    static const QRegularExpression term(
+        uR"(^\s*([a-z_]+)\s*(=|<>|!=|<=|>=|<|>|IS NOT|IS)\s*(\?|NULL|-?[0-9]+)\s*$)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression joiner(
+        uR"(\s+(?:AND|OR)\s+)"_s, QRegularExpression::CaseInsensitiveOption);
+    const QStringList &allowed = filterColumns().value(table);
+    for (const QString &part : where.split(joiner)) {
+        const auto match = term.match(part);
+        if (!match.hasMatch() || !allowed.contains(match.captured(1)))
+            throw LocalDbError(u"Filtre local refusé : %1"_s.arg(where));
+    }
+}
+
+// Stores payload rows into one table with one prepared statement.
+class UpsertWriter {
+public:
+    UpsertWriter(Database &db, const QString &table)
+        : m_table(table)
+        , m_kind(kindOf(table))
+        , m_statement(db, sqlFor(m_kind, table))
+    { }
+
+    void write(const QJsonObject &row)
+    {
+        const QJsonValue id = row.value("id"_L1);
+        if (!id.isString())
+            throw LocalDbError(u"Enregistrement sans identifiant texte dans la table %1."_s.arg(m_table));
+        Statement &s = m_statement;
+        s.reset();
+        s.bindText(1, id.toString().toUtf8());
+        int next = 2;
+        switch (m_kind) {
+        case Kind::Inscriptions:
+            s.bind(next++, textOrNull(row, "eleve_id"_L1));
+            s.bind(next++, textOrNull(row, "classe_id"_L1));
+            break;
+        case Kind::Echeances:
+            s.bind(next++, textOrNull(row, "classe_id"_L1));
+            break;
+        case Kind::Paiements:
+            s.bind(next++, textOrNull(row, "inscription_id"_L1));
+            break;
+        case Kind::Imputations:
+            s.bind(next++, textOrNull(row, "paiement_id"_L1));
+            break;
+        case Kind::Plain:
+            break;
+        }
+        s.bindText(next++, encode(row));
+        s.bind(next++, textOrNull(row, "updated_at"_L1));
+        if (m_kind == Kind::Paiements) {
+            const QJsonValue numero = row.value("numero_recu"_L1);
+            s.bind(
+                next++, qint64(numero.isString() && numero.toString().startsWith(kRecuLocalPrefix) ? 1 : 0));
+        }
+        s.exec();
+    }
+
+private:
+    enum class Kind { Plain, Inscriptions, Echeances, Paiements, Imputations };
+
+    static Kind kindOf(const QString &table)
+    {
+        requireTable(table);
+        if (table == "inscriptions"_L1)
+            return Kind::Inscriptions;
+        if (table == "echeances"_L1)
+            return Kind::Echeances;
+        if (table == "paiements"_L1)
+            return Kind::Paiements;
+        if (table == "imputations"_L1)
+            return Kind::Imputations;
+        return Kind::Plain;
+    }
+
+    // The table name is one of the fixed payload tables (checked by kindOf).
+    static const char *sqlFor(Kind kind, const QString &table)
+    {
+        static QHash<QString, QByteArray> cache;
+        auto it = cache.find(table);
+        if (it != cache.end())
+            return it->constData();
+        QString sql;
+        switch (kind) {
+        case Kind::Inscriptions:
+            sql = u"INSERT INTO inscriptions (id, eleve_id, classe_id, payload, updated_at) VALUES (?, ?, ?, "
+                  u"?, ?) "
+                  "ON CONFLICT(id) DO UPDATE SET eleve_id = excluded.eleve_id, classe_id = "
+                  "excluded.classe_id, "
+                  "payload = excluded.payload, updated_at = excluded.updated_at"_s;
+            break;
+        case Kind::Echeances:
+            sql = u"INSERT INTO echeances (id, classe_id, payload, updated_at) VALUES (?, ?, ?, ?) "
+                  "ON CONFLICT(id) DO UPDATE SET classe_id = excluded.classe_id, payload = excluded.payload, "
+                  "updated_at = excluded.updated_at"_s;
+            break;
+        case Kind::Paiements:
+            sql = u"INSERT INTO paiements (id, inscription_id, payload, updated_at, provisoire) VALUES (?, "
+                  u"?, ?, ?, ?) "
+                  "ON CONFLICT(id) DO UPDATE SET inscription_id = excluded.inscription_id, "
+                  "payload = excluded.payload, updated_at = excluded.updated_at, provisoire = excluded.provisoire"_s;
+            break;
+        case Kind::Imputations:
+            sql = u"INSERT INTO imputations (id, paiement_id, payload, updated_at) VALUES (?, ?, ?, ?) "
+                  "ON CONFLICT(id) DO UPDATE SET paiement_id = excluded.paiement_id, payload = "
+                  "excluded.payload, "
+                  "updated_at = excluded.updated_at"_s;
+            break;
+        case Kind::Plain:
+            sql = u"INSERT INTO %1 (id, payload, updated_at) VALUES (?, ?, ?) "
+                  "ON CONFLICT(id) DO UPDATE SET payload = excluded.payload, updated_at = excluded.updated_at"_s
+                      .arg(table);
+            break;
+        }
+        return cache.insert(table, sql.toUtf8())->constData();
+    }
+
+    QString m_table;
+    Kind m_kind;
+    Statement m_statement;
+};
+
+// A batch of writes in one transaction that keeps the result of writing row by
+// row: on a failure the rows already written are committed before the error
+// goes on. (When SQLite itself has rolled the transaction back — disk full,
+// I/O error — nothing of the batch remains; the error is raised all the same.)
+class Batch {
+public:
+    explicit Batch(Database &db)
+        : m_db(db)
+        , m_transaction(db)
+    { }
+
+    void keepWrittenRows() noexcept
+    {
+        if (!m_db.inTransaction()) {
+            m_transaction.release();
+            return;
+        }
+        try {
+            m_transaction.commit();
+        } catch (...) {
+            // The original error is the one worth reporting; the guard rolls back.
+        }
+    }
+
+    void commit() { m_transaction.commit(); }
+
+private:
+    Database &m_db;
+    Transaction m_transaction;
+};
+
+// A pull array: missing or null counts as empty; any element must be an object.
+QList<QJsonObject> objectList(const QJsonObject &response, const QString &key)
+{
+    const QJsonValue value = response.value(key);
+    QList<QJsonObject> result;
+    if (!value.isArray())
+        return result;
+    const QJsonArray array = value.toArray();
+    result.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw LocalDbError(
+                u"Réponse de synchronisation invalide : « %1 » contient un élément qui n’est pas un objet."_s
+                    .arg(key));
+        result.append(element.toObject());
+    }
+    return result;
+}
+
+const char kConflictSql[]
+    = "INSERT INTO conflicts (id, client_mutation_id, entity, reason, payload, resolved) "
+      "VALUES (?, ?, ?, ?, ?, 0) ON CONFLICT(id) DO UPDATE SET reason = excluded.reason, "
+      "payload = excluded.payload, resolved = 0";
+
+void writeConflict(Statement &insert, const QJsonObject &conflict)
+{
+    const QJsonValue id = conflict.value("id"_L1);
+    if (!id.isString())
+        throw LocalDbError(u"Conflit sans identifiant texte."_s);
+    insert.reset();
+    insert.bindText(1, id.toString().toUtf8());
+    insert.bind(2, textOrNull(conflict, "client_mutation_id"_L1));
+    insert.bind(3, textOrNull(conflict, "entity"_L1));
+    insert.bind(4, textOrNull(conflict, "reason"_L1));
+    insert.bindText(5, encode(conflict));
+    insert.exec();
+}
+
+} // namespace
+
+// ---- names and opening ----
+
+const QStringList &LocalDb::payloadTables()
+{
+    static const QStringList tables {
+        u"annees"_s,
+        u"classes"_s,
+        u"eleves"_s,
+        u"inscriptions"_s,
+        u"echeances"_s,
+        u"paiements"_s,
+        u"imputations"_s,
+        u"lignes_facturation"_s,
+        u"lignes_facturation_classes"_s,
+        u"souscriptions_frais"_s,
+    };
+    return tables;
+}
+
+bool LocalDb::isPayloadTable(const QString &table)
+{
+    return payloadTables().contains(table);
+}
+
+QString LocalDb::fileNameFor(const QString &etablissementId)
+{
+    if (etablissementId.isEmpty())
+        throw LocalDbError(u"Identifiant d’établissement vide : impossible d’ouvrir la base locale."_s);
+    static const QRegularExpression ordinary(u"^[A-Za-z0-9_-]+$"_s);
+    if (ordinary.match(etablissementId).hasMatch())
+        return u"etab_"_s + etablissementId + u".sqlite"_s;
+    // Ordinary ids never hold "%", so an encoded name never equals an ordinary one.
+    QString encoded = QString::fromLatin1(etablissementId.toUtf8().toPercentEncoding(QByteArray(), ".~"));
+    // Keep far below the usual 255-byte limit on a file name; "%%" never appears
+    // in percent-encoded text, so hashed names stand apart too.
+    if (encoded.size() > 180)
+        encoded = u"%%"_s
+            + QString::fromLatin1(
+                QCryptographicHash::hash(etablissementId.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return u"etab_"_s + encoded + u".sqlite"_s;
+}
+
+QString LocalDb::filePathFor(const QString &supportDir, const QString &etablissementId)
+{
+    return supportDir + u"/velaro_offline/"_s + fileNameFor(etablissementId);
+}
+
+std::shared_ptr<LocalDb> LocalDb::openFile(const QString &supportDir, const QString &etablissementId)
+{
+    const QString path = filePathFor(supportDir, etablissementId);
+    const QString folder = supportDir + u"/velaro_offline"_s;
+    if (!QDir().mkpath(folder))
+        throw LocalDbError(u"Impossible de créer le dossier de la base locale : %1"_s.arg(folder));
+    std::shared_ptr<LocalDb> db(new LocalDb(etablissementId, path));
+    db->_migrate();
+    return db;
+}
+
+LocalDb::LocalDb(QString etablissementId, QString path)
+    : m_etablissementId(std::move(etablissementId))
+    , m_path(std::move(path))
+    , m_db(m_path)
+{ }
+
+LocalDb::~LocalDb() = default;
+
+void LocalDb::close()
+{
+    m_db.close();
+}
+
+void LocalDb::_migrate()
+{
+    m_db.execScript(kCreationScript);
+}
+
+// ---- meta ----
+
+std::optional<QString> LocalDb::getMeta(const QString &key)
+{
+    Statement s(m_db, "SELECT value FROM meta WHERE key = ?");
+    s.bindText(1, key.toUtf8());
+    if (!s.step())
+        return std::nullopt;
+    return s.columnText(0);
+}
+
+void LocalDb::setMeta(const QString &key, const QString &value)
+{
+    Statement s(m_db,
+        "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    s.bindText(1, key.toUtf8());
+    s.bindText(2, value.toUtf8()); // never NULL: value is NOT NULL
+    s.exec();
+}
+
+QCoro::Task<QString> LocalDb::deviceId()
+{
+    const std::optional<QString> stored = getMeta(u"device_id"_s);
+    if (stored && !stored->isEmpty())
+        co_return *stored;
+    const QString id = newUuid();
+    setMeta(u"device_id"_s, id);
+    co_return id;
+}
+
+// ---- payload tables ----
+
+void LocalDb::upsertRows(const QString &table, const QList<QJsonObject> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    UpsertWriter writer(m_db, table);
+    Batch batch(m_db);
+    try {
+        for (const QJsonObject &row : rows)
+            writer.write(row);
+    } catch (...) {
+        batch.keepWrittenRows();
+        throw;
+    }
+    batch.commit();
+}
+
+QList<QJsonObject> LocalDb::listPayloads(const QString &table, const QString &where, const QVariantList &args)
+{
+    requireTable(table);
+    QString sql = u"SELECT payload FROM "_s + table;
+    if (!where.isEmpty()) {
+        requireFilter(table, where);
+        sql += u" WHERE "_s + where;
+    }
+    Statement s(m_db, sql.toUtf8().constData());
+    for (int i = 0; i < args.size(); ++i)
+        s.bind(i + 1, args.at(i));
+    QList<QJsonObject> result;
+    while (s.step())
+        result.append(decodeObject(s.columnBytes(0), table));
+    return result;
+}
+
+std::optional<QJsonObject> LocalDb::getPayload(const QString &table, const QVariant &id)
+{
+    requireTable(table);
+    const QString sql = u"SELECT payload FROM "_s + table + u" WHERE id = ?"_s;
+    Statement s(m_db, sql.toUtf8().constData());
+    s.bind(1, id);
+    if (!s.step())
+        return std::nullopt;
+    return decodeObject(s.columnBytes(0), table);
+}
+
+// ---- outbox ----
+
+void LocalDb::insertOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
+    const std::optional<QString> &clientEntityId)
+{
+    Statement s(m_db,
+        "INSERT INTO outbox (id, client_mutation_id, entity, op, client_entity_id, payload, status, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)");
+    s.bind(1, newUuid());
+    s.bind(2, newUuid());
+    s.bindText(3, entity.toUtf8());
+    s.bindText(4, op.toUtf8());
+    if (clientEntityId)
+        s.bindText(5, clientEntityId->toUtf8());
+    else
+        s.bindNull(5);
+    s.bindText(6, encode(payload));
+    s.bind(7, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    s.exec();
+}
+
+void LocalDb::enqueueOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
+    const std::optional<QString> &clientEntityId)
+{
+    insertOutbox(entity, op, payload, clientEntityId);
+}
+
+void LocalDb::enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QString &entity,
+    const QString &op, const QJsonObject &payload, const std::optional<QString> &clientEntityId)
+{
+    for (const LocalRows &record : records)
+        requireTable(record.table);
+    Transaction transaction(m_db);
+    for (const LocalRows &record : records) {
+        if (record.rows.isEmpty())
+            continue;
+        UpsertWriter writer(m_db, record.table);
+        for (const QJsonObject &row : record.rows)
+            writer.write(row);
+    }
+    insertOutbox(entity, op, payload, clientEntityId);
+    transaction.commit();
+}
+
+QList<QJsonObject> LocalDb::pendingOutbox()
+{
+    // rowid breaks ties between rows queued within the same millisecond.
+    Statement s(m_db,
+        "SELECT id, client_mutation_id, entity, op, client_entity_id, payload, attempts FROM outbox "
+        "WHERE status = 'pending' ORDER BY created_at, rowid LIMIT 50");
+    QList<QJsonObject> rows;
+    while (s.step()) {
+        QJsonObject row;
+        row.insert("id"_L1, s.columnText(0));
+        row.insert("client_mutation_id"_L1, s.columnText(1));
+        row.insert("entity"_L1, s.columnText(2));
+        row.insert("op"_L1, s.columnText(3));
+        row.insert(
+            "client_entity_id"_L1, s.isNull(4) ? QJsonValue(QJsonValue::Null) : QJsonValue(s.columnText(4)));
+        row.insert("payload"_L1, decodeObject(s.columnBytes(5), u"outbox"_s));
+        row.insert("attempts"_L1, s.columnInt64(6));
+        rows.append(row);
+    }
+    return rows;
+}
+
+int LocalDb::countPendingOutbox()
+{
+    Statement s(m_db, "SELECT COUNT(*) FROM outbox WHERE status = 'pending'");
+    s.step();
+    return int(s.columnInt64(0));
+}
+
+void LocalDb::markOutbox(const QString &outboxId, const QString &status, const std::optional<QString> &error)
+{
+    Statement s(m_db, "UPDATE outbox SET status = ?, error = ?, attempts = attempts + 1 WHERE id = ?");
+    s.bindText(1, status.toUtf8());
+    if (error)
+        s.bindText(2, error->toUtf8());
+    else
+        s.bindNull(2);
+    s.bindText(3, outboxId.toUtf8());
+    s.exec();
+}
+
+// ---- conflicts ----
+
+void LocalDb::replaceConflicts(const QList<QJsonObject> &conflicts)
+{
+    if (conflicts.isEmpty())
+        return;
+    Statement insert(m_db, kConflictSql);
+    Batch batch(m_db);
+    try {
+        for (const QJsonObject &conflict : conflicts)
+            writeConflict(insert, conflict);
+    } catch (...) {
+        batch.keepWrittenRows();
+        throw;
+    }
+    batch.commit();
+}
+
+QList<QJsonObject> LocalDb::openConflicts()
+{
+    Statement s(m_db, "SELECT payload FROM conflicts WHERE resolved = 0");
+    QList<QJsonObject> result;
+    while (s.step())
+        result.append(decodeObject(s.columnBytes(0), u"conflicts"_s));
+    return result;
+}
+
+void LocalDb::resolveConflictLocal(const QString &conflictId)
+{
+    Statement s(m_db, "UPDATE conflicts SET resolved = 1 WHERE id = ?");
+    s.bindText(1, conflictId.toUtf8());
+    s.exec();
+}
+
+// ---- pull ----
+
+void LocalDb::applyPull(const QJsonObject &response)
+{
+    Batch batch(m_db);
+    try {
+        for (const QString &table : payloadTables()) {
+            const QList<QJsonObject> rows = objectList(response, table);
+            if (rows.isEmpty())
+                continue;
+            UpsertWriter writer(m_db, table);
+            for (const QJsonObject &row : rows)
+                writer.write(row);
+        }
+        const QList<QJsonObject> conflicts = objectList(response, u"conflicts"_s);
+        if (!conflicts.isEmpty()) {
+            Statement insert(m_db, kConflictSql);
+            for (const QJsonObject &conflict : conflicts)
+                writeConflict(insert, conflict);
+        }
+        const QJsonValue cursor = response.value("cursor"_L1);
+        if (!cursor.isString())
+            throw LocalDbError(u"Réponse de synchronisation invalide : curseur manquant."_s);
+        setMeta(u"sync_cursor"_s, cursor.toString());
+    } catch (...) {
+        batch.keepWrittenRows();
+        throw;
+    }
+    batch.commit();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/offline/database.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// Data that the local store cannot take: a row without a text "id", a stored
+// payload that is not a JSON object, a table outside the fixed list.
+class LocalDbError : public std::runtime_error {
+public:
+    explicit LocalDbError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
+};
+
+// The rows that a local write stores in one payload table.
+struct LocalRows {
+    QString table;
+    QList<QJsonObject> rows;
+};
+
+// One establishment's offline store: a mirror of the server's records as JSON
+// payloads, the outbox of local mutations, the server's conflicts and a few meta
+// values. Synchronous calls on the GUI thread; SQLite errors are thrown.
+//
+// Batch writes run in one transaction for speed but keep the result of writing
+// row by row: when a row fails, the rows before it are committed, then the
+// error is raised.
+class LocalDb {
+public:
+    // annees … souscriptions_frais: the only tables whose names reach the SQL.
+    static const QStringList &payloadTables();
+    static bool isPayloadTable(const QString &table);
+
+    // "etab_" + id + ".sqlite". An id made only of letters, digits, "-" and "_"
+    // is used as it is; any other id is percent-encoded (every byte outside
+    // that set, "." included), so no id can leave the folder or name another
+    // id's file. An empty id is refused.
+    static QString fileNameFor(const QString &etablissementId);
+    // supportDir + "/velaro_offline/" + fileNameFor(id).
+    static QString filePathFor(const QString &supportDir, const QString &etablissementId);
+
+    // Creates the folder when missing, opens or creates the file, runs _migrate.
+    static std::shared_ptr<LocalDb> openFile(const QString &supportDir, const QString &etablissementId);
+
+    ~LocalDb();
+    LocalDb(const LocalDb &) = delete;
+    LocalDb &operator=(const LocalDb &) = delete;
+
+    const QString &etablissementId() const { return m_etablissementId; }
+    const QString &filePath() const { return m_path; }
+    bool isOpen() const { return m_db.isOpen(); }
+    // Closes the connection; later calls on this instance throw.
+    void close();
+
+    void _migrate();
+
+    std::optional<QString> getMeta(const QString &key);
+    void setMeta(const QString &key, const QString &value);
+    QCoro::Task<QString> deviceId();
+
+    void upsertRows(const QString &table, const QList<QJsonObject> &rows);
+    QList<QJsonObject> listPayloads(
+        const QString &table, const QString &where = QString(), const QVariantList &args = {});
+    std::optional<QJsonObject> getPayload(const QString &table, const QVariant &id);
+
+    void enqueueOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
+        const std::optional<QString> &clientEntityId = std::nullopt);
+    // The provisional record(s) and their outbox row, written together or not at all.
+    void enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QString &entity, const QString &op,
+        const QJsonObject &payload, const std::optional<QString> &clientEntityId = std::nullopt);
+    QList<QJsonObject> pendingOutbox();
+    int countPendingOutbox();
+    // The server's answer to one pushed row: status "done", "conflict" or
+    // "pending", the error text (null after success), attempts + 1.
+    void markOutbox(const QString &outboxId, const QString &status, const std::optional<QString> &error);
+
+    void replaceConflicts(const QList<QJsonObject> &conflicts);
+    QList<QJsonObject> openConflicts();
+    void resolveConflictLocal(const QString &conflictId);
+
+    // Stores a whole pull answer: the ten payload arrays in their fixed order,
+    // the conflicts, then the text "cursor" as "sync_cursor". A missing or null
+    // array counts as empty. The cursor moves only when everything before it
+    // was stored; on a failure the rows written before it stay written.
+    void applyPull(const QJsonObject &response);
+
+private:
+    LocalDb(QString etablissementId, QString path);
+
+    void insertOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
+        const std::optional<QString> &clientEntityId);
+
+    QString m_etablissementId;
+    QString m_path;
+    Database m_db;
+};
