@@ -19,22 +19,30 @@ static QString lastError(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-Statement::Statement(sqlite3 *db, sqlite3_stmt *stmt)
+Statement::Statement(sqlite3 *db, sqlite3_stmt *stmt, bool cached)
     : m_db(db)
     , m_stmt(stmt)
+    , m_cached(cached)
 { }
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(other.m_db)
     , m_stmt(other.m_stmt)
+    , m_cached(other.m_cached)
 {
     other.m_stmt = nullptr;
 }
 
 Statement::~Statement()
 {
-    if (m_stmt)
+    if (!m_stmt)
+        return;
+    if (m_cached) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    } else {
         sqlite3_finalize(m_stmt);
+    }
 }
 
 Statement &Statement::bind(int index, const QVariant &value)
@@ -172,6 +180,9 @@ void Database::open(const QString &path)
 
 void Database::close()
 {
+    for (sqlite3_stmt *stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -198,6 +209,21 @@ Statement Database::prepare(const QString &sql)
     if (rc != SQLITE_OK)
         throw DbError(lastError(m_db) + u" in: "_s + sql, rc);
     return Statement(m_db, stmt);
+}
+
+Statement Database::prepareCached(const QString &sql)
+{
+    auto it = m_cache.constFind(sql);
+    if (it != m_cache.cend())
+        return Statement(m_db, *it, true);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray s = sql.toUtf8();
+    const int rc
+        = sqlite3_prepare_v3(m_db, s.constData(), int(s.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(lastError(m_db) + u" in: "_s + sql, rc);
+    m_cache.insert(sql, stmt);
+    return Statement(m_db, stmt, true);
 }
 
 int Database::exec(const QString &sql, const QVariantList &args)

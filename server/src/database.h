@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -24,7 +25,7 @@ private:
 
 class Statement {
 public:
-    Statement(sqlite3 *db, sqlite3_stmt *stmt);
+    Statement(sqlite3 *db, sqlite3_stmt *stmt, bool cached = false);
     Statement(Statement &&other) noexcept;
     Statement &operator=(Statement &&) = delete;
     Statement(const Statement &) = delete;
@@ -51,6 +52,7 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
+    bool m_cached = false; // owned by the Database's cache: reset, not finalized
 };
 
 // Thin RAII wrapper over one sqlite3 connection: every value is bound, never spliced into SQL.
@@ -68,6 +70,9 @@ public:
     // Runs one or more statements without parameters (schema, pragmas).
     void execScript(const QString &sql);
     Statement prepare(const QString &sql);
+    // Same, kept compiled for the life of the connection: for statements run in loops.
+    // A cached statement must not be used twice at the same time (no recursion).
+    Statement prepareCached(const QString &sql);
 
     // Runs a write; returns the number of changed rows.
     int exec(const QString &sql, const QVariantList &args = {});
@@ -81,6 +86,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    QHash<QString, sqlite3_stmt *> m_cache;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless commit() was called.

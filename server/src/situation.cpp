@@ -17,7 +17,7 @@ QString EcheanceDue::etat(const QDate &aujourdhui) const
 
 QList<EcheanceDue> echeancesDues(Database &db, const QString &inscriptionId)
 {
-    Statement st = db.prepare(uR"SQL(
+    Statement st = db.prepareCached(uR"SQL(
         WITH ins AS (SELECT id, classe_id, annee_id FROM inscriptions WHERE id = ?1),
         candidates AS (
             SELECT e.id, e.ligne_facturation_id, l.libelle AS ligne_libelle, l.type, l.obligatoire, e.ordre,
@@ -65,11 +65,11 @@ Situation situationInscription(Database &db, const QString &inscriptionId, const
 {
     Situation s;
     s.echeances = echeancesDues(db, inscriptionId);
-    s.totalPaye
-        = db.scalar(
-                u"SELECT COALESCE(SUM(montant), 0) FROM paiements WHERE inscription_id = ? AND statut = 'VALIDE'"_s,
-                { inscriptionId })
-              .toLongLong();
+    Statement paye = db.prepareCached(
+        u"SELECT COALESCE(SUM(montant), 0) FROM paiements WHERE inscription_id = ? AND statut = 'VALIDE'"_s);
+    paye.bind(1, inscriptionId);
+    paye.next();
+    s.totalPaye = paye.int64(0);
     bool aFraisInscription = false;
     bool inscriptionSoldee = true;
     for (const EcheanceDue &e : s.echeances) {
