@@ -1,0 +1,601 @@
+#include "core/network/api_client.h"
+#include "core/network/api_error.h"
+#include "core/network/secure_store.h"
+#include "core/network/token_storage.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/auth/data/auth_repository.h"
+#include "support/await_task.h"
+#include "support/scripted_http_server.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Answer = ScriptedHttpServer::Answer;
+
+namespace {
+
+HttpFailure failureWith(int status, const QString &path, const QString &code = u"NON_AUTHENTIFIE"_s)
+{
+    ApiRequest request;
+    request.method = "POST";
+    request.path = path;
+    ApiResponse response;
+    response.statusCode = status;
+    response.body = ResponseBody::fromJson(QJsonObject { { u"code"_s, code } }, {});
+    return HttpFailure(HttpFailure::Kind::BadResponse, request, response);
+}
+
+HttpFailure connectionFailure(const QString &path)
+{
+    ApiRequest request;
+    request.path = path;
+    return HttpFailure(HttpFailure::Kind::ConnectionError, request);
+}
+
+User makeUser(UserRole role, std::optional<QString> etablissementId = u"etab-1"_s, bool doitChoisir = false)
+{
+    std::optional<EtablissementContexte> contexte;
+    if (etablissementId)
+        contexte = EtablissementContexte(*etablissementId, u"École Les Palmiers"_s);
+    return User(u"u-1"_s, etablissementId, u"Awa Diallo"_s, u"awa@demo.velaro.test"_s, std::nullopt, role,
+        true, false, doitChoisir, contexte);
+}
+
+// The server, answering from the event loop like the network. Each behaviour either returns or
+// throws what the test put in it.
+class FakeAuthRepository : public AuthRepository {
+public:
+    FakeAuthRepository()
+        : AuthRepository(QUrl(u"http://127.0.0.1:9/api/v1"_s))
+    { }
+
+    std::function<LoginResult(QString, QString)> onLogin;
+    std::function<RefreshResult(QString)> onRefresh
+        = [](QString) -> RefreshResult { throw failureWith(401, u"/auth/refresh"_s); };
+    std::function<User(QString)> onMe;
+    std::function<QList<EtablissementHub>(QString)> onMesEtablissements
+        = [](QString) { return QList<EtablissementHub> {}; };
+    std::function<LoginResult(QString, QString)> onSelect;
+    std::chrono::milliseconds refreshDelay = 1ms;
+
+    int refreshCalls = 0;
+    int logoutCalls = 0;
+    QStringList refreshTokensSeen;
+
+    QCoro::Task<LoginResult> login(QString identifiant, QString motDePasse) override
+    {
+        co_await QCoro::sleepFor(1ms);
+        co_return onLogin(identifiant, motDePasse);
+    }
+    QCoro::Task<RefreshResult> refresh(QString refreshToken) override
+    {
+        ++refreshCalls;
+        refreshTokensSeen.append(refreshToken);
+        co_await QCoro::sleepFor(refreshDelay);
+        co_return onRefresh(refreshToken);
+    }
+    QCoro::Task<User> me(QString accessToken) override
+    {
+        co_await QCoro::sleepFor(1ms);
+        co_return onMe(accessToken);
+    }
+    QCoro::Task<void> logout(QString) override
+    {
+        ++logoutCalls;
+        co_await QCoro::sleepFor(1ms);
+    }
+    QCoro::Task<QList<EtablissementHub>> mesEtablissements(QString accessToken) override
+    {
+        co_await QCoro::sleepFor(1ms);
+        co_return onMesEtablissements(accessToken);
+    }
+    QCoro::Task<LoginResult> selectEtablissement(QString accessToken, QString etablissementId) override
+    {
+        co_await QCoro::sleepFor(1ms);
+        co_return onSelect(accessToken, etablissementId);
+    }
+    QCoro::Task<User> changerMotDePasse(QString, QString, QString) override
+    {
+        co_await QCoro::sleepFor(1ms);
+        throw failureWith(400, u"/auth/changer-mot-de-passe"_s, u"VALIDATION_ERROR"_s);
+    }
+};
+
+// One controller with its fakes: storage in memory, the local databases opened recorded, the
+// device's connectivity settable.
+struct Session {
+    MemorySecureStore store;
+    TokenStorage tokens { store };
+    FakeAuthRepository repository;
+    QStringList basesOuvertes;
+    bool enLigne = true;
+    std::unique_ptr<AuthController> controller;
+
+    void start(bool restaurer = true)
+    {
+        controller = std::make_unique<AuthController>(
+            repository, tokens,
+            [this](QString id) -> QCoro::Task<void> {
+                co_await QCoro::sleepFor(1ms);
+                basesOuvertes.append(id);
+            },
+            [this]() -> QCoro::Task<bool> {
+                co_await QCoro::sleepFor(1ms);
+                co_return enLigne;
+            },
+            nullptr, restaurer);
+    }
+
+    // Signed in with access token "A" and stored refresh token "R1", as after a sign-in.
+    void signIn()
+    {
+        store.setFailure(std::nullopt);
+        repository.onLogin = [](QString, QString) {
+            return LoginResult { u"A"_s, u"R1"_s, makeUser(UserRole::secretaire), false, {} };
+        };
+        start(false);
+        TestTask::await(controller->login(u"secretaire"_s, u"x"_s));
+    }
+};
+
+} // namespace
+
+class AuthControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restore_data();
+    void restore();
+    void restoreAdminLoadsListAndToleratesItsFailure();
+    void login_data();
+    void login();
+    void loginFailureLeavesStateUnchanged();
+    void operationsWithoutTokenAreSessionExpired();
+    void selectEtablissementKeepsPreviousListWhenReloadFails();
+
+    void requestHookSetsBearerExceptOnLogin();
+    void unauthorizedIsRefreshedAndRepeatedOnce();
+    void failedRepetitionSignsOutAndCallerGetsFirst401();
+    void noRefreshTokenSignsOutThenFails();
+    void authPathsAreNeverRefreshed();
+    void parallelUnauthorizedShareOneRefresh();
+    void parallelUnauthorizedWithFailedRefreshSignOutOnce();
+    void lateRefreshAfterSignOutKeepsCredentialsDeleted();
+};
+
+void AuthControllerTest::restore_data()
+{
+    QTest::addColumn<bool>("hasToken");
+    QTest::addColumn<bool>("refreshReachesServer"); // false: no network
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("cachedJson");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QStringList>("bases");
+
+    const QString avecEtab = makeUser(UserRole::secretaire).toCachedJson();
+    const QString sansEtab = makeUser(UserRole::gerant, std::nullopt).toCachedJson();
+
+    QTest::newRow("no stored token") << false << true << true << avecEtab << u"unauthenticated"_s << false
+                                     << QStringList {};
+    QTest::newRow("token refused online")
+        << true << true << true << avecEtab << u"unauthenticated"_s << true << QStringList {};
+    QTest::newRow("offline, cached user with establishment")
+        << true << false << false << avecEtab << u"authenticated"_s << false << QStringList { u"etab-1"_s };
+    QTest::newRow("offline, cached user without establishment")
+        << true << false << false << sansEtab << u"authenticated"_s << false << QStringList {};
+    QTest::newRow("offline, corrupted cache")
+        << true << false << false << u"{\"id\": 3"_s << u"unauthenticated"_s << true << QStringList {};
+    QTest::newRow("offline, cached user with unknown role")
+        << true << false << false << QString(avecEtab).replace(u"SECRETAIRE"_s, u"secretaire"_s)
+        << u"unauthenticated"_s << true << QStringList {};
+    QTest::newRow("connection failure while online: no offline start")
+        << true << false << true << avecEtab << u"unauthenticated"_s << true << QStringList {};
+    QTest::newRow("refresh succeeds")
+        << true << true << true << avecEtab << u"authenticated"_s << false << QStringList { u"etab-1"_s };
+}
+
+void AuthControllerTest::restore()
+{
+    QFETCH(bool, hasToken);
+    QFETCH(bool, refreshReachesServer);
+    QFETCH(bool, online);
+    QFETCH(QString, cachedJson);
+    QFETCH(QString, status);
+    QFETCH(bool, cleared);
+    QFETCH(QStringList, bases);
+
+    Session s;
+    if (hasToken)
+        TestTask::await(s.tokens.saveRefreshToken(u"R0"_s));
+    TestTask::await(s.tokens.saveCachedUserJson(cachedJson));
+    s.enLigne = online;
+    const bool succeeds = QString::fromLatin1(QTest::currentDataTag()) == "refresh succeeds"_L1;
+    if (!refreshReachesServer) {
+        s.repository.onRefresh
+            = [](QString) -> RefreshResult { throw connectionFailure(u"/auth/refresh"_s); };
+    } else if (succeeds) {
+        s.repository.onRefresh = [](QString) { return RefreshResult { u"A1"_s, u"R1"_s }; };
+        s.repository.onMe = [](QString token) {
+            if (token != "A1"_L1)
+                throw failureWith(401, u"/auth/me"_s);
+            return makeUser(UserRole::secretaire);
+        };
+    }
+
+    s.start();
+    QCOMPARE(s.controller->statusText(), u"unknown"_s);
+    QSignalSpy changes(s.controller.get(), &AuthController::stateChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(s.controller->statusText(), status, 5000);
+    QCOMPARE(changes.size(), 1);
+
+    QCOMPARE(s.basesOuvertes, bases);
+    QCOMPARE(s.store.values().isEmpty(), cleared);
+    const AuthState &state = s.controller->state();
+    if (status == "authenticated"_L1) {
+        QVERIFY(state.user());
+        QCOMPARE(state.accessToken().has_value(), succeeds);
+        if (succeeds) {
+            QCOMPARE(*state.accessToken(), u"A1"_s);
+            QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R1"_s);
+        }
+        QVERIFY(state.etablissementsHub().isEmpty());
+    } else {
+        QCOMPARE(state, AuthState::signedOut());
+    }
+    if (!hasToken)
+        QCOMPARE(s.repository.refreshCalls, 0);
+}
+
+void AuthControllerTest::restoreAdminLoadsListAndToleratesItsFailure()
+{
+    for (const bool listFails : { false, true }) {
+        Session s;
+        TestTask::await(s.tokens.saveRefreshToken(u"R0"_s));
+        s.repository.onRefresh = [](QString) { return RefreshResult { u"A1"_s, u"R1"_s }; };
+        s.repository.onMe = [](QString) { return makeUser(UserRole::admin); };
+        s.repository.onMesEtablissements = [listFails](QString) -> QList<EtablissementHub> {
+            if (listFails)
+                throw failureWith(500, u"/auth/mes-etablissements"_s, u"ERREUR"_s);
+            return { EtablissementHub(u"etab-1"_s, u"Palmiers"_s),
+                EtablissementHub(u"etab-2"_s, u"Baobabs"_s) };
+        };
+        s.start();
+        QTRY_COMPARE_WITH_TIMEOUT(s.controller->statusText(), u"authenticated"_s, 5000);
+        QCOMPARE(s.controller->state().etablissementsHub().size(), listFails ? 0 : 2);
+        // The cached copy is rewritten from the server's user.
+        QCOMPARE(
+            s.store.values().value(TokenStorage::cachedUserKey), makeUser(UserRole::admin).toCachedJson());
+    }
+}
+
+void AuthControllerTest::login_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("doitChoisir");
+    QTest::addColumn<bool>("derived");
+
+    QTest::newRow("admin told to choose") << int(UserRole::admin) << true << true;
+    QTest::newRow("admin not told") << int(UserRole::admin) << false << false;
+    QTest::newRow("secretary told to choose") << int(UserRole::secretaire) << true << false;
+}
+
+void AuthControllerTest::login()
+{
+    QFETCH(int, role);
+    QFETCH(bool, doitChoisir);
+    QFETCH(bool, derived);
+
+    Session s;
+    s.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.controller->statusText(), u"unauthenticated"_s, 5000);
+    const QList<EtablissementHub> hub { EtablissementHub(u"etab-1"_s, u"Palmiers"_s) };
+    s.repository.onLogin = [&](QString identifiant, QString motDePasse) {
+        [&] {
+            QCOMPARE(identifiant, u"awa@demo.velaro.test"_s);
+            QCOMPARE(motDePasse, u"  secret "_s);
+        }();
+        return LoginResult { u"A"_s, u"R1"_s, makeUser(UserRole(role)), doitChoisir, hub };
+    };
+
+    TestTask::await(s.controller->login(u"awa@demo.velaro.test"_s, u"  secret "_s));
+
+    const AuthState &state = s.controller->state();
+    QCOMPARE(state.status(), AuthStatus::authenticated);
+    QCOMPARE(state.accessToken(), std::optional<QString>(u"A"_s));
+    QCOMPARE(state.user()->doitChoisirEtablissement(), doitChoisir);
+    QCOMPARE(state.doitChoisirEtablissement(), derived);
+    QCOMPARE(s.controller->doitChoisirEtablissement(), derived);
+    QCOMPARE(state.etablissementsHub(), hub);
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R1"_s);
+    QCOMPARE(s.store.values().value(TokenStorage::cachedUserKey), state.user()->toCachedJson());
+    QCOMPARE(s.basesOuvertes, QStringList { u"etab-1"_s });
+}
+
+void AuthControllerTest::loginFailureLeavesStateUnchanged()
+{
+    Session s;
+    s.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.controller->statusText(), u"unauthenticated"_s, 5000);
+    s.repository.onLogin = [](QString, QString) -> LoginResult {
+        throw failureWith(401, u"/auth/login"_s, u"IDENTIFIANTS_INVALIDES"_s);
+    };
+    QSignalSpy changes(s.controller.get(), &AuthController::stateChanged);
+    const auto error = TestTask::failure<ApiError>(s.controller->login(u"x"_s, u"y"_s));
+    QVERIFY(error);
+    QCOMPARE(error->code(), u"IDENTIFIANTS_INVALIDES"_s);
+    QCOMPARE(error->message(), u"Email ou mot de passe incorrect."_s);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(s.controller->state(), AuthState::signedOut());
+    QVERIFY(s.store.values().isEmpty());
+}
+
+void AuthControllerTest::operationsWithoutTokenAreSessionExpired()
+{
+    // A session restored offline: signed in, no access token.
+    Session s;
+    TestTask::await(s.tokens.saveRefreshToken(u"R0"_s));
+    TestTask::await(s.tokens.saveCachedUserJson(makeUser(UserRole::admin).toCachedJson()));
+    s.enLigne = false;
+    s.repository.onRefresh = [](QString) -> RefreshResult { throw connectionFailure(u"/auth/refresh"_s); };
+    s.start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.controller->statusText(), u"authenticated"_s, 5000);
+    QVERIFY(!s.controller->hasAccessToken());
+
+    const auto checkExpired = [](std::optional<ApiError> error) {
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"NON_AUTHENTIFIE"_s);
+        QCOMPARE(error->message(), u"Session expirée."_s);
+    };
+    checkExpired(TestTask::failure<ApiError>(s.controller->selectEtablissement(u"etab-2"_s)));
+    checkExpired(TestTask::failure<ApiError>(s.controller->changerMotDePasse(u"old"_s, u"nouveau-mdp"_s)));
+    const AuthState before = s.controller->state();
+    TestTask::await(s.controller->allerChoisirEtablissement());
+    QCOMPARE(s.controller->state(), before);
+}
+
+void AuthControllerTest::selectEtablissementKeepsPreviousListWhenReloadFails()
+{
+    Session s;
+    const QList<EtablissementHub> hub { EtablissementHub(u"etab-1"_s, u"Palmiers"_s),
+        EtablissementHub(u"etab-2"_s, u"Baobabs"_s) };
+    s.repository.onLogin = [&](QString, QString) {
+        return LoginResult { u"A"_s, u"R1"_s, makeUser(UserRole::admin, std::nullopt), true, hub };
+    };
+    s.start(false);
+    TestTask::await(s.controller->login(u"admin"_s, u"x"_s));
+    QVERIFY(s.controller->doitChoisirEtablissement());
+
+    s.repository.onSelect = [](QString token, QString id) {
+        [&] {
+            QCOMPARE(token, u"A"_s);
+            QCOMPARE(id, u"etab-2"_s);
+        }();
+        return LoginResult { u"B"_s, u"R2"_s, makeUser(UserRole::admin, u"etab-2"_s), false,
+            { EtablissementHub(u"etab-9"_s, u"Autre"_s) } };
+    };
+    s.repository.onMesEtablissements
+        = [](QString) -> QList<EtablissementHub> { throw connectionFailure(u"/auth/mes-etablissements"_s); };
+    TestTask::await(s.controller->selectEtablissement(u"etab-2"_s));
+
+    const AuthState &state = s.controller->state();
+    QCOMPARE(*state.accessToken(), u"B"_s);
+    QCOMPARE(*state.user()->etablissementId(), u"etab-2"_s);
+    QVERIFY(!state.doitChoisirEtablissement());
+    QCOMPARE(state.etablissementsHub(), hub);
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R2"_s);
+    QCOMPARE(s.basesOuvertes, QStringList { u"etab-2"_s });
+}
+
+void AuthControllerTest::requestHookSetsBearerExceptOnLogin()
+{
+    ScriptedHttpServer server;
+    server.setFallback(Answer::json(200, QJsonObject {}));
+    ApiClient client(server.baseUrl());
+    Session s;
+    s.start(false);
+    s.controller->installerHooks(client);
+
+    // No token: nothing is added.
+    TestTask::await(client.get(u"/eleves"_s));
+    s.signIn();
+    s.controller->installerHooks(client);
+    TestTask::await(client.get(u"/eleves"_s));
+    TestTask::await(client.post(u"/auth/login"_s, QJsonObject {}));
+    RequestOptions options;
+    options.headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer ancien"));
+    TestTask::await(client.get(u"/classes"_s, {}, options));
+
+    const auto &requests = server.requests();
+    QCOMPARE(requests.size(), 4);
+    QVERIFY(!requests[0].header("Authorization"));
+    QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer A"));
+    QVERIFY(!requests[2].header("Authorization"));
+    QCOMPARE(requests[3].header("Authorization"), QByteArray("Bearer A"));
+}
+
+void AuthControllerTest::unauthorizedIsRefreshedAndRepeatedOnce()
+{
+    ScriptedHttpServer server;
+    ApiClient client(server.baseUrl());
+    Session s;
+    s.signIn();
+    s.controller->installerHooks(client);
+    s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
+    server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+    server.enqueue(Answer::json(200, QJsonObject { { u"ok"_s, true } }));
+    QSignalSpy changes(s.controller.get(), &AuthController::stateChanged);
+
+    const ApiResponse response = TestTask::await(client.get(u"/eleves"_s));
+
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(response.body.object().value("ok"_L1), QJsonValue(true));
+    QCOMPARE(s.repository.refreshCalls, 1);
+    QCOMPARE(s.repository.refreshTokensSeen, QStringList { u"R1"_s });
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests()[0].header("Authorization"), QByteArray("Bearer A"));
+    QCOMPARE(server.requests()[1].header("Authorization"), QByteArray("Bearer B"));
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R2"_s);
+    QCOMPARE(*s.controller->state().accessToken(), u"B"_s);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(s.repository.logoutCalls, 0);
+}
+
+void AuthControllerTest::failedRepetitionSignsOutAndCallerGetsFirst401()
+{
+    // The repetition answers 404, or 401 again: never a second refresh.
+    for (const int repeatStatus : { 404, 401 }) {
+        ScriptedHttpServer server;
+        ApiClient client(server.baseUrl());
+        Session s;
+        s.signIn();
+        s.controller->installerHooks(client);
+        s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
+        server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+        server.enqueue(Answer::json(repeatStatus, QJsonObject { { u"code"_s, u"RESSOURCE_INTROUVABLE"_s } }));
+
+        const auto failure = TestTask::failure<HttpFailure>(client.get(u"/eleves/e1"_s));
+        QVERIFY(failure);
+        const ApiError error = ApiError::fromHttpFailure(*failure);
+        QCOMPARE(error.statusCode(), std::optional<int>(401));
+        QCOMPARE(error.code(), u"NON_AUTHENTIFIE"_s);
+        QCOMPARE(s.repository.refreshCalls, 1);
+        QCOMPARE(s.repository.logoutCalls, 1);
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(s.controller->state(), AuthState::signedOut());
+        QVERIFY(s.store.values().isEmpty());
+    }
+}
+
+void AuthControllerTest::noRefreshTokenSignsOutThenFails()
+{
+    ScriptedHttpServer server;
+    ApiClient client(server.baseUrl());
+    Session s;
+    s.signIn();
+    s.controller->installerHooks(client);
+    TestTask::await(s.store.remove(TokenStorage::refreshTokenKey));
+    server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+
+    bool signedOutBeforeCaller = false;
+    auto failure = TestTask::failure<HttpFailure>([&]() -> QCoro::Task<ApiResponse> {
+        try {
+            co_return co_await client.get(u"/eleves"_s);
+        } catch (...) {
+            signedOutBeforeCaller = s.controller->statusText() == "unauthenticated"_L1;
+            throw;
+        }
+    }());
+    QVERIFY(failure);
+    QCOMPARE(failure->statusCode(), std::optional<int>(401));
+    QVERIFY(signedOutBeforeCaller);
+    QCOMPARE(s.repository.refreshCalls, 0);
+    QCOMPARE(s.repository.logoutCalls, 0); // no refresh token to hand back to the server
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void AuthControllerTest::authPathsAreNeverRefreshed()
+{
+    ScriptedHttpServer server;
+    ApiClient client(server.baseUrl());
+    Session s;
+    s.signIn();
+    s.controller->installerHooks(client);
+    s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
+    for (const QString path : { u"/auth/refresh"_s, u"/auth/me"_s, u"/auth/select-etablissement"_s }) {
+        server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+        const auto failure = TestTask::failure<HttpFailure>(client.post(path, QJsonObject {}));
+        QVERIFY(failure);
+        QCOMPARE(ApiError::fromHttpFailure(*failure).statusCode(), std::optional<int>(401));
+    }
+    QCOMPARE(s.repository.refreshCalls, 0);
+    QCOMPARE(s.controller->statusText(), u"authenticated"_s);
+    QCOMPARE(*s.controller->state().accessToken(), u"A"_s);
+}
+
+void AuthControllerTest::parallelUnauthorizedShareOneRefresh()
+{
+    ScriptedHttpServer server;
+    ApiClient client(server.baseUrl());
+    Session s;
+    s.signIn();
+    s.controller->installerHooks(client);
+    s.repository.refreshDelay = 50ms;
+    // A second refresh would present the rotated-out token and be refused.
+    s.repository.onRefresh = [](QString token) -> RefreshResult {
+        if (token != "R1"_L1)
+            throw failureWith(401, u"/auth/refresh"_s);
+        return RefreshResult { u"B"_s, u"R2"_s };
+    };
+    for (int i = 0; i < 3; ++i)
+        server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+    for (int i = 0; i < 3; ++i)
+        server.enqueue(Answer::json(200, QJsonObject { { u"ok"_s, true } }));
+
+    auto a = TestTask::run(client.get(u"/eleves"_s), 0);
+    auto b = TestTask::run(client.get(u"/classes"_s), 0);
+    auto c = TestTask::run(client.get(u"/paiements"_s), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(a->finished && b->finished && c->finished, 5000);
+
+    for (const auto &outcome : { a, b, c }) {
+        QVERIFY(!outcome->error);
+        QCOMPARE(outcome->value->statusCode, 200);
+    }
+    QCOMPARE(s.repository.refreshCalls, 1);
+    QCOMPARE(s.repository.logoutCalls, 0);
+    QCOMPARE(server.requests().size(), 6);
+    for (int i = 3; i < 6; ++i)
+        QCOMPARE(server.requests()[i].header("Authorization"), QByteArray("Bearer B"));
+    QCOMPARE(s.controller->statusText(), u"authenticated"_s);
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R2"_s);
+}
+
+void AuthControllerTest::parallelUnauthorizedWithFailedRefreshSignOutOnce()
+{
+    ScriptedHttpServer server;
+    ApiClient client(server.baseUrl());
+    Session s;
+    s.signIn();
+    s.controller->installerHooks(client);
+    s.repository.refreshDelay = 50ms; // refused by default
+    for (int i = 0; i < 3; ++i)
+        server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+    QSignalSpy changes(s.controller.get(), &AuthController::stateChanged);
+
+    auto a = TestTask::run(client.get(u"/eleves"_s), 0);
+    auto b = TestTask::run(client.get(u"/classes"_s), 0);
+    auto c = TestTask::run(client.get(u"/paiements"_s), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(a->finished && b->finished && c->finished, 5000);
+
+    for (const auto &outcome : { a, b, c })
+        QVERIFY(outcome->error);
+    QCOMPARE(s.repository.refreshCalls, 1);
+    QCOMPARE(s.repository.logoutCalls, 1);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(s.controller->state(), AuthState::signedOut());
+    QCOMPARE(server.requests().size(), 3);
+}
+
+void AuthControllerTest::lateRefreshAfterSignOutKeepsCredentialsDeleted()
+{
+    Session s;
+    s.signIn();
+    s.repository.refreshDelay = 50ms;
+    s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
+
+    auto refresh = TestTask::run(s.controller->tryRefreshToken(), 0);
+    TestTask::await(s.controller->logout());
+    QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 5000);
+
+    QCOMPARE(*refresh->value, false);
+    QCOMPARE(s.controller->state(), AuthState::signedOut());
+    QVERIFY(s.store.values().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(AuthControllerTest)
+#include "auth_controller_test.moc"
