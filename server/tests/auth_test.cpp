@@ -215,6 +215,31 @@ private slots:
         QCOMPARE(server.login(kGerant).status, 200);
     }
 
+    void demoIsSeededOnce()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(u"demo.sqlite"_s);
+        QJsonObject avant;
+        {
+            TestServer first({ u"--demo"_s }, db);
+            QVERIFY(first.start());
+            avant = first.get(u"/eleves"_s, first.jeton(kGerant)).obj();
+        }
+        TestServer second({ u"--demo"_s }, db);
+        QVERIFY(second.start());
+        const QString jeton = second.jeton(kGerant);
+        QCOMPARE(second.get(u"/eleves"_s, jeton).obj().value(u"total"_s), avant.value(u"total"_s));
+        QCOMPARE(second.get(u"/classes"_s, jeton).arr().size(), 8);
+        QCOMPARE(second.get(u"/annees"_s, jeton).arr().size(), 1);
+    }
+
+    void unknownPathsAndMethods()
+    {
+        QCOMPARE(m_server.get(u"/inexistant"_s).code(), u"RESSOURCE_INTROUVABLE"_s);
+        QCOMPARE(m_server.get(u"/inexistant"_s).status, 404);
+        QCOMPARE(m_server.del(u"/auth/login"_s).status, 405);
+    }
+
     void malformedBody()
     {
         const HttpReply r = m_server.request("POST", u"/auth/login"_s, QJsonArray { 1, 2 });

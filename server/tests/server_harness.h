@@ -46,8 +46,10 @@ struct HttpReply {
 class TestServer {
 public:
     // extraArgs are appended to "--port 0 --db <temp>"; "--demo" seeds the demo school.
-    explicit TestServer(QStringList extraArgs = { u"--demo"_s })
+    // dbPath: a database file to reuse across servers (a fresh one in a temporary folder otherwise).
+    explicit TestServer(QStringList extraArgs = { u"--demo"_s }, QString dbPath = {})
         : m_args(std::move(extraArgs))
+        , m_dbPath(std::move(dbPath))
     { }
     ~TestServer() { stop(); }
 
@@ -60,7 +62,8 @@ public:
         env.insert(u"VELARO_DEMO_PASSWORD"_s, kMotDePasse);
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::SeparateChannels);
-        QStringList args { u"--port"_s, u"0"_s, u"--db"_s, m_dir.filePath(u"serveur.sqlite"_s) };
+        QStringList args { u"--port"_s, u"0"_s, u"--db"_s,
+            m_dbPath.isEmpty() ? m_dir.filePath(u"serveur.sqlite"_s) : m_dbPath };
         args << m_args;
         m_proc.start(QStringLiteral(VELARO_SERVER_PATH), args);
         if (!m_proc.waitForStarted(10000))
@@ -190,6 +193,7 @@ public:
 
 private:
     QStringList m_args;
+    QString m_dbPath;
     QTemporaryDir m_dir;
     QProcess m_proc;
     QNetworkAccessManager m_nam;
