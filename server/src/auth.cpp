@@ -195,18 +195,27 @@ Response refresh(RequestContext &ctx)
     const QString token = ctx.req.jsonBody().value(u"refresh"_s).toString();
     if (token.isEmpty())
         throw ApiException::nonAuthentifie();
-    Statement st
-        = ctx.db.prepare(u"SELECT r.session_id FROM jetons_refresh r JOIN sessions s ON s.id = r.session_id "
-                         "JOIN utilisateurs u ON u.id = s.utilisateur_id "
-                         "WHERE r.hash = ? AND r.utilise_at IS NULL AND r.expire_at > ? "
-                         "AND s.revoked_at IS NULL AND u.actif = 1"_s);
-    st.bindAll({ crypto::sha256Hex(token), nowMs(ctx.services) });
+    const QString hash = crypto::sha256Hex(token);
+    Statement st = ctx.db.prepare(
+        u"SELECT r.session_id, r.utilise_at FROM jetons_refresh r JOIN sessions s ON s.id = r.session_id "
+        "JOIN utilisateurs u ON u.id = s.utilisateur_id "
+        "WHERE r.hash = ? AND r.expire_at > ? AND s.revoked_at IS NULL AND u.actif = 1"_s);
+    st.bindAll({ hash, nowMs(ctx.services) });
     if (!st.next())
         throw ApiException::nonAuthentifie();
     const QString sessionId = st.text(0);
-    // Rotation: the presented refresh token stops working now.
-    ctx.db.exec(u"UPDATE jetons_refresh SET utilise_at = ? WHERE hash = ?"_s,
-        { ctx.services.horodatage(), crypto::sha256Hex(token) });
+    if (!st.isNull(1)) {
+        // Rotation: a used refresh token stops working. The client refreshes from every
+        // request that met a 401 without sharing the refresh in flight, so the same token
+        // may come twice within moments; that second use is answered within a short grace.
+        const QDateTime utilise = QDateTime::fromString(st.text(1), Qt::ISODateWithMs);
+        const qint64 graceMs = qint64(ctx.services.config.refreshGraceSeconds) * 1000;
+        if (!utilise.isValid() || utilise.toMSecsSinceEpoch() + graceMs <= nowMs(ctx.services))
+            throw ApiException::nonAuthentifie();
+    } else {
+        ctx.db.exec(u"UPDATE jetons_refresh SET utilise_at = ? WHERE hash = ?"_s,
+            { ctx.services.horodatage(), hash });
+    }
     const Jetons j = emettre(ctx.services, sessionId);
     return Response::json(QJsonObject { { u"access"_s, j.access }, { u"refresh"_s, j.refresh } });
 }

@@ -27,10 +27,13 @@ int main(int argc, char *argv[])
         "VELARO_DEMO_PASSWORD, par défaut velaro-demo en boucle locale)."_s);
     const QCommandLineOption ttlOpt(
         u"access-ttl"_s, u"Durée de vie des jetons d’accès en secondes (900)."_s, u"S"_s, u"900"_s);
+    const QCommandLineOption graceOpt(u"refresh-grace"_s,
+        u"Secondes pendant lesquelles un jeton de rafraîchissement qui vient d’être remplacé reste accepté (20)."_s,
+        u"S"_s, u"20"_s);
     const QCommandLineOption bindOpt(
         u"bind"_s, u"Adresse d’écoute (127.0.0.1)."_s, u"ADDR"_s, u"127.0.0.1"_s);
     const QCommandLineOption todayOpt(u"today"_s, u"Date du jour imposée, AAAA-MM-JJ (essais)."_s, u"DATE"_s);
-    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, bindOpt, todayOpt });
+    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, todayOpt });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -53,6 +56,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.config.accessTtlSeconds = ttl;
+    const int grace = parser.value(graceOpt).toInt(&ok);
+    if (!ok || grace < 0 || grace > 300) {
+        err << "Durée --refresh-grace invalide : " << parser.value(graceOpt) << Qt::endl;
+        return 2;
+    }
+    options.config.refreshGraceSeconds = grace;
     if (!options.bind.setAddress(parser.value(bindOpt))) {
         err << "Adresse --bind invalide : " << parser.value(bindOpt) << Qt::endl;
         return 2;

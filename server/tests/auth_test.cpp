@@ -122,21 +122,47 @@ private slots:
 
     void refreshRotates()
     {
-        const HttpReply l = m_server.login(kGerant);
+        TestServer server({ u"--demo"_s, u"--refresh-grace"_s, u"0"_s });
+        QVERIFY(server.start());
+        const HttpReply l = server.login(kGerant);
         const QString refresh1 = l.obj().value(u"refresh"_s).toString();
-        const HttpReply r1 = m_server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh1 } });
+        const HttpReply r1 = server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh1 } });
         QCOMPARE(r1.status, 200);
         const QString refresh2 = r1.obj().value(u"refresh"_s).toString();
         const QString access2 = r1.obj().value(u"access"_s).toString();
         QVERIFY(!refresh2.isEmpty() && refresh2 != refresh1);
-        QCOMPARE(m_server.get(u"/auth/me"_s, access2).obj().value(u"role"_s).toString(), u"GERANT"_s);
+        QCOMPARE(server.get(u"/auth/me"_s, access2).obj().value(u"role"_s).toString(), u"GERANT"_s);
 
-        const HttpReply again = m_server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh1 } });
+        const HttpReply again = server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh1 } });
         QCOMPARE(again.status, 401);
         QCOMPARE(again.code(), u"NON_AUTHENTIFIE"_s);
-        QCOMPARE(m_server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh2 } }).status, 200);
+        QCOMPARE(server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh2 } }).status, 200);
+        QCOMPARE(server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, u"inconnu"_s } }).status, 401);
+    }
+
+    // Two requests that meet a 401 together both refresh with the stored token.
+    void concurrentRefreshWithinGrace()
+    {
+        TestServer server({ u"--demo"_s, u"--refresh-grace"_s, u"2"_s });
+        QVERIFY(server.start());
+        const QString refresh0 = server.login(kGerant).obj().value(u"refresh"_s).toString();
+        const HttpReply a = server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh0 } });
+        const HttpReply b = server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh0 } });
+        QCOMPARE(a.status, 200);
+        QCOMPARE(b.status, 200);
+        QVERIFY(a.obj().value(u"refresh"_s) != b.obj().value(u"refresh"_s));
+        // Whichever the client keeps works.
         QCOMPARE(
-            m_server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, u"inconnu"_s } }).status, 401);
+            server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, a.obj().value(u"refresh"_s) } })
+                .status,
+            200);
+        QCOMPARE(
+            server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, b.obj().value(u"refresh"_s) } })
+                .status,
+            200);
+        // After the grace the used token is refused for good.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh0 } }).status, 401, 10000);
     }
 
     void logoutRevokes()
