@@ -52,6 +52,23 @@ bool copiePerimee(const QJsonValue &base, const QString &serveur)
     return base.toString() < serveur;
 }
 
+// True when the server's last write of the record came from this same device's sync: the
+// device's copy then descends from it, whatever local time its own edits carried (a student
+// created offline and edited again before the push carries a base older than the server's).
+bool derniereEcritureDuPoste(Database &db, const QString &etablissementId, const QString &deviceId,
+    const QString &entite, const QString &id, const QString &serveur)
+{
+    if (deviceId.isEmpty())
+        return false;
+    const QString chemin = u"$.result.%1"_s.arg(entite);
+    const QVariant v = db.scalar(
+        u"SELECT json_extract(resultat, ?3 || '.updated_at') FROM sync_mutations "
+        "WHERE etablissement_id = ?1 AND device_id = ?2 AND entite = ?4 AND statut = 'applied' "
+        "AND json_extract(resultat, ?3 || '.id') = ?5 ORDER BY created_at DESC, rowid DESC LIMIT 1"_s,
+        { etablissementId, deviceId, chemin, entite, id });
+    return v.isValid() && v.toString() == serveur;
+}
+
 // What one applied mutation gives back.
 struct Issue {
     QString statut = u"applied"_s; // "applied" or "conflict"
@@ -116,7 +133,9 @@ Issue eleveModifier(RequestContext &ctx, const Mutation &m)
     const QString id = m.payload.value(u"id"_s).toString();
     exigerEleve(ctx, id);
     const QJsonObject actuel = eleveJson(ctx.db, id);
-    if (copiePerimee(m.payload.value(u"base_updated_at"_s), actuel.value(u"updated_at"_s).toString()))
+    if (copiePerimee(m.payload.value(u"base_updated_at"_s), actuel.value(u"updated_at"_s).toString())
+        && !derniereEcritureDuPoste(ctx.db, ctx.etablissementId(), m.deviceId, u"eleve"_s, id,
+            actuel.value(u"updated_at"_s).toString()))
         return conflit(id, actuel,
             u"L’élève %1 %2 a été modifié sur le serveur après votre modification hors ligne."_s.arg(
                 actuel.value(u"prenom"_s).toString(), actuel.value(u"nom"_s).toString()));
@@ -202,7 +221,9 @@ Issue classeModifier(RequestContext &ctx, const Mutation &m)
     const QString id = m.payload.value(u"id"_s).toString();
     exigerClasse(ctx, id);
     const QJsonObject actuelle = classeJson(ctx.db, id, ctx.services.aujourdhui());
-    if (copiePerimee(m.payload.value(u"base_updated_at"_s), actuelle.value(u"updated_at"_s).toString()))
+    if (copiePerimee(m.payload.value(u"base_updated_at"_s), actuelle.value(u"updated_at"_s).toString())
+        && !derniereEcritureDuPoste(ctx.db, ctx.etablissementId(), m.deviceId, u"classe"_s, id,
+            actuelle.value(u"updated_at"_s).toString()))
         return conflit(id, actuelle,
             u"La classe %1 a été modifiée sur le serveur après votre modification hors ligne."_s.arg(
                 actuelle.value(u"nom"_s).toString()));

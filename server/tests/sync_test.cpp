@@ -263,6 +263,35 @@ private slots:
         QCOMPARE(ok.at(0)[u"result"_s][u"eleve"_s][u"date_naissance"_s], naissance);
     }
 
+    void offlineEditsOfAnOfflineCreationAreNoConflict()
+    {
+        // Created, then edited twice, all offline: each base is the device's own local time,
+        // older than the server's stamps once pushed.
+        const QString eleveId = uuid(), inscriptionId = uuid();
+        QJsonObject local = nouvelEleve(u"Deuxfois"_s, inscriptionId);
+        const auto edition = [&](const QString &prenom, const QString &base, const QString &at) {
+            QJsonObject p { { u"id"_s, eleveId }, { u"nom"_s, u"Deuxfois"_s }, { u"prenom"_s, prenom },
+                { u"parent_nom"_s, u"Parent Deuxfois"_s },
+                { u"parent_telephone"_s, u"+225 05 44 33 22 11"_s }, { u"base_updated_at"_s, base },
+                { u"updated_at"_s, at } };
+            return mutation(uuid(), u"eleve"_s, u"update"_s, {}, p);
+        };
+        const QJsonArray r = push({ mutation(uuid(), u"eleve"_s, u"create"_s, eleveId, local),
+            edition(u"Binta"_s, u"2026-12-15T08:00:00.000Z"_s, u"2026-12-15T08:05:00.000Z"_s),
+            edition(u"Bintou"_s, u"2026-12-15T08:05:00.000Z"_s, u"2026-12-15T08:06:00.000Z"_s) });
+        QCOMPARE(r.size(), 3);
+        for (const auto &v : r)
+            QCOMPARE(v[u"status"_s].toString(), u"applied"_s);
+        QCOMPARE(r.at(2)[u"result"_s][u"eleve"_s][u"prenom"_s].toString(), u"Bintou"_s);
+
+        // Another device holding an older copy is in conflict.
+        QJsonObject autre = edition(u"Autre"_s, u"2026-12-15T08:05:00.000Z"_s, u"2026-12-15T08:07:00.000Z"_s);
+        const HttpReply a = m_server.post(u"/sync/push"_s,
+            QJsonObject { { u"device_id"_s, u"autre-poste"_s }, { u"mutations"_s, QJsonArray { autre } } },
+            m_gerant);
+        QCOMPARE(a.obj()[u"results"_s][0][u"status"_s].toString(), u"conflict"_s);
+    }
+
     void offlineClassAndFeeScaleKeepTheirIds()
     {
         const QString classeId = uuid();
