@@ -51,6 +51,21 @@ void verifierTelephone(BodyReader &r, const QString &telephone)
         r.erreur(u"parent_telephone"_s, u"Le numéro de téléphone du parent est invalide."_s);
 }
 
+// Lower case without accents or typographic apostrophes: "Keïta" is found by "keita",
+// "N’Guessan" by "n'guessan".
+QString pourRecherche(const QString &texte)
+{
+    const QString decompose = texte.toLower().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decompose.size());
+    for (QChar c : decompose) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        out += c == QChar(0x2019) ? QChar(u'\'') : c;
+    }
+    return out;
+}
+
 struct ItemListe {
     QString id, matricule, nom, prenom, parentNom, parentTelephone;
     QString inscriptionId, classeId;
@@ -77,7 +92,7 @@ Response lister(RequestContext &ctx)
     }
     const QString repertoire = req.queryValue(u"repertoire"_s);
     const QString classeFiltre = req.queryValue(u"classe_id"_s);
-    const QString recherche = req.queryValue(u"search"_s).trimmed().toLower();
+    const QString recherche = pourRecherche(req.queryValue(u"search"_s).trimmed());
     const QString etab = ctx.etablissementId();
     const QString annee = ctx.caller.anneeId;
 
@@ -128,9 +143,10 @@ Response lister(RequestContext &ctx)
         it.nomMin = it.nom.toLower();
         it.prenomMin = it.prenom.toLower();
         if (!recherche.isEmpty()) {
-            const QString matricule = it.matricule.toLower();
-            const QString a = it.nomMin + u' ' + it.prenomMin + u' ' + matricule;
-            const QString b = it.prenomMin + u' ' + it.nomMin;
+            const QString nom = pourRecherche(it.nom);
+            const QString prenom = pourRecherche(it.prenom);
+            const QString a = nom + u' ' + prenom + u' ' + pourRecherche(it.matricule);
+            const QString b = prenom + u' ' + nom;
             if (!a.contains(recherche) && !b.contains(recherche))
                 continue;
         }

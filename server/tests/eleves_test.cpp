@@ -119,6 +119,17 @@ private slots:
             QVERIFY2(texte.contains(morceau.toLower()), qPrintable(texte));
         }
 
+        // Accents and typographic apostrophes do not matter.
+        const HttpReply cree = m_server.post(u"/eleves"_s,
+            nouvelEleve(u"N’Guessan Kéïta"_s, u"Élodie"_s, u"CE1"_s, u"+225 01 99 88 77 66"_s), m_secretaire);
+        QCOMPARE(cree.status, 201);
+        QCOMPARE(page(m_gerant, { { u"search"_s, u"n'guessan keita"_s } }).value(u"total"_s).toInt(), 1);
+        QCOMPARE(page(m_gerant, { { u"search"_s, u"elodie n’guessan"_s } }).value(u"total"_s).toInt(), 1);
+        QCOMPARE(page(m_gerant, { { u"search"_s, u"  "_s }, { u"repertoire"_s, u"actifs"_s } })
+                     .value(u"total"_s)
+                     .toInt(),
+            page(m_gerant, { { u"repertoire"_s, u"actifs"_s } }).value(u"total"_s).toInt());
+
         QCOMPARE(page(m_gerant, { { u"page_size"_s, u"0"_s } }).value(u"status"_s).toInt(), 400);
         QCOMPARE(page(m_gerant, { { u"page"_s, u"abc"_s } }).value(u"status"_s).toInt(), 400);
     }
