@@ -336,6 +336,31 @@ private slots:
         const QJsonObject serveur = m_server.get(u"/classes/"_s + classeId, m_gerant).obj();
         QVERIFY(serveur.value(u"bareme_pret"_s).toBool());
         QCOMPARE(serveur.value(u"total_annee"_s).toInteger(), 95000);
+
+        // Money collected offline is kept even when nothing is left to allocate: an online
+        // collection would be refused, but this one was already received.
+        const QString inscriptionId = uuid();
+        QJsonObject eleve = nouvelEleve(u"Soldee"_s, inscriptionId);
+        eleve.insert(u"classe_id"_s, classeId);
+        const auto paiement = [&](qint64 montant) {
+            return mutation(uuid(), u"paiement"_s, u"create"_s, uuid(),
+                QJsonObject { { u"inscription_id"_s, inscriptionId }, { u"montant"_s, montant },
+                    { u"mode"_s, u"MOBILE_MONEY"_s }, { u"reference_externe"_s, u"MP123"_s },
+                    { u"montant_remis"_s, QJsonValue::Null } });
+        };
+        const QJsonArray p = push(
+            { mutation(uuid(), u"eleve"_s, u"create"_s, uuid(), eleve), paiement(100000), paiement(1000) });
+        QCOMPARE(p.size(), 3);
+        for (const auto &v : p)
+            QCOMPARE(v[u"status"_s].toString(), u"applied"_s);
+        QCOMPARE(p.at(1)[u"result"_s][u"trop_percu"_s].toInteger(), 5000);
+        QVERIFY(p.at(2)[u"result"_s][u"imputations"_s].toArray().isEmpty());
+        QCOMPARE(p.at(2)[u"result"_s][u"trop_percu"_s].toInteger(), 6000);
+        const HttpReply enLigne = m_server.post(u"/paiements"_s,
+            QJsonObject {
+                { u"inscription_id"_s, inscriptionId }, { u"montant"_s, 1000 }, { u"mode"_s, u"ESPECES"_s } },
+            m_secretaire);
+        QCOMPARE(enLigne.code(), u"IMPUTATION_IMPOSSIBLE"_s);
     }
 
     void refusalsAreAnsweredInOrderAndRetried()
