@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -29,7 +28,7 @@ QString uuid()
 
 QString stamp(int i)
 {
-    return QDateTime(QDate(2026, 1, 1), QTime(8, 0), QTimeZone::UTC).addSecs(i * 7).toString(Qt::ISODate);
+    return QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC).addSecs(i * 7).toString(Qt::ISODate);
 }
 
 struct Pull {
