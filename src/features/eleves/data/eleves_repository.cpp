@@ -1,0 +1,551 @@
+#include "features/eleves/data/eleves_repository.h"
+
+#include "core/network/api_client.h"
+#include "core/network/api_error.h"
+#include "core/network/json_reader.h"
+#include "core/offline/local_db.h"
+#include "core/offline/offline_facade.h"
+#include "features/eleves/domain/lecture_nombres.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString messageListeHorsLigne = u"Hors ligne : synchronisez d\u2019abord sur ce poste."_s;
+const QString messageEleveIntrouvable = u"Élève introuvable hors ligne."_s;
+const QString messageInscriptionIntrouvable = u"Inscription introuvable hors ligne."_s;
+const QString messageClasseIntrouvable = u"Classe introuvable hors ligne."_s;
+
+const QString tableEleves = u"eleves"_s;
+const QString tableInscriptions = u"inscriptions"_s;
+const QString tableClasses = u"classes"_s;
+const QString tablePaiements = u"paiements"_s;
+const QString tableEcheances = u"echeances"_s;
+
+// Identifiers go into the path as one encoded segment: none can add a segment or a query.
+QString cheminEleve(const QString &id, const QString &suite = QString())
+{
+    return u"/eleves/"_s + QString::fromLatin1(QUrl::toPercentEncoding(id)) + suite;
+}
+
+QJsonValue ouNull(const std::optional<QString> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue ouNull(const QJsonValue &v)
+{
+    return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
+}
+
+QString maintenantUtc()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
+{
+    return JsonReader::asObject(response.body.json(), quoi);
+}
+
+// A sum of "montant" over matched rows (missing or null as 0, numbers truncated). A row whose amount
+// cannot be read only fails the reads that use its sum.
+struct Somme {
+    qint64 valeur = 0;
+    std::optional<QString> erreur;
+
+    void ajouter(const QJsonObject &row)
+    {
+        try {
+            valeur += LectureNombres::entierTronqueOuZero(row, u"montant"_s);
+        } catch (const JsonReadError &e) {
+            if (!erreur)
+                erreur = e.message();
+        }
+    }
+    qint64 lire() const
+    {
+        if (erreur)
+            throw JsonReadError(*erreur);
+        return valeur;
+    }
+};
+
+struct CleAlpha {
+    QString nom;
+    QString prenom;
+    QString matricule;
+
+    static CleAlpha de(const EleveListItem &item)
+    {
+        return { item.nom().toLower(), item.prenom().toLower(), item.matricule().value_or(QString()) };
+    }
+    int comparer(const CleAlpha &o) const
+    {
+        if (const int c = nom.compare(o.nom))
+            return c;
+        if (const int c = prenom.compare(o.prenom))
+            return c;
+        return matricule.compare(o.matricule);
+    }
+};
+
+struct LigneTriee {
+    CleAlpha cle;
+    EleveListItem item;
+};
+
+void trierLignes(QList<LigneTriee> &lignes)
+{
+    std::stable_sort(lignes.begin(), lignes.end(),
+        [](const LigneTriee &a, const LigneTriee &b) { return a.cle.comparer(b.cle) < 0; });
+}
+
+qint64 positif(qint64 v)
+{
+    return v > 0 ? v : 0;
+}
+
+} // namespace
+
+ElevesRepository::ElevesRepository(ApiClient &api, OfflineFacade &offline, OnMutation onMutation)
+    : m_api(api)
+    , m_offline(offline)
+    , m_onMutation(std::move(onMutation))
+{ }
+
+int ElevesRepository::compareAlpha(const EleveListItem &a, const EleveListItem &b)
+{
+    return CleAlpha::de(a).comparer(CleAlpha::de(b));
+}
+
+void ElevesRepository::trierAlpha(QList<EleveListItem> &items)
+{
+    QList<LigneTriee> lignes;
+    lignes.reserve(items.size());
+    for (EleveListItem &item : items) {
+        CleAlpha cle = CleAlpha::de(item);
+        lignes.append({ std::move(cle), std::move(item) });
+    }
+    trierLignes(lignes);
+    items.clear();
+    for (LigneTriee &l : lignes)
+        items.append(std::move(l.item));
+}
+
+QCoro::Task<> ElevesRepository::_notifier()
+{
+    if (m_onMutation)
+        co_await m_onMutation();
+}
+
+// ---- lists ----
+
+QCoro::Task<EleveListResult> ElevesRepository::lister(std::optional<QString> classeId, int page,
+    QString repertoire, std::optional<QString> search, int pageSize)
+{
+    if (co_await m_offline.isOnline()) {
+        QueryParams query;
+        if (search && !search->isEmpty())
+            query.append({ u"search"_s, *search });
+        if (classeId)
+            query.append({ u"classe_id"_s, *classeId });
+        query.append({ u"repertoire"_s, repertoire });
+        query.append({ u"page"_s, QString::number(page) });
+        query.append({ u"page_size"_s, QString::number(pageSize) });
+        try {
+            const ApiResponse response = co_await m_api.get(u"/eleves"_s, query);
+            const EleveListResult result = EleveListResult::fromJson(reponseObjet(response, u"liste"_s));
+            QList<EleveListItem> items = result.items();
+            trierAlpha(items);
+            co_return result.copyWithItems(std::move(items));
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return _listerLocal(classeId, page, pageSize, repertoire, search);
+}
+
+QCoro::Task<QList<EleveListItem>> ElevesRepository::listerTous(
+    std::optional<QString> classeId, QString repertoire, std::optional<QString> search)
+{
+    QList<EleveListItem> tous;
+    for (int page = 1; page <= pagesMaxTous; ++page) {
+        const EleveListResult result = co_await lister(classeId, page, repertoire, search, pageSizeTous);
+        tous.append(result.items());
+        if (tous.size() >= result.total() || result.items().isEmpty())
+            break;
+    }
+    trierAlpha(tous);
+    co_return tous;
+}
+
+EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &classeId, int page, int pageSize,
+    const QString &repertoire, const std::optional<QString> &search) const
+{
+    const std::shared_ptr<LocalDb> db = m_offline.db();
+    if (!db)
+        throw ApiError::offline(messageListeHorsLigne);
+
+    const QList<QJsonObject> eleves = db->listPayloads(tableEleves);
+    const QList<QJsonObject> inscriptions = db->listPayloads(tableInscriptions);
+    const QList<QJsonObject> classes = db->listPayloads(tableClasses);
+    const QList<QJsonObject> paiements = db->listPayloads(tablePaiements);
+    const QList<QJsonObject> echeances = db->listPayloads(tableEcheances);
+
+    // Each table is indexed once, so the list costs one pass over each rather than a scan of the
+    // enrolments, instalments and payments per student.
+    struct InscriptionsEleve {
+        qsizetype premiere = -1; // first enrolment, whatever its status
+        qsizetype courante = -1; // first "INSCRIT" one
+    };
+    QHash<QString, InscriptionsEleve> parEleve;
+    parEleve.reserve(inscriptions.size());
+    for (qsizetype i = 0; i < inscriptions.size(); ++i) {
+        const QJsonObject &ins = inscriptions.at(i);
+        const QJsonValue eleveId = ins.value("eleve_id"_L1);
+        if (!eleveId.isString())
+            continue;
+        InscriptionsEleve &e = parEleve[eleveId.toString()];
+        if (e.premiere < 0)
+            e.premiere = i;
+        if (e.courante < 0 && ins.value("statut"_L1).toString() == Inscription::statutInscrit)
+            e.courante = i;
+    }
+
+    QHash<QString, qsizetype> classeParId;
+    classeParId.reserve(classes.size());
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        const QJsonValue id = classes.at(i).value("id"_L1);
+        if (id.isString())
+            classeParId.insert(id.toString(), i);
+    }
+
+    QHash<QString, Somme> duParClasse;
+    for (const QJsonObject &e : echeances) {
+        const QJsonValue classe = e.value("classe_id"_L1);
+        if (classe.isString())
+            duParClasse[classe.toString()].ajouter(e);
+    }
+
+    QHash<QString, Somme> payeParInscription;
+    payeParInscription.reserve(inscriptions.size());
+    for (const QJsonObject &p : paiements) {
+        const QJsonValue ins = p.value("inscription_id"_L1);
+        if (ins.isString() && p.value("statut"_L1).toString() == "VALIDE"_L1)
+            payeParInscription[ins.toString()].ajouter(p);
+    }
+
+    QString recherche;
+    if (search)
+        recherche = search->trimmed().toLower();
+    const bool actifs = repertoire == repertoireActifs;
+    const bool anciens = repertoire == repertoireAnciens;
+
+    QList<LigneTriee> lignes;
+    for (const QJsonObject &eleve : eleves) {
+        const InscriptionsEleve index = parEleve.value(eleve.value("id"_L1).toString());
+        const bool aCourante = index.courante >= 0;
+        if ((actifs && !aCourante) || (anciens && aCourante))
+            continue;
+        const qsizetype i = aCourante ? index.courante : index.premiere;
+        const QJsonObject *inscription = i >= 0 ? &inscriptions.at(i) : nullptr;
+
+        if (classeId) {
+            if (!inscription)
+                continue;
+            const QJsonValue classe = inscription->value("classe_id"_L1);
+            if (!classe.isString() || classe.toString() != *classeId)
+                continue;
+        }
+        if (!recherche.isEmpty()) {
+            const QString texte = eleve.value("nom"_L1).toString() + u' '
+                + eleve.value("prenom"_L1).toString() + u' ' + eleve.value("matricule"_L1).toString();
+            if (!texte.toLower().contains(recherche))
+                continue;
+        }
+
+        EleveListItem::Champs c;
+        c.id = JsonReader::requireString(eleve, u"id"_s);
+        c.matricule = JsonReader::optionalString(eleve, u"matricule"_s);
+        c.nom = JsonReader::requireString(eleve, u"nom"_s);
+        c.prenom = JsonReader::requireString(eleve, u"prenom"_s);
+        c.parentNom = JsonReader::requireString(eleve, u"parent_nom"_s);
+        c.parentTelephone = JsonReader::requireString(eleve, u"parent_telephone"_s);
+        if (inscription) {
+            c.classeId = JsonReader::optionalString(*inscription, u"classe_id"_s);
+            c.inscriptionId = JsonReader::optionalString(*inscription, u"id"_s);
+        }
+        if (c.classeId) {
+            if (const auto it = classeParId.constFind(*c.classeId); it != classeParId.constEnd())
+                c.classeNom = JsonReader::optionalString(classes.at(*it), u"nom"_s);
+            c.totalDu = duParClasse.value(*c.classeId).lire();
+        }
+        if (c.inscriptionId)
+            c.totalPaye = payeParInscription.value(*c.inscriptionId).lire();
+        c.resteAPayer = positif(c.totalDu - c.totalPaye);
+        c.tropPercu = positif(c.totalPaye - c.totalDu);
+        c.fraisInscriptionPayes = c.totalPaye > 0;
+
+        EleveListItem item(std::move(c));
+        CleAlpha cle = CleAlpha::de(item);
+        lignes.append({ std::move(cle), std::move(item) });
+    }
+
+    trierLignes(lignes);
+
+    const qsizetype total = lignes.size();
+    const qsizetype saut = qsizetype(std::max(pageSize, 0)) * std::max(page - 1, 0);
+    QList<EleveListItem> items;
+    if (saut < total) {
+        const qsizetype fin = std::min(total, saut + std::max(pageSize, 0));
+        items.reserve(fin - saut);
+        for (qsizetype i = saut; i < fin; ++i)
+            items.append(std::move(lignes[i].item));
+    }
+    return EleveListResult(std::move(items), int(total), page, pageSize);
+}
+
+// ---- one student ----
+
+QCoro::Task<EleveDetail> ElevesRepository::obtenir(QString id)
+{
+    if (co_await m_offline.isOnline()) {
+        try {
+            const ApiResponse response = co_await m_api.get(cheminEleve(id));
+            co_return EleveDetail::fromJson(reponseObjet(response, u"élève"_s));
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return _obtenirLocal(id);
+}
+
+EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
+{
+    const std::shared_ptr<LocalDb> db = m_offline.db();
+    if (!db)
+        throw ApiError::offline(messageEleveIntrouvable);
+    const std::optional<QJsonObject> eleve = db->getPayload(tableEleves, id);
+    if (!eleve)
+        throw ApiError::offline(messageEleveIntrouvable);
+
+    // Rows of one student come in stored order: the first is the enrolment, whatever its status.
+    const QList<QJsonObject> inscriptions = db->listPayloads(tableInscriptions, u"eleve_id = ?"_s, { id });
+    if (inscriptions.isEmpty())
+        throw ApiError::offline(messageInscriptionIntrouvable);
+    const QJsonObject &inscription = inscriptions.first();
+
+    const QList<QJsonObject> echeances = db->listPayloads(
+        tableEcheances, u"classe_id = ?"_s, { inscription.value("classe_id"_L1).toVariant() });
+    const QList<QJsonObject> paiements = db->listPayloads(
+        tablePaiements, u"inscription_id = ?"_s, { inscription.value("id"_L1).toVariant() });
+
+    qint64 paye = 0;
+    for (const QJsonObject &p : paiements) {
+        if (p.value("statut"_L1).toString() == "VALIDE"_L1)
+            paye += LectureNombres::entierTronqueOuZero(p, u"montant"_s);
+    }
+    qint64 du = 0;
+    QJsonArray echeancier;
+    for (const QJsonObject &e : echeances) {
+        // A missing amount counts as 0 in the total and is shown as 0 on its line.
+        const qint64 montant = LectureNombres::entierTronqueOuZero(e, u"montant"_s);
+        du += montant;
+        echeancier.append(QJsonObject {
+            { u"echeance_id"_s, e.value("id"_L1) },
+            { u"ordre"_s, e.value("ordre"_L1) },
+            { u"type"_s, e.value("type"_L1) },
+            { u"libelle"_s, e.value("libelle"_L1) },
+            { u"montant"_s, montant },
+            { u"montant_paye"_s, 0 },
+            { u"reste"_s, montant },
+            { u"date_limite"_s, e.value("date_limite"_L1) },
+            { u"etat"_s, u"A_VENIR"_s },
+        });
+    }
+
+    return EleveDetail::fromJson({
+        { u"eleve"_s, *eleve },
+        { u"inscription"_s, inscription },
+        { u"total_du"_s, du },
+        { u"total_paye"_s, paye },
+        { u"reste_a_payer"_s, positif(du - paye) },
+        { u"trop_percu"_s, positif(paye - du) },
+        { u"frais_inscription_payes"_s, paye > 0 },
+        { u"echeancier"_s, echeancier },
+    });
+}
+
+// ---- writes ----
+
+QCoro::Task<EleveDetail> ElevesRepository::creer(NouvelEleve v)
+{
+    if (co_await m_offline.isOnline()) {
+        QJsonObject body {
+            { u"nom"_s, v.nom },
+            { u"prenom"_s, v.prenom },
+            { u"classe_id"_s, v.classeId },
+            { u"parent_nom"_s, v.parentNom },
+            { u"parent_telephone"_s, v.parentTelephone },
+            { u"forcer_capacite"_s, v.forcerCapacite },
+            { u"mode_acces"_s, v.modeAcces },
+        };
+        if (v.parentLien && !v.parentLien->isEmpty())
+            body.insert(u"parent_lien"_s, *v.parentLien);
+        if (v.sexe)
+            body.insert(u"sexe"_s, *v.sexe);
+        try {
+            const ApiResponse response = co_await m_api.post(u"/eleves"_s, body);
+            co_return EleveDetail::fromJson(reponseObjet(response, u"élève"_s));
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return co_await _creerLocal(std::move(v));
+}
+
+QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
+{
+    const QString eleveId = OfflineFacade::newId();
+    {
+        const std::shared_ptr<LocalDb> db = m_offline.db();
+        if (!db)
+            throw ApiError::offline(messageClasseIntrouvable);
+        const std::optional<QJsonObject> classe = db->getPayload(tableClasses, v.classeId);
+        if (!classe)
+            throw ApiError::offline(messageClasseIntrouvable);
+
+        const QString inscriptionId = OfflineFacade::newId();
+        const QString maintenant = maintenantUtc();
+        const QString matricule = OfflineFacade::provisionalMatricule();
+
+        const QJsonObject eleve {
+            { u"id"_s, eleveId },
+            { u"matricule"_s, matricule },
+            { u"nom"_s, v.nom },
+            { u"prenom"_s, v.prenom },
+            { u"sexe"_s, ouNull(v.sexe) },
+            { u"date_naissance"_s, QJsonValue::Null },
+            { u"parent_nom"_s, v.parentNom },
+            { u"parent_telephone"_s, v.parentTelephone },
+            { u"parent_lien"_s, ouNull(v.parentLien) },
+            { u"updated_at"_s, maintenant },
+        };
+        const QJsonObject inscription {
+            { u"id"_s, inscriptionId },
+            { u"eleve_id"_s, eleveId },
+            { u"classe_id"_s, v.classeId },
+            { u"annee_id"_s, ouNull(classe->value("annee_id"_L1)) },
+            { u"date_inscription"_s, maintenant.left(10) },
+            { u"statut"_s, Inscription::statutInscrit },
+            { u"updated_at"_s, maintenant },
+        };
+        // No capacity check and no access mode offline: the server decides when the mutation arrives.
+        const QJsonObject payload {
+            { u"nom"_s, v.nom },
+            { u"prenom"_s, v.prenom },
+            { u"classe_id"_s, v.classeId },
+            { u"parent_nom"_s, v.parentNom },
+            { u"parent_telephone"_s, v.parentTelephone },
+            { u"parent_lien"_s, ouNull(v.parentLien) },
+            { u"sexe"_s, ouNull(v.sexe) },
+            { u"date_naissance"_s, QJsonValue::Null },
+            { u"forcer_capacite"_s, v.forcerCapacite },
+            { u"client_inscription_id"_s, inscriptionId },
+        };
+        db->enregistrerLocalEtOutbox({ { tableEleves, { eleve } }, { tableInscriptions, { inscription } } },
+            u"eleve"_s, u"create"_s, payload, eleveId);
+    }
+    co_await _notifier();
+    co_return co_await obtenir(eleveId);
+}
+
+QCoro::Task<Eleve> ElevesRepository::modifier(QString id, ModificationEleve v)
+{
+    if (co_await m_offline.isOnline()) {
+        QJsonObject body {
+            { u"nom"_s, v.nom },
+            { u"prenom"_s, v.prenom },
+            { u"parent_nom"_s, v.parentNom },
+            { u"parent_telephone"_s, v.parentTelephone },
+            { u"parent_lien"_s, ouNull(v.parentLien) },
+        };
+        if (v.sexe)
+            body.insert(u"sexe"_s, *v.sexe);
+        try {
+            const ApiResponse response = co_await m_api.patch(cheminEleve(id), body);
+            co_return Eleve::fromJson(reponseObjet(response, u"élève"_s));
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return co_await _modifierLocal(std::move(id), std::move(v));
+}
+
+QCoro::Task<Eleve> ElevesRepository::_modifierLocal(QString id, ModificationEleve v)
+{
+    Eleve resultat;
+    {
+        const std::shared_ptr<LocalDb> db = m_offline.db();
+        if (!db)
+            throw ApiError::offline(messageEleveIntrouvable);
+        const std::optional<QJsonObject> stocke = db->getPayload(tableEleves, id);
+        if (!stocke)
+            throw ApiError::offline(messageEleveIntrouvable);
+
+        QJsonObject copie = *stocke;
+        copie.insert(u"nom"_s, v.nom);
+        copie.insert(u"prenom"_s, v.prenom);
+        copie.insert(u"parent_nom"_s, v.parentNom);
+        copie.insert(u"parent_telephone"_s, v.parentTelephone);
+        copie.insert(u"parent_lien"_s, ouNull(v.parentLien));
+        copie.insert(u"sexe"_s, ouNull(v.sexe));
+        // The form has no birth date: the stored one is kept, so that the update pushed later does not
+        // erase it on the server.
+        copie.insert(u"date_naissance"_s, ouNull(stocke->value("date_naissance"_L1)));
+        copie.insert(u"base_updated_at"_s, ouNull(stocke->value("updated_at"_L1)));
+        copie.insert(u"updated_at"_s, maintenantUtc());
+
+        // Read before writing: a record that cannot be shown is not stored either.
+        resultat = Eleve::fromJson(copie);
+
+        QJsonObject payload { { u"id"_s, id } };
+        for (auto it = copie.constBegin(); it != copie.constEnd(); ++it)
+            payload.insert(it.key(), it.value());
+        db->enregistrerLocalEtOutbox({ { tableEleves, { copie } } }, u"eleve"_s, u"update"_s, payload);
+    }
+    co_await _notifier();
+    co_return resultat;
+}
+
+QCoro::Task<> ElevesRepository::supprimer(QString id)
+{
+    try {
+        co_await m_api.del(cheminEleve(id));
+    } catch (const HttpFailure &failure) {
+        throw ApiError::fromHttpFailure(failure);
+    }
+    co_await _notifier();
+}
+
+QCoro::Task<> ElevesRepository::sortirAnnee(QString id)
+{
+    try {
+        co_await m_api.post(cheminEleve(id, u"/sortir-annee"_s));
+    } catch (const HttpFailure &failure) {
+        throw ApiError::fromHttpFailure(failure);
+    }
+    co_await _notifier();
+}

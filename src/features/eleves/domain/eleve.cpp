@@ -1,0 +1,107 @@
+#include "features/eleves/domain/eleve.h"
+
+#include "core/network/json_reader.h"
+#include "features/eleves/domain/lecture_nombres.h"
+
+#include <QJsonValue>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonValue ouNull(const std::optional<QString> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
+{
+    if (valeur)
+        champ = *valeur;
+}
+
+} // namespace
+
+Eleve Eleve::fromJson(const QJsonObject &json)
+{
+    Eleve e;
+    e.m_id = JsonReader::requireString(json, u"id"_s);
+    e.m_matricule = JsonReader::optionalString(json, u"matricule"_s);
+    e.m_nom = JsonReader::requireString(json, u"nom"_s);
+    e.m_prenom = JsonReader::requireString(json, u"prenom"_s);
+    e.m_sexe = JsonReader::optionalString(json, u"sexe"_s);
+    e.m_dateNaissance = JsonReader::optionalString(json, u"date_naissance"_s);
+    e.m_photoUrl = JsonReader::optionalString(json, u"photo_url"_s);
+    e.m_parentNom = JsonReader::requireString(json, u"parent_nom"_s);
+    e.m_parentTelephone = JsonReader::requireString(json, u"parent_telephone"_s);
+    e.m_parentLien = JsonReader::optionalString(json, u"parent_lien"_s);
+    return e;
+}
+
+QJsonObject Eleve::toJson() const
+{
+    return {
+        { u"id"_s, m_id },
+        { u"matricule"_s, ouNull(m_matricule) },
+        { u"nom"_s, m_nom },
+        { u"prenom"_s, m_prenom },
+        { u"sexe"_s, ouNull(m_sexe) },
+        { u"date_naissance"_s, ouNull(m_dateNaissance) },
+        { u"photo_url"_s, ouNull(m_photoUrl) },
+        { u"parent_nom"_s, m_parentNom },
+        { u"parent_telephone"_s, m_parentTelephone },
+        { u"parent_lien"_s, ouNull(m_parentLien) },
+    };
+}
+
+Eleve Eleve::copyWith(const Changements &c) const
+{
+    Eleve e = *this;
+    remplacer(e.m_matricule, c.matricule);
+    remplacer(e.m_nom, c.nom);
+    remplacer(e.m_prenom, c.prenom);
+    remplacer(e.m_sexe, c.sexe);
+    remplacer(e.m_dateNaissance, c.dateNaissance);
+    remplacer(e.m_photoUrl, c.photoUrl);
+    remplacer(e.m_parentNom, c.parentNom);
+    remplacer(e.m_parentTelephone, c.parentTelephone);
+    remplacer(e.m_parentLien, c.parentLien);
+    return e;
+}
+
+Inscription Inscription::fromJson(const QJsonObject &json)
+{
+    Inscription i;
+    i.m_id = JsonReader::requireString(json, u"id"_s);
+    i.m_eleveId = JsonReader::requireString(json, u"eleve_id"_s);
+    i.m_classeId = JsonReader::requireString(json, u"classe_id"_s);
+    i.m_anneeId = JsonReader::requireString(json, u"annee_id"_s);
+    i.m_dateInscription = JsonReader::requireString(json, u"date_inscription"_s);
+    i.m_statut = JsonReader::requireString(json, u"statut"_s);
+    i.m_numeroDossier = LectureNombres::entierTronque(json, u"numero_dossier"_s);
+    i.m_modeAcces = JsonReader::optionalString(json, u"mode_acces"_s);
+    return i;
+}
+
+QJsonObject Inscription::toJson() const
+{
+    return {
+        { u"id"_s, m_id },
+        { u"eleve_id"_s, m_eleveId },
+        { u"classe_id"_s, m_classeId },
+        { u"annee_id"_s, m_anneeId },
+        { u"date_inscription"_s, m_dateInscription },
+        { u"statut"_s, m_statut },
+        { u"numero_dossier"_s,
+            m_numeroDossier ? QJsonValue(*m_numeroDossier) : QJsonValue(QJsonValue::Null) },
+        { u"mode_acces"_s, ouNull(m_modeAcces) },
+    };
+}
+
+Inscription Inscription::copyWith(const Changements &c) const
+{
+    Inscription i = *this;
+    remplacer(i.m_classeId, c.classeId);
+    remplacer(i.m_statut, c.statut);
+    return i;
+}
