@@ -175,7 +175,8 @@ void Database::open(const QString &path)
         throw DbError(msg, rc);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    execScript(u"PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"_s);
+    // Payments are money: a committed transaction must survive a power cut (FULL, not NORMAL).
+    execScript(u"PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"_s);
 }
 
 void Database::close()
