@@ -32,8 +32,14 @@ int main(int argc, char *argv[])
         u"S"_s, u"20"_s);
     const QCommandLineOption bindOpt(
         u"bind"_s, u"Adresse d’écoute (127.0.0.1)."_s, u"ADDR"_s, u"127.0.0.1"_s);
+    const QCommandLineOption adminOpt(u"admin-email"_s,
+        u"Crée au démarrage l’établissement --etablissement et son administrateur (mot de passe : "
+        "VELARO_ADMIN_PASSWORD, à changer à la première connexion)."_s,
+        u"EMAIL"_s);
+    const QCommandLineOption etabOpt(
+        u"etablissement"_s, u"Nom de l’établissement créé avec --admin-email."_s, u"NOM"_s);
     const QCommandLineOption todayOpt(u"today"_s, u"Date du jour imposée, AAAA-MM-JJ (essais)."_s, u"DATE"_s);
-    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, todayOpt });
+    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, adminOpt, etabOpt, todayOpt });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -74,6 +80,16 @@ int main(int argc, char *argv[])
         }
     }
     options.demo = parser.isSet(demoOpt);
+    if (parser.isSet(adminOpt)) {
+        // The password never goes on the command line, where other users could read it.
+        options.adminEmail = parser.value(adminOpt).trimmed();
+        options.etablissementNom = parser.value(etabOpt);
+        options.adminMotDePasse = qEnvironmentVariable("VELARO_ADMIN_PASSWORD");
+        if (options.adminMotDePasse.isEmpty()) {
+            err << "--admin-email exige le mot de passe dans VELARO_ADMIN_PASSWORD." << Qt::endl;
+            return 2;
+        }
+    }
     // The documented demo password is for a loopback demo only: anywhere else it must be chosen.
     if (options.demo && !options.bind.isLoopback() && !demoPasswordFromEnvironment()) {
         err << "--demo sur une adresse autre que la boucle locale exige VELARO_DEMO_PASSWORD." << Qt::endl;

@@ -2,6 +2,7 @@
 
 #include "annees.h"
 #include "auth.h"
+#include "bootstrap.h"
 #include "classes.h"
 #include "dashboard.h"
 #include "demo_seed.h"
@@ -125,6 +126,9 @@ quint16 VelaroServer::start()
                                      .toStdString());
     }
     m_services = std::make_unique<Services>(Services { m_db, m_options.config });
+    if (!m_options.adminEmail.isEmpty())
+        creerPremierAdministrateur(
+            *m_services, m_options.adminEmail, m_options.etablissementNom, m_options.adminMotDePasse);
     if (m_options.demo)
         seedDemo(*m_services, demoPassword());
     registerAllRoutes(m_router);

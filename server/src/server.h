@@ -14,6 +14,10 @@ struct ServerOptions {
     quint16 port = 8080;
     QString dbPath;
     bool demo = false;
+    // First administrator and establishment to create at start (empty: none).
+    QString adminEmail;
+    QString etablissementNom;
+    QString adminMotDePasse;
     QHostAddress bind = QHostAddress::LocalHost;
     ServerConfig config;
 };

@@ -259,6 +259,29 @@ private slots:
         QCOMPARE(second.get(u"/annees"_s, jeton).arr().size(), 1);
     }
 
+    void firstAdministratorOfARealSchool()
+    {
+        TestServer server(
+            { u"--admin-email"_s, u"direction@ecole.test"_s, u"--etablissement"_s, u"École du Plateau"_s });
+        server.setEnv(u"VELARO_ADMIN_PASSWORD"_s, u"Provisoire-2026"_s);
+        QVERIFY(server.start());
+        const HttpReply l = server.login(u"direction@ecole.test"_s, u"Provisoire-2026"_s);
+        QCOMPARE(l.status, 200);
+        const QJsonObject user = l.obj().value(u"user"_s).toObject();
+        QVERIFY(user.value(u"doit_changer_mdp"_s).toBool());
+        QCOMPARE(user.value(u"etablissement"_s).toObject().value(u"nom"_s).toString(), u"École du Plateau"_s);
+        const QString access = l.obj().value(u"access"_s).toString();
+        QCOMPARE(server.get(u"/classes"_s, access).code(), u"CHANGEMENT_MDP_REQUIS"_s);
+        const HttpReply c = server.post(u"/auth/changer-mot-de-passe"_s,
+            QJsonObject { { u"ancien_mot_de_passe"_s, u"Provisoire-2026"_s },
+                { u"nouveau_mot_de_passe"_s, u"Definitif-2026!"_s } },
+            access);
+        QCOMPARE(c.status, 200);
+        QCOMPARE(c.obj().value(u"doit_changer_mdp"_s).toBool(true), false);
+        QCOMPARE(server.get(u"/classes"_s, access).arr().size(), 0);
+        QCOMPARE(server.get(u"/annees"_s, access).arr().size(), 1);
+    }
+
     void unknownPathsAndMethods()
     {
         QCOMPARE(m_server.get(u"/inexistant"_s).code(), u"RESSOURCE_INTROUVABLE"_s);

@@ -60,6 +60,8 @@ public:
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VELARO_DEMO_PASSWORD"_s, kMotDePasse);
+        for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+            env.insert(it.key(), it.value());
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::SeparateChannels);
         QStringList args { u"--port"_s, u"0"_s, u"--db"_s,
@@ -98,6 +100,9 @@ public:
             }
         }
     }
+
+    // Extra environment for the server process (set before start()).
+    void setEnv(const QString &key, const QString &value) { m_env.insert(key, value); }
 
     quint16 port() const { return m_port; }
     QString baseUrl() const { return u"http://127.0.0.1:%1/api/v1"_s.arg(m_port); }
@@ -194,6 +199,7 @@ public:
 private:
     QStringList m_args;
     QString m_dbPath;
+    QHash<QString, QString> m_env;
     QTemporaryDir m_dir;
     QProcess m_proc;
     QNetworkAccessManager m_nam;
