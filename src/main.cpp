@@ -1,14 +1,46 @@
-#include <QGuiApplication>
+#include "app/app_state.h"
+#include "app/demarrage.h"
+#include "core/session/theme_controller.h"
+#include "core/utils/run_detached.h"
+
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelaroPlugin)
+
+using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velaro/app/VelaroApp.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    return QGuiApplication::exec();
+    // Everything below runs inside one guard: what escapes is reported, never silent.
+    try {
+        VelaroApplication app(argc, argv);
+        QGuiApplication::setApplicationName(u"velaro"_s);
+        QGuiApplication::setApplicationDisplayName(u"VELARO"_s);
+
+        initSqliteDesktop();
+        verifierDonneesFrancaises();
+        QQuickStyle::setStyle(u"Material"_s);
+        chargerPolicesNunito();
+
+        AppState state;
+        AppState::definirCourant(&state);
+        // Only for screenshots and demonstrations: start in a given theme mode.
+        const QString themeDemande = qEnvironmentVariable("VELARO_THEME");
+        if (!themeDemande.isEmpty())
+            state.themeController()->definir(ThemeController::modeDepuisTexte(themeDemande));
+
+        QQmlApplicationEngine engine;
+        installerCrochetErreursQml(&engine);
+        // Qt 6.4 does not look for modules under qrc:/qt/qml by itself.
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        engine.load(QUrl(u"qrc:/qt/qml/Velaro/app/VelaroApp.qml"_s));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+        return QGuiApplication::exec();
+    } catch (...) {
+        velaro::signalerErreurNonCapturee(std::current_exception());
+    }
+    return 1;
 }

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Takes a picture of the client as a person would see it.
+#
+#   scripts/screenshot.sh OUT.png [--size WxH] [--login IDENTIFIER] [--dark] [--wait S]
+#
+# Starts the client on its own virtual X server (Xvfb) at the given size (1280x800 by
+# default), waits S seconds (3 by default) and saves the window as a PNG.
+#   --dark        starts in the dark theme mode (VELARO_THEME=sombre, read at start-up).
+#   --login ID    starts the demo server when none answers (scripts/start-with-server.sh),
+#                 then types ID, Tab, the password of VELARO_DEMO_PASSWORD (default
+#                 "velaro-demo") and Return into the sign-in form with xdotool. This needs
+#                 the sign-in screen: the client is sent to "/login" with VELARO_START=/login
+#                 and the identifier field must hold the keyboard focus when it opens.
+# The client is taken from $VELARO_BUILD_DIR/bin/velaro (build/dev by default) and built
+# there first when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--dark] [--wait S]" >&2
+  exit 2
+}
+
+out=""
+size="1280x800"
+login=""
+dark=0
+wait_s=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) [ $# -ge 2 ] || usage; size="$2"; shift 2 ;;
+    --login) [ $# -ge 2 ] || usage; login="$2"; shift 2 ;;
+    --dark) dark=1; shift ;;
+    --wait) [ $# -ge 2 ] || usage; wait_s="$2"; shift 2 ;;
+    -h|--help) usage ;;
+    -*) echo "option inconnue : $1" >&2; usage ;;
+    *) [ -z "$out" ] || usage; out="$1"; shift ;;
+  esac
+done
+[ -n "$out" ] || usage
+[[ "$size" =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "taille invalide : $size (attendu LxH)" >&2; exit 2; }
+width="${BASH_REMATCH[1]}"
+height="${BASH_REMATCH[2]}"
+[[ "$wait_s" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "durée invalide : $wait_s" >&2; exit 2; }
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "outil manquant : $tool (scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+build_dir="${VELARO_BUILD_DIR:-build/dev}"
+client="$build_dir/bin/velaro"
+if [ ! -x "$client" ]; then
+  cmake --build "$build_dir" --target velaro
+fi
+
+# A free display of our own.
+display_num=99
+while [ -e "/tmp/.X${display_num}-lock" ] || [ -e "/tmp/.X11-unix/X${display_num}" ]; do
+  display_num=$((display_num + 1))
+done
+display=":${display_num}"
+
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do
+  [ -e "/tmp/.X11-unix/X${display_num}" ] && break
+  sleep 0.1
+done
+export DISPLAY="$display"
+
+env_vars=(QT_QPA_PLATFORM=xcb)
+[ "$dark" -eq 1 ] && env_vars+=(VELARO_THEME=sombre)
+[ -n "$login" ] && env_vars+=(VELARO_START=/login)
+
+if [ -n "$login" ]; then
+  env "${env_vars[@]}" scripts/start-with-server.sh "$client" >/dev/null 2>&1 &
+else
+  env "${env_vars[@]}" "$client" >/dev/null 2>&1 &
+fi
+pids+=($!)
+
+window=""
+for _ in $(seq 1 100); do
+  window="$(xdotool search --onlyvisible --name '^VELARO$' 2>/dev/null | head -n 1 || true)"
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "la fenêtre VELARO n’est pas apparue" >&2; exit 1; }
+
+# No window manager: place and size the window ourselves.
+xdotool windowmove "$window" 0 0 windowsize "$window" "$width" "$height"
+
+if [ -n "$login" ]; then
+  sleep 1.5
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool type --delay 20 "$login"
+  xdotool key Tab
+  xdotool type --delay 20 "${VELARO_DEMO_PASSWORD:-velaro-demo}"
+  xdotool key Return
+fi
+
+sleep "$wait_s"
+
+mkdir -p "$(dirname "$out")"
+if command -v import >/dev/null; then
+  import -display "$display" -window root "$out"
+else
+  xwd -display "$display" -root -silent | convert xwd:- "$out"
+fi
+echo "$out"

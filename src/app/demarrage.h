@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QGuiApplication>
+
+class QQmlEngine;
+
+// Prepares the SQLite library for desktop use. Errors are printed as
+// "[VELARO] SQLite init: …" and never reach the caller.
+void initSqliteDesktop();
+
+// Every QML error goes to Qt's standard console report, then as "[VELARO] Erreur widget : …".
+void installerCrochetErreursQml(QQmlEngine *engine);
+
+// Throws when the French locale data ("fr_FR") is not available.
+void verifierDonneesFrancaises();
+
+// Registers the embedded Nunito faces and makes Nunito the application font.
+void chargerPolicesNunito();
+
+// An exception escaping an event handler is reported as an uncaught error instead of
+// ending the program.
+class VelaroApplication : public QGuiApplication {
+    Q_OBJECT
+
+public:
+    VelaroApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

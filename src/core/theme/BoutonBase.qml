@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+import Velaro
+
+// Buttons of the theme: radius 8, at least 44 high, labels keep their case.
+// `variante`: "plein" (filled), "contour" (outlined) or "texte" (text button).
+T.Button {
+    id: control
+
+    property string variante: "plein"
+    property string nomIcone: ""
+    // While an action runs the button is disabled and shows a small progress indicator.
+    property bool enCours: false
+    property var couleurs: Theme.couleursPour(Material.theme)
+    property color couleurFond: couleurs.primary
+    property color couleurTexte: variante === "plein" ? couleurs.onPrimary
+                                                      : variante === "texte" ? couleurs.textButton : couleurs.primary
+
+    readonly property bool _plein: variante === "plein"
+    readonly property color _encre: !enabled ? Qt.rgba(couleurs.onSurface.r, couleurs.onSurface.g,
+                                                         couleurs.onSurface.b, 0.38) : couleurTexte
+
+    enabled: !enCours
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    leftPadding: variante === "plein" ? 24 : variante === "contour" ? 16 : 12
+    rightPadding: leftPadding
+    topPadding: 10
+    bottomPadding: 10
+    spacing: 8
+
+    font.family: "Nunito"
+    font.pixelSize: 14
+    font.weight: variante === "plein" ? Font.Bold : Font.DemiBold
+    font.capitalization: Font.MixedCase
+
+    contentItem: Item {
+        implicitWidth: rangee.implicitWidth
+        implicitHeight: rangee.implicitHeight
+
+        Row {
+            id: rangee
+            anchors.centerIn: parent
+            spacing: control.spacing
+
+            BusyIndicator {
+                visible: control.enCours
+                width: 18
+                height: 18
+                anchors.verticalCenter: parent.verticalCenter
+                running: control.enCours
+                Material.accent: control._encre
+            }
+            Icone {
+                visible: control.nomIcone !== "" && !control.enCours
+                nom: control.nomIcone
+                couleur: control._encre
+                width: 18
+                height: 18
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: control.text
+                font: control.font
+                color: control._encre
+                elide: Text.ElideRight
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 44
+        radius: 8
+        color: !control._plein ? "transparent"
+                               : control.enabled ? control.couleurFond
+                                                 : Qt.rgba(control.couleurs.onSurface.r, control.couleurs.onSurface.g,
+                                                           control.couleurs.onSurface.b, 0.12)
+        border.width: control.variante === "contour" ? 1 : 0
+        border.color: control.couleurs.border
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: control._plein ? "#FFFFFF" : control.couleurTexte
+            opacity: !control.enabled ? 0 : control.down ? 0.16 : control.hovered || control.visualFocus ? 0.08 : 0
+            Behavior on opacity { NumberAnimation { duration: 120 } }
+        }
+
+        Ripple {
+            clipRadius: 8
+            width: parent.width
+            height: parent.height
+            pressed: control.pressed
+            anchor: control
+            active: control.enabled && control.down
+            color: control._plein ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(control.couleurTexte.r, control.couleurTexte.g,
+                                                                   control.couleurTexte.b, 0.14)
+        }
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+import Velaro
+
+BoutonBase {
+    variante: "texte"
+}

@@ -1,0 +1,66 @@
+import QtQuick
+
+// A palette whose colours move linearly over 200 ms to each new target.
+// (A Behavior per colour would be simpler, but Behavior crashes inside a singleton in Qt 6.4.)
+Item {
+    id: couleurs
+
+    required property var cible
+
+    // Colours at the start and at the end of the current transition.
+    property var _depuis
+    property var _vers
+    property real _t: 1
+
+    readonly property bool sombre: cible.sombre
+    readonly property color graine: cible.graine
+    readonly property color onPrimary: cible.onPrimary
+    readonly property color primary: _melange("primary")
+    readonly property color secondary: _melange("secondary")
+    readonly property color error: _melange("error")
+    readonly property color surface: _melange("surface")
+    readonly property color onSurface: _melange("onSurface")
+    readonly property color background: _melange("background")
+    readonly property color border: _melange("border")
+    readonly property color muted: _melange("muted")
+    readonly property color inputFill: _melange("inputFill")
+    readonly property color textButton: _melange("textButton")
+    readonly property color tooltip: _melange("tooltip")
+
+    readonly property var _noms: ["primary", "secondary", "error", "surface", "onSurface", "background", "border", "muted", "inputFill", "textButton", "tooltip"]
+
+    function _melange(nom: string): color {
+        if (!_vers)
+            return cible[nom]
+        const a = _depuis[nom]
+        const b = _vers[nom]
+        const t = _t
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+    }
+
+    Component.onCompleted: {
+        _depuis = cible
+        _vers = cible
+    }
+
+    onCibleChanged: {
+        if (!_vers)
+            return
+        const affichees = {}
+        for (const nom of _noms)
+            affichees[nom] = couleurs[nom]
+        _depuis = affichees
+        _vers = cible
+        transition.restart()
+    }
+
+    NumberAnimation {
+        id: transition
+
+        target: couleurs
+        property: "_t"
+        from: 0
+        to: 1
+        duration: 200
+    }
+}

@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import Velaro
+
+// Public home at "/": the opening section, the desktop downloads and the footer, always
+// in the light palette.
+ThemePublicClair {
+    id: page
+
+    objectName: "landingPage"
+
+    // Wide from 960; decided again on every resize.
+    readonly property bool large: width >= 960
+    // Text of the message bar ("" when none is shown).
+    property string message: ""
+
+    function _afficherMessage(texte: string) {
+        page.message = texte
+        dureeMessage.restart()
+    }
+
+    function _ouvrirTelechargement(adresse: string) {
+        if (adresse === "") {
+            _afficherMessage("Installateur bientôt disponible via les releases GitHub.")
+            return
+        }
+        if (!Qt.openUrlExternally(adresse))
+            _afficherMessage("Impossible d’ouvrir le lien de téléchargement.")
+    }
+
+    function _versTelechargements() {
+        defilement.stop()
+        defilement.to = Math.max(0, Math.min(page.height * 0.85, flick.contentHeight - flick.height))
+        defilement.start()
+    }
+
+    Flickable {
+        id: flick
+
+        objectName: "defilementAccueil"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: colonne.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: colonne
+
+            width: flick.width
+
+            LandingHero {
+                objectName: "hero"
+                width: colonne.width
+                height: page.height
+                large: page.large
+                onOuvrirApplication: AppRouter.go("/login")
+                onCreerEtablissement: AppRouter.go("/inscription")
+                onVersTelechargements: page._versTelechargements()
+            }
+
+            LandingTelechargements {
+                objectName: "telechargements"
+                width: colonne.width
+                onTelecharger: adresse => page._ouvrirTelechargement(adresse)
+            }
+
+            LandingPied {
+                width: colonne.width
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: defilement
+
+        target: flick
+        property: "contentY"
+        duration: 550
+        easing.type: Easing.InOutCubic
+    }
+
+    Timer {
+        id: dureeMessage
+
+        interval: 4000
+        onTriggered: page.message = ""
+    }
+
+    Rectangle {
+        id: barreMessage
+
+        objectName: "barreMessage"
+        readonly property bool affichee: page.message !== ""
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: affichee ? 24 : 8
+        width: Math.min(page.width - 32, Math.max(texteMessage.implicitWidth + 32, 320))
+        height: texteMessage.implicitHeight + 28
+        radius: 8
+        color: page.couleurs.onSurface
+        opacity: affichee ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+        Text {
+            id: texteMessage
+
+            objectName: "texteMessage"
+            anchors.fill: parent
+            anchors.margins: 16
+            anchors.topMargin: 14
+            anchors.bottomMargin: 14
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            text: page.message
+            color: "#FFFFFF"
+            font.family: "Nunito"
+            font.pixelSize: 14
+        }
+    }
+}

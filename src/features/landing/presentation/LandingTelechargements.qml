@@ -1,0 +1,85 @@
+import QtQuick
+import Velaro
+
+// The three desktop builds, centred, at most 880 wide.
+Item {
+    id: section
+
+    // Address of the chosen build, "" when there is none.
+    signal telecharger(string adresse)
+
+    implicitHeight: contenu.implicitHeight + 8 + 48
+
+    Column {
+        id: contenu
+
+        y: 8
+        width: Math.min(section.width - 48, 880)
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 0
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Sur votre ordinateur"
+            color: "#011F56"
+            font.family: "Nunito"
+            font.pixelSize: 24
+            font.weight: 800
+            wrapMode: Text.WordWrap
+        }
+
+        Item {
+            width: 1
+            height: 8
+        }
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Même compte que sur le web. Choisissez votre système."
+            color: "#5B6472"
+            font.family: "Nunito"
+            font.pixelSize: 15
+            wrapMode: Text.WordWrap
+        }
+
+        Item {
+            width: 1
+            height: 24
+        }
+
+        Flow {
+            id: tuiles
+
+            // As many 240-wide tiles per line as fit, the lines centred.
+            readonly property int _parLigne: Math.max(1, Math.min(3, Math.floor((contenu.width + spacing) / (240 + spacing))))
+
+            width: _parLigne * 240 + (_parLigne - 1) * spacing
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 16
+
+            LandingDlTile {
+                objectName: "tuileWindows"
+                titre: "Windows"
+                fichier: Env.fichierWindows
+                nomIcone: "ordinateur"
+                onClicked: section.telecharger(Env.downloadWindows)
+            }
+            LandingDlTile {
+                objectName: "tuileMacos"
+                titre: "macOS"
+                fichier: Env.fichierMacos
+                nomIcone: "portable"
+                onClicked: section.telecharger(Env.downloadMacos)
+            }
+            LandingDlTile {
+                objectName: "tuileLinux"
+                titre: "Linux"
+                fichier: Env.fichierLinux
+                nomIcone: "terminal"
+                onClicked: section.telecharger(Env.downloadLinux)
+            }
+        }
+    }
+}
