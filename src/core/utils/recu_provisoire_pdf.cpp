@@ -1,0 +1,74 @@
+#include "core/utils/recu_provisoire_pdf.h"
+
+#include "core/utils/money_format.h"
+#include "core/utils/pdf_document.h"
+
+#include <QJsonValue>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kMarine(0x01, 0x1F, 0x56);
+const QColor kAmbre(0x9A, 0x5B, 0x00);
+const QColor kArdoise(0x1C, 0x25, 0x30);
+
+// A stored value as plain text; a missing value prints as a dash rather than "null".
+QString texteBrut(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const qint64 entier = v.toInteger(0);
+        if (entier == v.toInteger(1))
+            return QString::number(entier);
+        return QString::number(v.toDouble(), 'g', 17);
+    }
+    if (v.isBool())
+        return v.toBool() ? u"true"_s : u"false"_s;
+    return u"—"_s;
+}
+
+} // namespace
+
+QByteArray genererPdfRecuProvisoire(const QJsonObject &payload, const RecuProvisoireContexte &contexte)
+{
+    const QString numero = texteBrut(payload.value(u"numero_recu"_s));
+    const QJsonValue montant = payload.value(u"montant"_s);
+
+    // A5 portrait, 24 points of margin on every side.
+    PdfDocument doc(QPageSize(QPageSize::A5), QMarginsF(24, 24, 24, 24));
+    doc.setTitre(u"Reçu provisoire "_s + numero);
+    doc.setAuteur(
+        contexte.etablissementNom.trimmed().isEmpty() ? u"VELARO"_s : contexte.etablissementNom.trimmed());
+
+    const PdfStyle ligne { 11, false };
+    PdfFlux &f = doc.corps();
+    f.texte(u"VELARO"_s, { 20, true, kMarine })
+        .espace(8)
+        .texte(u"REÇU PROVISOIRE"_s, { 14, true, kAmbre })
+        .espace(4)
+        .texte(u"Ce numéro sera remplacé par le numéro définitif à la synchronisation."_s,
+            { 9, false, kArdoise })
+        .espace(16)
+        .texte(u"N° "_s + numero, { 13, true })
+        .espace(8);
+    if (const QString e = contexte.etablissementNom.trimmed(); !e.isEmpty())
+        f.texte(u"Établissement : "_s + e, ligne);
+    if (const QString e = contexte.eleveNom.trimmed(); !e.isEmpty())
+        f.texte(u"Élève : "_s + e, ligne);
+    if (const QString c = contexte.classeNom.trimmed(); !c.isEmpty())
+        f.texte(u"Classe : "_s + c, ligne);
+    f.texte(u"Date : "_s + texteBrut(payload.value(u"date_paiement"_s)), ligne)
+        .texte(u"Montant : "_s + texteBrut(montant), ligne);
+    if (montant.isDouble() && montant.toInteger(0) == montant.toInteger(1)) {
+        QString lettres = money_format::montantEnLettres(montant.toInteger());
+        if (!contexte.devise.trimmed().isEmpty())
+            lettres += u' ' + money_format::libelleDevise(contexte.devise.trimmed());
+        f.texte(u"Soit : "_s + lettres, { 10, false, kArdoise });
+    }
+    f.texte(u"Mode : "_s + texteBrut(payload.value(u"mode"_s)), ligne)
+        .espaceFlexible()
+        .texte(u"Document hors ligne — usage interne VELARO."_s, { 8, false, kArdoise });
+    return doc.generer();
+}
