@@ -205,9 +205,8 @@ Response refresh(RequestContext &ctx)
         throw ApiException::nonAuthentifie();
     const QString sessionId = st.text(0);
     if (!st.isNull(1)) {
-        // Rotation: a used refresh token stops working. The client refreshes from every
-        // request that met a 401 without sharing the refresh in flight, so the same token
-        // may come twice within moments; that second use is answered within a short grace.
+        // Rotation: a used refresh token stops working at once. A grace (--refresh-grace) can
+        // be granted to clients that cannot share one refresh between parallel requests.
         const QDateTime utilise = QDateTime::fromString(st.text(1), Qt::ISODateWithMs);
         const qint64 graceMs = qint64(ctx.services.config.refreshGraceSeconds) * 1000;
         if (!utilise.isValid() || utilise.toMSecsSinceEpoch() + graceMs <= nowMs(ctx.services))

@@ -16,7 +16,7 @@ struct ServerConfig {
     int accessTtlSeconds = 15 * 60;
     int refreshTtlDays = 30;
     // How long a refresh token just rotated is still answered (concurrent refreshes).
-    int refreshGraceSeconds = 20;
+    int refreshGraceSeconds = 0;
     // Fixed "today" for tests of due dates; invalid means the real date.
     QDate aujourdhuiFixe;
 };

@@ -28,8 +28,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption ttlOpt(
         u"access-ttl"_s, u"Durée de vie des jetons d’accès en secondes (900)."_s, u"S"_s, u"900"_s);
     const QCommandLineOption graceOpt(u"refresh-grace"_s,
-        u"Secondes pendant lesquelles un jeton de rafraîchissement qui vient d’être remplacé reste accepté (20)."_s,
-        u"S"_s, u"20"_s);
+        u"Secondes pendant lesquelles un jeton de rafraîchissement qui vient d’être remplacé reste accepté (0)."_s,
+        u"S"_s, u"0"_s);
     const QCommandLineOption bindOpt(
         u"bind"_s, u"Adresse d’écoute (127.0.0.1)."_s, u"ADDR"_s, u"127.0.0.1"_s);
     const QCommandLineOption adminOpt(u"admin-email"_s,
