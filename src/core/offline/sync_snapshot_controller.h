@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/offline/sync_snapshot.h"
+
+#include <QDateTime>
+#include <QJSValue>
+#include <QObject>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class AuthController;
+class Clock;
+class Connectivity;
+class OfflineFacade;
+class PeriodicTimer;
+class SyncEngine;
+
+// Decides when the sync engine runs and holds the current SyncSnapshot for the screens: at once
+// and every 45 seconds once a user with an establishment is signed in (each change of the session
+// bootstraps again, which restarts the timer), on every change of connectivity, and on demand
+// (after a local write, from the badge and the conflicts screen).
+class SyncSnapshotController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString status READ statusText NOTIFY snapshotChanged)
+    Q_PROPERTY(int pending READ pending NOTIFY snapshotChanged)
+    Q_PROPERTY(int conflicts READ conflicts NOTIFY snapshotChanged)
+    Q_PROPERTY(QString message READ messageText NOTIFY snapshotChanged)
+    Q_PROPERTY(QDateTime lastSyncAt READ lastSyncAtValue NOTIFY snapshotChanged)
+    Q_PROPERTY(bool hasLastSyncAt READ hasLastSyncAt NOTIFY snapshotChanged)
+
+public:
+    static constexpr std::chrono::milliseconds periode { 45000 };
+
+    SyncSnapshotController(SyncEngine &engine, OfflineFacade &offline, Connectivity &connectivity,
+        AuthController &session, Clock &clock, QObject *parent = nullptr);
+    ~SyncSnapshotController() override;
+
+    const SyncSnapshot &snapshot() const { return m_snapshot; }
+
+    // Asks whether the device is online, then runs one sync and waits for it.
+    QCoro::Task<void> syncNow();
+    QCoro::Task<bool> isOnline();
+    QCoro::Task<void> _bootstrap(QString etablissementId);
+    QCoro::Task<void> _recheck();
+    void _onSnap(const SyncSnapshot &snapshot);
+
+    // Whether the periodic timer runs (tests).
+    bool timerActive() const { return m_timer != nullptr; }
+
+    // QML: starts a sync without waiting.
+    Q_INVOKABLE void synchroniser();
+    // QML: the open conflicts of the open establishment's store, as the server described them.
+    Q_INVOKABLE QVariantList conflitsOuverts() const;
+    // QML: sends the decision ("keep_server" or "discard_local"), then syncs. The callback, when
+    // given, gets null on success or an error object { code, message, statusCode, apiError }.
+    Q_INVOKABLE void resoudreConflit(
+        const QString &conflictId, const QString &resolution, const QJSValue &rappel = QJSValue());
+
+    QString statusText() const { return syncStatusText(m_snapshot.status()); }
+    int pending() const { return m_snapshot.pending(); }
+    int conflicts() const { return m_snapshot.conflicts(); }
+    QString messageText() const { return m_snapshot.message().value_or(QString()); }
+    QDateTime lastSyncAtValue() const { return m_snapshot.lastSyncAt().value_or(QDateTime()); }
+    bool hasLastSyncAt() const { return m_snapshot.lastSyncAt().has_value(); }
+
+signals:
+    void snapshotChanged();
+
+private:
+    void _setState(SyncSnapshot snapshot);
+    void _onSession();
+    void _onConnectivity(bool online);
+    QCoro::Task<void> _resoudre(QString conflictId, QString resolution, QJSValue rappel);
+
+    SyncEngine &_engine;
+    OfflineFacade &m_offline;
+    AuthController &m_session;
+    Clock &m_clock;
+    SyncSnapshot m_snapshot;
+    int m_listenerKey = 0;
+    std::optional<bool> m_dernierRapport;
+    std::unique_ptr<PeriodicTimer> m_timer;
+};
