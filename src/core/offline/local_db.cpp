@@ -473,6 +473,15 @@ void LocalDb::enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QS
         requireTable(record.table);
     Transaction transaction(m_db);
     for (const LocalRows &record : records) {
+        if (!record.idsRemplaces.isEmpty()) {
+            const QByteArray sql = (u"DELETE FROM "_s + record.table + u" WHERE id = ?"_s).toUtf8();
+            Statement remove(m_db, sql.constData());
+            for (const QString &id : record.idsRemplaces) {
+                remove.reset();
+                remove.bindText(1, id.toUtf8());
+                remove.exec();
+            }
+        }
         if (record.rows.isEmpty())
             continue;
         UpsertWriter writer(m_db, record.table);

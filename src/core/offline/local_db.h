@@ -27,6 +27,9 @@ public:
 struct LocalRows {
     QString table;
     QList<QJsonObject> rows;
+    // Rows of the same table that the write replaces: removed, in the same transaction, before the
+    // rows above are written.
+    QStringList idsRemplaces = {};
 };
 
 // One establishment's offline store: a mirror of the server's records as JSON
