@@ -71,6 +71,35 @@ QList<Mot> mots(const QByteArray &pdf)
     return resultat;
 }
 
+QImage image(const QByteArray &pdf, int page, int dpi)
+{
+    QTemporaryFile fichier;
+    fichier.setFileTemplate(fichier.fileTemplate() + u".pdf"_s);
+    if (!fichier.open() || fichier.write(pdf) != pdf.size() || !fichier.flush())
+        return {};
+    QProcess p;
+    p.start(u"pdftoppm"_s,
+        { u"-png"_s, u"-r"_s, QString::number(dpi), u"-f"_s, QString::number(page), u"-l"_s,
+            QString::number(page), fichier.fileName() });
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage::fromData(p.readAllStandardOutput(), "PNG");
+}
+
+double partSombre(const QImage &image)
+{
+    if (image.isNull())
+        return 1;
+    const QImage gris = image.convertToFormat(QImage::Format_Grayscale8);
+    qint64 sombres = 0;
+    for (int y = 0; y < gris.height(); ++y) {
+        const uchar *ligne = gris.constScanLine(y);
+        for (int x = 0; x < gris.width(); ++x)
+            sombres += ligne[x] < 128;
+    }
+    return double(sombres) / (qint64(gris.width()) * gris.height());
+}
+
 QString infos(const QByteArray &pdf)
 {
     return lancer(u"pdfinfo"_s, {}, pdf);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,10 @@ QString texte(const QByteArray &pdf);
 QStringList pages(const QByteArray &pdf);
 // Every word with its position (pdftotext -bbox).
 QList<Mot> mots(const QByteArray &pdf);
+// One page (from 1) drawn by pdftoppm at the given resolution; a null image on failure.
+QImage image(const QByteArray &pdf, int page, int dpi = 50);
+// Share (0..1) of the image's pixels darker than mid-grey.
+double partSombre(const QImage &image);
 // pdfinfo's "Key: value" lines.
 QString infos(const QByteArray &pdf);
 // pdffonts's listing of the embedded fonts.

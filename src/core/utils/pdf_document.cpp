@@ -189,7 +189,7 @@ public:
         const QColor couleurFilet = t.couleurFilet;
         const qreal haut = m.top();
         return { hauteur, [cases, largeur, hauteur, fond, filet, couleurFilet, haut](QPainter &p, QPointF o) {
-                    if (fond.alpha() > 0)
+                    if (fond.isValid() && fond.alpha() > 0)
                         p.fillRect(QRectF(o, QSizeF(largeur, hauteur)), fond);
                     for (const auto &[dx, contenu] : cases)
                         contenu.peindre(p, o + QPointF(dx, haut));
@@ -261,7 +261,8 @@ public:
         return { hauteur, [=](QPainter &p, QPointF o) {
                     const QRectF boite(o.x() + bord / 2, o.y() + bord / 2, largeur - bord, hauteur - bord);
                     p.save();
-                    p.setBrush(style.fond.alpha() > 0 ? QBrush(style.fond) : QBrush(Qt::NoBrush));
+                    p.setBrush(style.fond.isValid() && style.fond.alpha() > 0 ? QBrush(style.fond)
+                                                                              : QBrush(Qt::NoBrush));
                     p.setPen(bord > 0 ? QPen(style.couleurBord, bord) : QPen(Qt::NoPen));
                     p.drawRoundedRect(boite, rayon, rayon);
                     p.restore();

@@ -81,6 +81,9 @@ private slots:
             position = ici;
         }
         QVERIFY(pdf_texte::infos(pdf).contains(QRegularExpression(u"Title:\\s+Liste des élèves"_s)));
+        // Text on white: a page of rows stays mostly light (no row painted over in black).
+        const double sombre = pdf_texte::partSombre(pdf_texte::image(pdf, 2));
+        QVERIFY2(sombre > 0 && sombre < 0.1, qPrintable(QString::number(sombre)));
         QVERIFY(pdf_texte::infos(pdf).contains(u"A4"_s));
     }
 
