@@ -1,0 +1,307 @@
+#include "features/paiements/data/paiements_repository.h"
+
+#include "core/network/api_client.h"
+#include "core/network/api_error.h"
+#include "core/network/json_reader.h"
+#include "core/offline/local_db.h"
+#include "core/offline/offline_facade.h"
+#include "core/utils/clock.h"
+#include "core/utils/recu_provisoire_pdf.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString messageHorsLigne = u"Hors ligne."_s;
+const QString messagePaiementIntrouvable = u"Paiement introuvable hors ligne."_s;
+const QString messageRecuIndisponible = u"Reçu indisponible hors ligne."_s;
+const QString messageMontantInvalide = u"Le montant doit être supérieur à 0."_s;
+const QString messageMontantRemisInsuffisant
+    = u"Le montant remis doit être supérieur ou égal au montant encaissé."_s;
+
+const QString tablePaiements = u"paiements"_s;
+const QString entitePaiement = u"paiement"_s;
+
+// Identifiers go into the path as one encoded segment: none can add a segment or a query.
+QString segment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+QJsonValue ouNull(const std::optional<QString> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue ouNull(const std::optional<qint64> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QString iso(const QDateTime &utc)
+{
+    return utc.toString(Qt::ISODateWithMs);
+}
+
+QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
+{
+    return JsonReader::asObject(response.body.json(), quoi);
+}
+
+QString texte(const std::optional<QJsonObject> &o, const QString &cle)
+{
+    return o ? o->value(cle).toString() : QString();
+}
+
+// Student and class of the payment's enrolment, as far as the local store knows them.
+RecuProvisoireContexte contexteRecu(LocalDb &db, const QJsonObject &payload)
+{
+    RecuProvisoireContexte contexte;
+    const QString inscriptionId = payload.value(u"inscription_id"_s).toString();
+    if (inscriptionId.isEmpty())
+        return contexte;
+    const std::optional<QJsonObject> inscription = db.getPayload(u"inscriptions"_s, inscriptionId);
+    if (!inscription)
+        return contexte;
+    const QString eleveId = texte(inscription, u"eleve_id"_s);
+    const QString classeId = texte(inscription, u"classe_id"_s);
+    if (!eleveId.isEmpty()) {
+        const std::optional<QJsonObject> eleve = db.getPayload(u"eleves"_s, eleveId);
+        contexte.eleveNom = (texte(eleve, u"prenom"_s) + u' ' + texte(eleve, u"nom"_s)).trimmed();
+    }
+    if (!classeId.isEmpty())
+        contexte.classeNom = texte(db.getPayload(u"classes"_s, classeId), u"nom"_s);
+    return contexte;
+}
+
+} // namespace
+
+PaiementsRepository::PaiementsRepository(
+    ApiClient &api, OfflineFacade &offline, OnMutation onMutation, const Clock *clock)
+    : m_api(api)
+    , m_offline(offline)
+    , m_onMutation(std::move(onMutation))
+    , m_clock(clock)
+{ }
+
+QDateTime PaiementsRepository::_maintenantUtc() const
+{
+    return (m_clock ? m_clock->now() : QDateTime::currentDateTime()).toUTC();
+}
+
+QCoro::Task<> PaiementsRepository::_notifier()
+{
+    if (m_onMutation)
+        co_await m_onMutation();
+}
+
+// ---- collection ----
+
+QCoro::Task<PaiementResult> PaiementsRepository::encaisser(QString inscriptionId,
+    std::optional<QString> ligneCibleeId, ModePaiement mode, qint64 montant,
+    std::optional<qint64> montantRemis, std::optional<QString> referenceExterne)
+{
+    if (co_await m_offline.isOnline()) {
+        QJsonObject body {
+            { u"inscription_id"_s, inscriptionId },
+            { u"montant"_s, montant },
+            { u"mode"_s, modePaiementWire(mode) },
+        };
+        if (referenceExterne)
+            body.insert(u"reference_externe"_s, *referenceExterne);
+        if (montantRemis)
+            body.insert(u"montant_remis"_s, *montantRemis);
+        if (ligneCibleeId)
+            body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
+        try {
+            const ApiResponse response = co_await m_api.post(u"/paiements"_s, body);
+            co_return PaiementResult::fromJson(reponseObjet(response, u"paiement"_s));
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return co_await _encaisserLocal(std::move(inscriptionId), std::move(ligneCibleeId), mode, montant,
+        montantRemis, std::move(referenceExterne));
+}
+
+QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString inscriptionId,
+    std::optional<QString> ligneCibleeId, ModePaiement mode, qint64 montant,
+    std::optional<qint64> montantRemis, std::optional<QString> referenceExterne)
+{
+    QJsonObject row;
+    {
+        const std::shared_ptr<LocalDb> db = m_offline.db();
+        if (!db)
+            throw ApiError::offline(messageHorsLigne);
+        // The server refuses these when the mutation arrives: the payer must not leave with a receipt
+        // for a payment that will never be recorded.
+        if (montant < 1)
+            throw ApiError::validation(messageMontantInvalide);
+        if (montantRemis && *montantRemis < montant)
+            throw ApiError::validation(messageMontantRemisInsuffisant);
+
+        const QString id = OfflineFacade::newId();
+        const QString numero = OfflineFacade::provisionalRecu();
+        const QString maintenant = iso(_maintenantUtc());
+        row = QJsonObject {
+            { u"id"_s, id },
+            { u"inscription_id"_s, inscriptionId },
+            { u"numero_recu"_s, numero },
+            { u"montant"_s, montant },
+            { u"mode"_s, modePaiementWire(mode) },
+            { u"reference_externe"_s, ouNull(referenceExterne) },
+            { u"montant_remis"_s, ouNull(montantRemis) },
+            { u"monnaie"_s,
+                montantRemis ? QJsonValue(*montantRemis - montant) : QJsonValue(QJsonValue::Null) },
+            { u"date_paiement"_s, maintenant.left(10) },
+            { u"statut"_s, u"VALIDE"_s },
+            { u"ligne_facturation_ciblee_id"_s, ouNull(ligneCibleeId) },
+            { u"updated_at"_s, maintenant },
+        };
+        QJsonObject payload {
+            { u"inscription_id"_s, inscriptionId },
+            { u"montant"_s, montant },
+            { u"mode"_s, modePaiementWire(mode) },
+            { u"reference_externe"_s, ouNull(referenceExterne) },
+            { u"montant_remis"_s, ouNull(montantRemis) },
+            // The moment the money was received, not the moment the device next reaches the server.
+            { u"date_paiement"_s, maintenant },
+        };
+        // The line the cashier chose: without it the server would allocate in its automatic order.
+        if (ligneCibleeId)
+            payload.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
+        db->enregistrerLocalEtOutbox(
+            { { tablePaiements, { row } } }, entitePaiement, u"create"_s, payload, id);
+    }
+    co_await _notifier();
+    const Paiement paiement = Paiement::fromJson(row);
+    co_return PaiementResult(paiement, {}, 0, 0, adresseRecuLocal + paiement.id());
+}
+
+// ---- preview ----
+
+QCoro::Task<PaiementPreview> PaiementsRepository::preview(
+    QString inscriptionId, std::optional<QString> ligneCibleeId, qint64 montant)
+{
+    if (co_await m_offline.isOnline()) {
+        QJsonObject body {
+            { u"inscription_id"_s, inscriptionId },
+            { u"montant"_s, montant },
+        };
+        if (ligneCibleeId)
+            body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
+        try {
+            const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body);
+            co_return PaiementPreview::fromJson(reponseObjet(response, u"aperçu"_s));
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return PaiementPreview({}, 0, 0);
+}
+
+// ---- history ----
+
+QCoro::Task<QList<Paiement>> PaiementsRepository::historique(QString inscriptionId)
+{
+    if (co_await m_offline.isOnline()) {
+        try {
+            const QString chemin = u"/inscriptions/"_s + segment(inscriptionId) + u"/paiements"_s;
+            const ApiResponse response = co_await m_api.get(chemin);
+            co_return JsonReader::readList(JsonReader::asArray(response.body.json(), u"paiements"_s),
+                &Paiement::fromJson, u"paiement"_s);
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return _historiqueLocal(inscriptionId);
+}
+
+QList<Paiement> PaiementsRepository::_historiqueLocal(const QString &inscriptionId) const
+{
+    const std::shared_ptr<LocalDb> db = m_offline.db();
+    if (!db)
+        return {};
+    QList<Paiement> paiements;
+    for (const QJsonObject &row :
+        db->listPayloads(tablePaiements, u"inscription_id = ?"_s, { inscriptionId })) {
+        // A mirrored row that is not a readable payment is left out rather than hiding the others.
+        try {
+            paiements.append(Paiement::fromJson(row));
+        } catch (const JsonReadError &) { }
+    }
+    return paiements;
+}
+
+// ---- cancellation ----
+
+QCoro::Task<> PaiementsRepository::annuler(QString motif, QString paiementId)
+{
+    if (co_await m_offline.isOnline()) {
+        try {
+            const QString chemin = u"/paiements/"_s + segment(paiementId) + u"/annuler"_s;
+            const QJsonObject body { { u"motif"_s, motif } };
+            co_await m_api.post(chemin, body);
+            co_return;
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_await _annulerLocal(std::move(motif), std::move(paiementId));
+}
+
+QCoro::Task<> PaiementsRepository::_annulerLocal(QString motif, QString paiementId)
+{
+    {
+        const std::shared_ptr<LocalDb> db = m_offline.db();
+        if (!db)
+            throw ApiError::offline(messagePaiementIntrouvable);
+        std::optional<QJsonObject> row = db->getPayload(tablePaiements, paiementId);
+        if (!row)
+            throw ApiError::offline(messagePaiementIntrouvable);
+        row->insert(u"statut"_s, u"ANNULE"_s);
+        row->insert(u"motif_annulation"_s, motif);
+        row->insert(u"annule_at"_s, iso(_maintenantUtc()));
+        row->insert(u"updated_at"_s, iso(_maintenantUtc()));
+        db->enregistrerLocalEtOutbox({ { tablePaiements, { *row } } }, entitePaiement, u"annuler"_s,
+            QJsonObject { { u"id"_s, paiementId }, { u"motif"_s, motif } });
+    }
+    co_await _notifier();
+}
+
+// ---- receipt ----
+
+QCoro::Task<QByteArray> PaiementsRepository::telechargerRecu(QString paiementId)
+{
+    if (co_await m_offline.isOnline()) {
+        try {
+            RequestOptions options;
+            options.asBytes = true;
+            const QString chemin = u"/paiements/"_s + segment(paiementId) + u"/recu"_s;
+            const ApiResponse response = co_await m_api.get(chemin, {}, options);
+            co_return response.body.bytes();
+        } catch (const HttpFailure &failure) {
+            if (!failure.isConnectionFailure())
+                throw ApiError::fromHttpFailure(failure);
+        }
+    }
+    co_return _recuLocal(paiementId);
+}
+
+QByteArray PaiementsRepository::_recuLocal(const QString &paiementId) const
+{
+    const std::shared_ptr<LocalDb> db = m_offline.db();
+    if (!db)
+        throw ApiError::offline(messageRecuIndisponible);
+    const std::optional<QJsonObject> row = db->getPayload(tablePaiements, paiementId);
+    if (!row)
+        throw ApiError::offline(messageRecuIndisponible);
+    return genererPdfRecuProvisoire(*row, contexteRecu(*db, *row));
+}
