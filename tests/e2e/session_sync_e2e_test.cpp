@@ -1,0 +1,205 @@
+// The session and the synchronisation against the real velaro-server: sign-in, the establishment's
+// store made and filled by the first sync, an offline payment pushed when the connection returns,
+// and a stale update that comes back as a conflict and is settled.
+
+#include "core/network/api_client.h"
+#include "core/network/secure_store.h"
+#include "core/network/token_storage.h"
+#include "core/offline/app_paths.h"
+#include "core/offline/connectivity.h"
+#include "core/offline/local_db.h"
+#include "core/offline/offline_facade.h"
+#include "core/offline/sync_engine.h"
+#include "core/offline/sync_snapshot_controller.h"
+#include "core/utils/clock.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/auth/data/auth_repository.h"
+#include "support/await_task.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// velaro-server on 127.0.0.1, port chosen by the system, fresh database, demo school.
+class RealServer {
+public:
+    ~RealServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VELARO_DEMO_PASSWORD"_s, u"velaro-demo"_s);
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(VELARO_SERVER_PATH),
+            { u"--port"_s, u"0"_s, u"--db"_s, m_dir.filePath(u"serveur.sqlite"_s), u"--demo"_s });
+        if (!m_process.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains('\n') && timer.elapsed() < 60000 && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(200);
+            out += m_process.readAllStandardOutput();
+        }
+        static const QRegularExpression listening(u"listening on (http://127\\.0\\.0\\.1:\\d+)"_s);
+        const auto match = listening.match(QString::fromUtf8(out));
+        if (!match.hasMatch())
+            return false;
+        m_base = QUrl(match.captured(1) + u"/api/v1"_s);
+        return true;
+    }
+
+    QUrl baseUrl() const { return m_base; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QUrl m_base;
+};
+
+// The client as the application builds it, with a fake connectivity and clock.
+struct Client {
+    QTemporaryDir dir;
+    FixedAppPaths paths { dir.path() };
+    FakeConnectivity connectivity { true };
+    OfflineFacade offline { connectivity, paths };
+    FakeClock clock;
+    MemorySecureStore store;
+    TokenStorage tokens { store };
+    AuthRepository repository;
+    ApiClient api;
+    AuthController session;
+    SyncEngine engine { api, offline, clock };
+    SyncSnapshotController sync { engine, offline, connectivity, session, clock };
+
+    explicit Client(const QUrl &base)
+        : repository(base)
+        , api(base)
+        , session(
+              repository, tokens, [this](QString id) -> QCoro::Task<void> { co_await offline.open(id); },
+              [this]() -> QCoro::Task<bool> { co_return co_await offline.isOnline(); })
+    {
+        session.installerHooks(api);
+    }
+};
+
+QJsonObject paiementPayload(const QString &inscriptionId)
+{
+    return QJsonObject { { u"inscription_id"_s, inscriptionId }, { u"montant"_s, 5000 },
+        { u"mode"_s, u"ESPECES"_s }, { u"reference_externe"_s, QJsonValue() }, { u"montant_remis"_s, 5000 } };
+}
+
+QJsonObject paiementLocal(const QString &id, const QString &inscriptionId)
+{
+    QJsonObject row = paiementPayload(inscriptionId);
+    row.insert(u"id"_s, id);
+    row.insert(u"numero_recu"_s, OfflineFacade::provisionalRecu());
+    row.insert(u"statut"_s, u"VALIDE"_s);
+    row.insert(u"updated_at"_s, QJsonValue());
+    return row;
+}
+
+QJsonObject renomme(const QJsonObject &eleve, const QString &baseUpdatedAt)
+{
+    QJsonObject payload = eleve;
+    payload.insert(u"prenom"_s, u"Modifié-hors-ligne"_s);
+    payload.insert(u"base_updated_at"_s, baseUpdatedAt);
+    payload.insert(u"updated_at"_s, u"2020-01-01T00:00:00.000Z"_s);
+    return payload;
+}
+
+QJsonObject nouveauPrenom()
+{
+    return QJsonObject { { u"prenom"_s, u"Modifié-au-bureau"_s } };
+}
+
+} // namespace
+
+class SessionSyncE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signInSyncOfflinePaymentAndConflict();
+};
+
+void SessionSyncE2eTest::signInSyncOfflinePaymentAndConflict()
+{
+    RealServer server;
+    QVERIFY2(server.start(), "velaro-server did not start");
+    Client c(server.baseUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(c.session.statusText(), u"unauthenticated"_s, 10000);
+
+    // Sign-in: the establishment's file is made and the first sync fills it.
+    TestTask::await(c.session.login(u"secretaire@demo.velaro.test"_s, u"velaro-demo"_s));
+    QVERIFY(c.session.state().user()->etablissementId());
+    const QString etab = *c.session.state().user()->etablissementId();
+    QVERIFY(QFile::exists(LocalDb::filePathFor(c.paths.applicationSupportDir(), etab)));
+    QTRY_VERIFY_WITH_TIMEOUT(c.sync.hasLastSyncAt(), 30000);
+    QCOMPARE(c.sync.statusText(), u"idle"_s);
+    LocalDb &db = *c.offline.db();
+    QVERIFY(db.listPayloads(u"eleves"_s).size() > 0);
+    QVERIFY(db.listPayloads(u"inscriptions"_s).size() > 0);
+    QVERIFY(db.getMeta(u"sync_cursor"_s));
+
+    // Offline: a payment collected at the desk is stored with a provisional number and queued.
+    c.connectivity.setOnline(false);
+    QTRY_COMPARE_WITH_TIMEOUT(c.sync.statusText(), u"offline"_s, 5000);
+    const QString inscriptionId = db.listPayloads(u"inscriptions"_s).first().value("id"_L1).toString();
+    const QString paiementId = OfflineFacade::newId();
+    db.upsertRows(u"paiements"_s, { paiementLocal(paiementId, inscriptionId) });
+    db.enqueueOutbox(u"paiement"_s, u"create"_s, paiementPayload(inscriptionId), paiementId);
+    TestTask::await(c.sync.syncNow());
+    QCOMPARE(c.sync.statusText(), u"offline"_s);
+    QCOMPARE(c.sync.pending(), 1);
+
+    // Back online: the report starts a run that pushes it; the row takes the server's record.
+    c.connectivity.setOnline(true);
+    QTRY_COMPARE_WITH_TIMEOUT(c.sync.pending(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.sync.statusText(), u"idle"_s, 30000);
+    const std::optional<QJsonObject> paiement = db.getPayload(u"paiements"_s, paiementId);
+    QVERIFY(paiement);
+    const QString numero = paiement->value("numero_recu"_L1).toString();
+    QVERIFY2(!numero.isEmpty() && !numero.startsWith(u"REC-LOCAL-"_s), qPrintable(numero));
+    QCOMPARE(db.listPayloads(u"paiements"_s, u"id = ?"_s, { paiementId }).size(), 1);
+
+    // A stale update: the student changed on the server after the device's copy was taken.
+    const QJsonObject eleve = db.listPayloads(u"eleves"_s).first();
+    const QString eleveId = eleve.value("id"_L1).toString();
+    const QString base = eleve.value("updated_at"_L1).toString();
+    QTest::qWait(20); // the server's next write gets a later time
+    TestTask::await(c.api.patch(u"/eleves/"_s + eleveId, nouveauPrenom()));
+    db.enqueueOutbox(u"eleve"_s, u"update"_s, renomme(eleve, base));
+    TestTask::await(c.sync.syncNow());
+    QCOMPARE(c.sync.statusText(), u"conflicts"_s);
+    QCOMPARE(c.sync.conflicts(), 1);
+    QCOMPARE(c.sync.pending(), 0);
+    const QJsonObject conflict = db.openConflicts().first();
+    QCOMPARE(conflict.value("entity"_L1).toString(), u"eleve"_s);
+    QCOMPARE(c.sync.conflitsOuverts().size(), 1);
+
+    // Settled: the server's version stands and the next pull brings it back.
+    TestTask::await(c.engine.resolveConflict(conflict.value("id"_L1).toString(), u"keep_server"_s));
+    TestTask::await(c.sync.syncNow());
+    QCOMPARE(c.sync.statusText(), u"idle"_s);
+    QCOMPARE(c.sync.conflicts(), 0);
+    QCOMPARE(db.getPayload(u"eleves"_s, eleveId)->value("prenom"_L1).toString(), u"Modifié-au-bureau"_s);
+}
+
+QTEST_GUILESS_MAIN(SessionSyncE2eTest)
+#include "session_sync_e2e_test.moc"
