@@ -25,7 +25,7 @@ ApplicationWindow {
     Material.primary: Theme.couleurs.primary
     Material.accent: Theme.couleurs.primary
     Material.background: Theme.couleurs.background
-    Material.foreground: Theme.couleurs.onSurface
+    Material.foreground: Theme.couleurs.foreground
     color: Theme.couleurs.background
 
     Binding {

@@ -15,12 +15,12 @@ T.Button {
     property bool enCours: false
     property var couleurs: Theme.couleursPour(Material.theme)
     property color couleurFond: couleurs.primary
-    property color couleurTexte: variante === "plein" ? couleurs.onPrimary
+    property color couleurTexte: variante === "plein" ? couleurs.primaryForeground
                                                       : variante === "texte" ? couleurs.textButton : couleurs.primary
 
     readonly property bool _plein: variante === "plein"
-    readonly property color _encre: !enabled ? Qt.rgba(couleurs.onSurface.r, couleurs.onSurface.g,
-                                                         couleurs.onSurface.b, 0.38) : couleurTexte
+    readonly property color _encre: !enabled ? Qt.rgba(couleurs.foreground.r, couleurs.foreground.g,
+                                                         couleurs.foreground.b, 0.38) : couleurTexte
 
     enabled: !enCours
     hoverEnabled: true
@@ -83,8 +83,8 @@ T.Button {
         radius: 8
         color: !control._plein ? "transparent"
                                : control.enabled ? control.couleurFond
-                                                 : Qt.rgba(control.couleurs.onSurface.r, control.couleurs.onSurface.g,
-                                                           control.couleurs.onSurface.b, 0.12)
+                                                 : Qt.rgba(control.couleurs.foreground.r, control.couleurs.foreground.g,
+                                                           control.couleurs.foreground.b, 0.12)
         border.width: control.variante === "contour" ? 1 : 0
         border.color: control.couleurs.border
 

@@ -14,12 +14,12 @@ Item {
 
     readonly property bool sombre: cible.sombre
     readonly property color graine: cible.graine
-    readonly property color onPrimary: cible.onPrimary
+    readonly property color primaryForeground: cible.primaryForeground
     readonly property color primary: _melange("primary")
     readonly property color secondary: _melange("secondary")
     readonly property color error: _melange("error")
     readonly property color surface: _melange("surface")
-    readonly property color onSurface: _melange("onSurface")
+    readonly property color foreground: _melange("foreground")
     readonly property color background: _melange("background")
     readonly property color border: _melange("border")
     readonly property color muted: _melange("muted")
@@ -27,7 +27,7 @@ Item {
     readonly property color textButton: _melange("textButton")
     readonly property color tooltip: _melange("tooltip")
 
-    readonly property var _noms: ["primary", "secondary", "error", "surface", "onSurface", "background", "border", "muted", "inputFill", "textButton", "tooltip"]
+    readonly property var _noms: ["primary", "secondary", "error", "surface", "foreground", "background", "border", "muted", "inputFill", "textButton", "tooltip"]
 
     function _melange(nom: string): color {
         if (!_vers)

@@ -14,6 +14,6 @@ Text {
     // Line heights are multiples of the font size, as in the type scale.
     lineHeightMode: _style.interligne > 0 ? Text.FixedHeight : Text.ProportionalHeight
     lineHeight: _style.interligne > 0 ? Math.round(_style.taille * _style.interligne) : 1.0
-    color: _style.attenue ? couleurs.muted : couleurs.onSurface
+    color: _style.attenue ? couleurs.muted : couleurs.foreground
     wrapMode: Text.WordWrap
 }

@@ -17,7 +17,7 @@ Page {
     Material.primary: couleurs.primary
     Material.accent: couleurs.primary
     Material.background: couleurs.background
-    Material.foreground: couleurs.onSurface
+    Material.foreground: couleurs.foreground
 
     background: Rectangle {
         color: racine.couleurs.background

@@ -18,11 +18,11 @@ ThemeVelaro AppTheme::_construire(bool sombre)
     c.sombre = sombre;
     c.graine = hex(0x011F56);
     c.primary = hex(sombre ? 0x6BA5FF : 0x011F56);
-    c.onPrimary = hex(0xFFFFFF);
+    c.primaryForeground = hex(0xFFFFFF);
     c.secondary = hex(sombre ? 0x2FBF6B : 0x01712E);
     c.error = hex(sombre ? 0xFF6B5E : 0xE11A13);
     c.surface = hex(sombre ? 0x161B22 : 0xFFFFFF);
-    c.onSurface = hex(sombre ? 0xE6EDF3 : 0x1C2530);
+    c.foreground = hex(sombre ? 0xE6EDF3 : 0x1C2530);
     c.background = hex(sombre ? 0x0D1117 : 0xF5F7FA);
     c.border = hex(sombre ? 0x2A323D : 0xE2E8F0);
     c.muted = hex(sombre ? 0x9BA7B4 : 0x5B6472);

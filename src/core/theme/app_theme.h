@@ -11,11 +11,11 @@ struct PaletteCouleurs {
     Q_PROPERTY(bool sombre MEMBER sombre)
     Q_PROPERTY(QColor graine MEMBER graine)
     Q_PROPERTY(QColor primary MEMBER primary)
-    Q_PROPERTY(QColor onPrimary MEMBER onPrimary)
+    Q_PROPERTY(QColor primaryForeground MEMBER primaryForeground)
     Q_PROPERTY(QColor secondary MEMBER secondary)
     Q_PROPERTY(QColor error MEMBER error)
     Q_PROPERTY(QColor surface MEMBER surface)
-    Q_PROPERTY(QColor onSurface MEMBER onSurface)
+    Q_PROPERTY(QColor foreground MEMBER foreground)
     Q_PROPERTY(QColor background MEMBER background)
     Q_PROPERTY(QColor border MEMBER border)
     Q_PROPERTY(QColor muted MEMBER muted)
@@ -27,11 +27,11 @@ public:
     bool sombre = false;
     QColor graine;
     QColor primary;
-    QColor onPrimary;
+    QColor primaryForeground; // text and icons on primary
     QColor secondary;
     QColor error;
     QColor surface;
-    QColor onSurface;
+    QColor foreground; // text on surface and background
     QColor background;
     QColor border;
     QColor muted;

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
 import Velaro
 
 // Opening section, exactly as high as the window: brand, tagline, description, the three

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Shapes
 import Velaro
 
 // Public home at "/": the opening section, the desktop downloads and the footer, always
@@ -43,6 +44,33 @@ ThemePublicClair {
         contentHeight: colonne.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+
+        // A soft navy tint behind the sample receipt gives the page some depth; it spans
+        // the whole content so that it never stops at a section's edge.
+        Shape {
+            width: colonne.width
+            height: colonne.height
+
+            ShapePath {
+                strokeWidth: -1
+                strokeColor: "transparent"
+                fillGradient: RadialGradient {
+                    centerX: page.large ? page.width * 0.74 : page.width * 0.5
+                    centerY: page.large ? page.height * 0.48 : page.height * 0.74
+                    centerRadius: Math.max(page.width, page.height) * 0.45
+                    focalX: centerX
+                    focalY: centerY
+                    GradientStop { position: 0; color: Qt.rgba(1 / 255, 31 / 255, 86 / 255, 0.07) }
+                    GradientStop { position: 1; color: Qt.rgba(1 / 255, 31 / 255, 86 / 255, 0) }
+                }
+                startX: 0
+                startY: 0
+                PathLine { x: colonne.width; y: 0 }
+                PathLine { x: colonne.width; y: colonne.height }
+                PathLine { x: 0; y: colonne.height }
+                PathLine { x: 0; y: 0 }
+            }
+        }
 
         Column {
             id: colonne
@@ -99,7 +127,7 @@ ThemePublicClair {
         width: Math.min(page.width - 32, Math.max(texteMessage.implicitWidth + 32, 320))
         height: texteMessage.implicitHeight + 28
         radius: 8
-        color: page.couleurs.onSurface
+        color: page.couleurs.foreground
         opacity: affichee ? 1 : 0
         visible: opacity > 0
 

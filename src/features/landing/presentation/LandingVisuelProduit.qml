@@ -47,6 +47,15 @@ Item {
             border.width: 1
             border.color: "#D7DEE8"
 
+            // Faint emblem in the middle of the receipt, as on printed forms.
+            BrandMark {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: 34
+                variante: "blason"
+                height: 150
+                opacity: 0.06
+            }
+
             Item {
                 anchors.fill: parent
                 anchors.margins: 28
