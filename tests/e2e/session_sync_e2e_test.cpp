@@ -73,6 +73,24 @@ private:
     QUrl m_base;
 };
 
+// The real authentication service, whose refresh can be cut off as if the network were down.
+class CoupableAuthRepository : public AuthRepository {
+public:
+    using AuthRepository::AuthRepository;
+    bool coupe = false;
+
+    QCoro::Task<RefreshResult> refresh(QString refreshToken) override
+    {
+        if (coupe) {
+            ApiRequest request;
+            request.method = "POST";
+            request.path = u"/auth/refresh"_s;
+            throw HttpFailure(HttpFailure::Kind::ConnectionError, request);
+        }
+        co_return co_await AuthRepository::refresh(refreshToken);
+    }
+};
+
 // The client as the application builds it, with a fake connectivity and clock.
 struct Client {
     QTemporaryDir dir;
@@ -82,7 +100,7 @@ struct Client {
     FakeClock clock;
     MemorySecureStore store;
     TokenStorage tokens { store };
-    AuthRepository repository;
+    CoupableAuthRepository repository;
     ApiClient api;
     AuthController session;
     SyncEngine engine { api, offline, clock };
@@ -136,6 +154,7 @@ class SessionSyncE2eTest : public QObject {
 
 private slots:
     void signInSyncOfflinePaymentAndConflict();
+    void offlineStartGetsItsTokenFromTheFirst401();
 };
 
 void SessionSyncE2eTest::signInSyncOfflinePaymentAndConflict()
@@ -199,6 +218,37 @@ void SessionSyncE2eTest::signInSyncOfflinePaymentAndConflict()
     QCOMPARE(c.sync.statusText(), u"idle"_s);
     QCOMPARE(c.sync.conflicts(), 0);
     QCOMPARE(db.getPayload(u"eleves"_s, eleveId)->value("prenom"_L1).toString(), u"Modifié-au-bureau"_s);
+}
+
+void SessionSyncE2eTest::offlineStartGetsItsTokenFromTheFirst401()
+{
+    RealServer server;
+    QVERIFY2(server.start(), "velaro-server did not start");
+    auto first = std::make_unique<Client>(server.baseUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(first->session.statusText(), u"unauthenticated"_s, 10000);
+    TestTask::await(first->session.login(u"secretaire@demo.velaro.test"_s, u"velaro-demo"_s));
+    const QHash<QString, QString> keyring = first->store.values();
+    first.reset();
+
+    // The next start finds no network: signed in from the cached user, without an access token.
+    Client c(server.baseUrl());
+    for (auto it = keyring.cbegin(); it != keyring.cend(); ++it)
+        TestTask::await(c.store.write(it.key(), it.value()));
+    c.connectivity.setOnline(false);
+    c.repository.coupe = true;
+    TestTask::await(c.session._restoreSession());
+    c.repository.coupe = false;
+    QCOMPARE(c.session.statusText(), u"authenticated"_s);
+    QVERIFY(!c.session.hasAccessToken());
+
+    // The connection returns: the first request goes without a token, gets 401, refreshes once
+    // and is repeated; the sync succeeds.
+    c.connectivity.setOnline(true);
+    QTRY_VERIFY_WITH_TIMEOUT(c.sync.hasLastSyncAt(), 30000);
+    QVERIFY(c.session.hasAccessToken());
+    QCOMPARE(c.session.statusText(), u"authenticated"_s);
+    QCOMPARE(c.sync.statusText(), u"idle"_s);
+    QVERIFY(c.offline.db()->listPayloads(u"eleves"_s).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(SessionSyncE2eTest)
