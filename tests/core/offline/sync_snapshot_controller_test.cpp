@@ -171,6 +171,8 @@ void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
     f.start();
     TestTask::await(f.session.login(u"etab-A"_s, u"x"_s));
     QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 1, 5000);
+    // The bootstrap's run has ended once its timer is started.
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
     f.offline.db()->enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
     const qsizetype before = f.server.requests().size();
 
@@ -199,6 +201,8 @@ void SyncSnapshotControllerTest::syncNowAfterOfflineWriteThenBackOnline()
     f.start();
     TestTask::await(f.session.login(u"etab-A"_s, u"x"_s));
     QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 1, 5000);
+    // The bootstrap's run has ended once its timer is started.
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
     f.connectivity.setOnline(false);
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"offline"_s, 5000);
 
