@@ -1,4 +1,5 @@
 #include "core/network/json_reader.h"
+#include "features/classes/domain/classe.h"
 #include "features/eleves/domain/eleve.h"
 #include "features/eleves/domain/eleve_detail.h"
 #include "features/eleves/domain/eleve_list.h"
@@ -301,6 +302,24 @@ private slots:
             (QStringList { u"cm1"_s, u"Ãtelier"_s }));
         QVERIFY(appliquerTriFiltresHub(QList<ClasseHubVue> {}, true, true, HubTri::nomAsc).isEmpty());
         QCOMPARE(noms(classes), noms(copie)); // the input is left as it was
+
+        // The same on Classe records, read with their defaults.
+        const QList<Classe> records {
+            Classe::fromJson(object(R"({"id":"1","annee_id":"a","nom":"CM1 A","effectif":12,"est_pleine":true,
+                "nb_eleves_en_retard":1})")),
+            Classe::fromJson(
+                object(R"({"id":"2","annee_id":"a","nom":"CM1 B","effectif":40.0,"est_pleine":true,
+                "nb_eleves_en_retard":4})")),
+            Classe::fromJson(object(R"({"id":"3","annee_id":"a","nom":"CE2","effectif":30})")),
+        };
+        QStringList ordre;
+        for (const Classe &c : appliquerTriFiltresHub(records, false, false, HubTri::effectifDesc))
+            ordre << c.id();
+        QCOMPARE(ordre, (QStringList { u"2"_s, u"3"_s, u"1"_s }));
+        ordre.clear();
+        for (const Classe &c : appliquerTriFiltresHub(records, true, true, HubTri::nomAsc))
+            ordre << c.id();
+        QCOMPARE(ordre, (QStringList { u"1"_s, u"2"_s }));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "features/eleves/application/eleves_query_provider.h"
 
+#include "features/classes/domain/classe.h"
+
 ElevesQueryProvider::ElevesQueryProvider(QObject *parent)
     : QObject(parent)
 { }
@@ -55,4 +57,19 @@ void ElevesQueryProvider::setFiltrePleines(bool actif)
 void ElevesQueryProvider::setRepertoire(const QString &repertoire)
 {
     modifier({ .repertoire = repertoire });
+}
+
+QVariantList ElevesQueryProvider::classesHub(const QVariantList &classes) const
+{
+    QList<Classe> liste;
+    liste.reserve(classes.size());
+    for (const QVariant &v : classes) {
+        if (v.canConvert<Classe>())
+            liste.append(v.value<Classe>());
+    }
+    QVariantList resultat;
+    for (const Classe &c :
+        appliquerTriFiltresHub(liste, m_query.filtrePleines(), m_query.filtreRetardsSeuls(), m_query.tri()))
+        resultat.append(QVariant::fromValue(c));
+    return resultat;
 }

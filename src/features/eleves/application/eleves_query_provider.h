@@ -3,6 +3,7 @@
 #include "features/eleves/domain/eleves_query.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The application-wide holder of the students' query, so that the screen finds its class, page and
@@ -50,6 +51,9 @@ public:
     Q_INVOKABLE void setFiltreRetardsSeuls(bool actif);
     Q_INVOKABLE void setFiltrePleines(bool actif);
     Q_INVOKABLE void setRepertoire(const QString &repertoire);
+
+    // The hub's cards (Classe values) filtered and sorted as the current query says.
+    Q_INVOKABLE QVariantList classesHub(const QVariantList &classes) const;
 
 signals:
     void queryChanged();

@@ -1,5 +1,7 @@
 #include "features/eleves/domain/eleves_query.h"
 
+#include "features/classes/domain/classe.h"
+
 ElevesVue ElevesQuery::vue() const
 {
     if (m_repertoire == repertoireAnciens || !m_recherche.trimmed().isEmpty())
@@ -33,4 +35,12 @@ size_t qHash(const ElevesQuery &q, size_t seed)
 {
     return qHashMulti(seed, q.recherche(), q.classeId().has_value(), q.classeId().value_or(QString()),
         q.page(), int(q.tri()), q.filtreRetardsSeuls(), q.filtrePleines(), q.repertoire());
+}
+
+QList<Classe> appliquerTriFiltresHub(
+    const QList<Classe> &classes, bool filtrePleines, bool filtreRetardsSeuls, HubTri tri)
+{
+    return appliquerTriFiltresHub(classes, filtrePleines, filtreRetardsSeuls, tri, [](const Classe &c) {
+        return ClasseHubVue { c.nom(), c.effectif(), c.estPleine(), c.nbElevesEnRetard() };
+    });
 }

@@ -95,6 +95,8 @@ size_t qHash(const ElevesQuery &query, size_t seed = 0);
 
 Q_DECLARE_METATYPE(ElevesQuery)
 
+class Classe;
+
 // What the hub reads of a class: its name, number of students, whether it is full and how many of its
 // students are in arrears ("nom", "effectif", "est_pleine", "nb_eleves_en_retard").
 struct ClasseHubVue {
@@ -150,3 +152,7 @@ inline QList<ClasseHubVue> appliquerTriFiltresHub(
     return appliquerTriFiltresHub(
         classes, filtrePleines, filtreRetardsSeuls, tri, [](const ClasseHubVue &c) { return c; });
 }
+
+// The hub's cards: the classes kept by the filters, in the order of `tri`.
+QList<Classe> appliquerTriFiltresHub(
+    const QList<Classe> &classes, bool filtrePleines, bool filtreRetardsSeuls, HubTri tri);
