@@ -1,7 +1,150 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtTest
+import Velaro
 
 TestCase {
+    id: cas
+
     name: "Root"
-    function test_placeholder() { verify(true) }
+    when: windowShown
+
+    Component {
+        id: appComp
+        VelaroApp {}
+    }
+
+    function ouvrir(largeur, hauteur) {
+        AppRouter.go("/")
+        ThemeController.definir(ThemeController.Clair)
+        const app = createTemporaryObject(appComp, cas, { width: largeur ?? 1280, height: hauteur ?? 800 })
+        verify(app)
+        const page = findChild(app, "landingPage")
+        verify(page)
+        return { app: app, page: page }
+    }
+
+    function test_textes_accueil() {
+        const f = ouvrir()
+        compare(f.app.title, "VELARO")
+        compare(findChild(f.page, "slogan").text, "Gérer en toutes simplicité")
+        compare(findChild(f.page, "boutonOuvrir").text, "Ouvrir l’application")
+        compare(findChild(f.page, "boutonCreer").text, "Créer mon établissement")
+        compare(findChild(f.page, "boutonTelecharger").text, "Télécharger le bureau")
+        compare(findChild(f.page, "boutonOuvrir").font.capitalization, Font.MixedCase)
+    }
+
+    function test_large_et_etroit_data() {
+        return [
+            { tag: "959", largeur: 959, large: false },
+            { tag: "960", largeur: 960, large: true }
+        ]
+    }
+
+    function test_large_et_etroit(data) {
+        const f = ouvrir(data.largeur, 800)
+        compare(f.page.large, data.large)
+        const description = findChild(f.page, "description")
+        compare(description.horizontalAlignment, data.large ? Text.AlignLeft : Text.AlignHCenter)
+        const visuel = findChild(f.page, "visuelProduit")
+        const colonne = findChild(f.page, "colonneTexte")
+        const posVisuel = visuel.mapToItem(f.page, 0, 0)
+        const posTexte = colonne.mapToItem(f.page, 0, 0)
+        // Receipt beside the texts when wide, below them when narrow.
+        compare(posVisuel.x > posTexte.x + colonne.width / 2, data.large)
+    }
+
+    function test_telechargement_sans_adresse_data() {
+        return [{ tag: "Windows", tuile: "tuileWindows" }, { tag: "macOS", tuile: "tuileMacos" },
+                { tag: "Linux", tuile: "tuileLinux" }]
+    }
+
+    function test_telechargement_sans_adresse(data) {
+        if (Env.downloadWindows !== "")
+            skip("build made with a download base")
+        const f = ouvrir()
+        const tuile = findChild(f.page, data.tuile)
+        verify(tuile)
+        tuile.clicked()
+        compare(f.page.message, "Installateur bientôt disponible via les releases GitHub.")
+        compare(findChild(f.page, "texteMessage").text, "Installateur bientôt disponible via les releases GitHub.")
+    }
+
+    function test_boutons_naviguent() {
+        const f = ouvrir()
+        findChild(f.page, "boutonOuvrir").clicked()
+        compare(AppRouter.location, "/login")
+        AppRouter.go("/")
+        wait(0)
+        const page = findChild(f.app, "landingPage")
+        findChild(page, "boutonCreer").clicked()
+        compare(AppRouter.location, "/inscription")
+        AppRouter.go("/")
+    }
+
+    function test_vers_telechargements() {
+        const f = ouvrir(1280, 800)
+        const flick = findChild(f.page, "defilementAccueil")
+        tryVerify(() => flick.contentHeight > flick.height)
+        findChild(f.page, "boutonTelecharger").clicked()
+        const attendu = Math.min(800 * 0.85, flick.contentHeight - flick.height)
+        tryCompare(flick, "contentY", attendu, 2000)
+    }
+
+    function test_changement_de_theme_garde_l_ecran() {
+        const f = ouvrir()
+        AppRouter.go("/ailleurs")
+        const ecran = findChild(f.app, "ecranCourant").item
+        tryCompare(Theme.statuts, "menuFond", Qt.color("#011f56"), 2000)
+        ThemeController.definir(ThemeController.Sombre)
+        tryCompare(Theme.statuts, "menuFond", Qt.color("#0a1733"), 2000)
+        compare(AppRouter.location, "/ailleurs")
+        compare(findChild(f.app, "ecranCourant").item, ecran)
+        ThemeController.definir(ThemeController.Clair)
+        AppRouter.go("/")
+    }
+
+    function test_accueil_reste_clair_en_mode_sombre() {
+        const f = ouvrir()
+        ThemeController.definir(ThemeController.Sombre)
+        compare(f.app.Material.theme, Material.Dark)
+        compare(f.page.Material.theme, Material.Light)
+        compare(f.page.couleurs.background, Qt.color("#f5f7fa"))
+        ThemeController.definir(ThemeController.Clair)
+    }
+
+    function test_compact_data() {
+        return [{ tag: "899", largeur: 899, compact: true }, { tag: "900", largeur: 900, compact: false }]
+    }
+
+    function test_compact(data) {
+        ouvrir(data.largeur, 800)
+        compare(Theme.estCompact, data.compact)
+    }
+
+    function test_ouverture_rejouee_a_chaque_visite() {
+        const f = ouvrir()
+        const hero = findChild(f.page, "hero")
+        verify(hero.ouvertureEnCours)
+        tryCompare(hero, "ouvertureEnCours", false, 3000)
+        f.app.width = 900
+        verify(!findChild(findChild(f.app, "landingPage"), "hero").ouvertureEnCours)
+        AppRouter.go("/login")
+        AppRouter.go("/")
+        wait(0)
+        verify(findChild(findChild(f.app, "landingPage"), "hero").ouvertureEnCours)
+    }
+
+    Component {
+        id: marqueComp
+        BrandMark {}
+    }
+
+    function test_marque_de_repli() {
+        const marque = createTemporaryObject(marqueComp, cas, { height: 100, source: "qrc:/introuvable.png" })
+        tryCompare(marque, "enRepli", true)
+        const ok = createTemporaryObject(marqueComp, cas, { height: 100 })
+        tryCompare(ok, "enRepli", false)
+        verify(ok.width > 250)
+    }
 }

@@ -42,6 +42,7 @@ Item {
             affichees[nom] = couleurs[nom]
         _depuis = affichees
         _vers = cible
+        _t = 0
         transition.restart()
     }
 
