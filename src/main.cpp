@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
+#include "core/router/app_router.h"
 #include "core/session/theme_controller.h"
 #include "core/utils/run_detached.h"
 
@@ -30,6 +31,10 @@ int main(int argc, char *argv[])
         const QString themeDemande = qEnvironmentVariable("VELARO_THEME");
         if (!themeDemande.isEmpty())
             state.themeController()->definir(ThemeController::modeDepuisTexte(themeDemande));
+        // Likewise a starting location (scripts/screenshot.sh --login opens "/login").
+        const QString departDemande = qEnvironmentVariable("VELARO_START");
+        if (!departDemande.isEmpty())
+            state.appRouter()->go(departDemande);
 
         QQmlApplicationEngine engine;
         installerCrochetErreursQml(&engine);
