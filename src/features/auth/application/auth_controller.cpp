@@ -194,20 +194,19 @@ QCoro::Task<void> AuthController::_restoreSession()
         if (!self)
             co_return;
         if (cached) {
-            bool ouverte = true;
             if (cached->etablissementId()) {
                 try {
                     co_await m_ouvrirBase(*cached->etablissementId());
                 } catch (...) {
-                    ouverte = false;
+                    // Still signed in: the screens report the missing store, and the
+                    // credentials survive for the next start.
                 }
             }
             if (!self)
                 co_return;
-            if (ouverte && generation == m_generation) {
+            if (generation == m_generation)
                 _publier(AuthState(AuthStatus::authenticated, std::nullopt, *cached));
-                co_return;
-            }
+            co_return;
         }
     }
     if (generation != m_generation)
