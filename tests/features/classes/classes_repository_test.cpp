@@ -566,6 +566,17 @@ private slots:
         QVERIFY(m_db->getPayload(u"echeances"_s, envoyees.at(0)[u"id"_s].toString()));
     }
 
+    void replacedRowsGoOnlyWithTheWholeWrite()
+    {
+        m_db->upsertRows(u"echeances"_s, { echeance(u"old"_s, u"c1"_s, u"SCOLARITE"_s, 1, 50000) });
+        const QJsonObject sansId { { u"classe_id"_s, u"c1"_s } };
+        QVERIFY_THROWS_EXCEPTION(LocalDbError,
+            m_db->enregistrerLocalEtOutbox({ { u"echeances"_s, { sansId }, { u"old"_s } } }, u"echeances"_s,
+                u"replace"_s, QJsonObject()));
+        QVERIFY(m_db->getPayload(u"echeances"_s, u"old"_s));
+        QCOMPARE(m_db->countPendingOutbox(), 0);
+    }
+
     void replacementFallsBackWhenTheNetworkFails()
     {
         m_connectivity->setOnline(true);
