@@ -1,6 +1,5 @@
 #include "core/utils/recu_provisoire_pdf.h"
 
-#include "core/utils/money_format.h"
 #include "core/utils/pdf_document.h"
 
 #include <QJsonValue>
@@ -31,7 +30,7 @@ QString texteBrut(const QJsonValue &v)
 
 } // namespace
 
-QByteArray genererPdfRecuProvisoire(const QJsonObject &payload, const RecuProvisoireContexte &contexte)
+QByteArray genererPdfRecuProvisoire(const QJsonObject &payload)
 {
     const QString numero = texteBrut(payload.value(u"numero_recu"_s));
     const QJsonValue montant = payload.value(u"montant"_s);
@@ -39,8 +38,7 @@ QByteArray genererPdfRecuProvisoire(const QJsonObject &payload, const RecuProvis
     // A5 portrait, 24 points of margin on every side.
     PdfDocument doc(QPageSize(QPageSize::A5), QMarginsF(24, 24, 24, 24));
     doc.setTitre(u"Reçu provisoire "_s + numero);
-    doc.setAuteur(
-        contexte.etablissementNom.trimmed().isEmpty() ? u"VELARO"_s : contexte.etablissementNom.trimmed());
+    doc.setAuteur(u"VELARO"_s);
 
     const PdfStyle ligne { 11, false };
     PdfFlux &f = doc.corps();
@@ -53,21 +51,9 @@ QByteArray genererPdfRecuProvisoire(const QJsonObject &payload, const RecuProvis
         .espace(16)
         .texte(u"N° "_s + numero, { 13, true })
         .espace(8);
-    if (const QString e = contexte.etablissementNom.trimmed(); !e.isEmpty())
-        f.texte(u"Établissement : "_s + e, ligne);
-    if (const QString e = contexte.eleveNom.trimmed(); !e.isEmpty())
-        f.texte(u"Élève : "_s + e, ligne);
-    if (const QString c = contexte.classeNom.trimmed(); !c.isEmpty())
-        f.texte(u"Classe : "_s + c, ligne);
     f.texte(u"Date : "_s + texteBrut(payload.value(u"date_paiement"_s)), ligne)
-        .texte(u"Montant : "_s + texteBrut(montant), ligne);
-    if (montant.isDouble() && montant.toInteger(0) == montant.toInteger(1)) {
-        QString lettres = money_format::montantEnLettres(montant.toInteger());
-        if (!contexte.devise.trimmed().isEmpty())
-            lettres += u' ' + money_format::libelleDevise(contexte.devise.trimmed());
-        f.texte(u"Soit : "_s + lettres, { 10, false, kArdoise });
-    }
-    f.texte(u"Mode : "_s + texteBrut(payload.value(u"mode"_s)), ligne)
+        .texte(u"Montant : "_s + texteBrut(montant), ligne)
+        .texte(u"Mode : "_s + texteBrut(payload.value(u"mode"_s)), ligne)
         .espaceFlexible()
         .texte(u"Document hors ligne — usage interne VELARO."_s, { 8, false, kArdoise });
     return doc.generer();

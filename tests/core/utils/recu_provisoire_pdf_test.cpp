@@ -54,8 +54,7 @@ class RecuProvisoireTest : public QObject {
 private slots:
     void recuComplet()
     {
-        const QByteArray pdf = genererPdfRecuProvisoire(
-            payloadHorsLigne(), { u"École Les Palmiers"_s, u"Awa Diallo"_s, u"CM2 A"_s, u"XOF"_s });
+        const QByteArray pdf = genererPdfRecuProvisoire(payloadHorsLigne());
         const QStringList pages = pdf_texte::pages(pdf);
         QCOMPARE(pages.size(), 1);
         const QString t = simplifie(pages.first());
@@ -64,12 +63,8 @@ private slots:
                  u"REÇU PROVISOIRE"_s,
                  u"Ce numéro sera remplacé par le numéro définitif à la synchronisation."_s,
                  u"N° REC-LOCAL-1A2B3C4D"_s,
-                 u"Établissement : École Les Palmiers"_s,
-                 u"Élève : Awa Diallo"_s,
-                 u"Classe : CM2 A"_s,
                  u"Date : 2026-01-05"_s,
                  u"Montant : 25000"_s,
-                 u"Soit : vingt-cinq mille F CFA"_s,
                  u"Mode : ESPECES"_s,
                  u"Document hors ligne — usage interne VELARO."_s,
              })
@@ -88,19 +83,18 @@ private slots:
         QVERIFY(mots.constLast().yMax > 595 - 24 - 12 && mots.constLast().yMax <= 595 - 24 + 1);
     }
 
-    void sansContexteNiCles()
+    void cleManquante()
     {
-        // Nothing around the payment: the optional lines go; a missing key prints a dash.
+        // A missing key prints a dash rather than "null" on a document handed to a parent.
         QJsonObject payload = payloadHorsLigne();
         payload.remove(u"date_paiement"_s);
         const QString t = simplifie(pdf_texte::texte(genererPdfRecuProvisoire(payload)));
         QVERIFY(t.contains(u"Montant : 25000"_s));
-        QVERIFY(t.contains(u"Soit : vingt-cinq mille Mode"_s)); // no currency label
+        QVERIFY(t.contains(u"Montant : 25000 Mode : ESPECES"_s)); // plain digits, no words
         QVERIFY(t.contains(u"Date : —"_s));
         QVERIFY(!t.contains(u"null"_s));
         QVERIFY(!t.contains(u"Élève"_s));
-        QVERIFY(!t.contains(u"Classe"_s));
-        QVERIFY(!t.contains(u"Établissement"_s));
+        QVERIFY(!t.contains(u"vingt"_s));
     }
 
     void nettoyageDuNom_data()

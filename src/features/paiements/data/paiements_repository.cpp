@@ -51,32 +51,6 @@ QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
     return JsonReader::asObject(response.body.json(), quoi);
 }
 
-QString texte(const std::optional<QJsonObject> &o, const QString &cle)
-{
-    return o ? o->value(cle).toString() : QString();
-}
-
-// Student and class of the payment's enrolment, as far as the local store knows them.
-RecuProvisoireContexte contexteRecu(LocalDb &db, const QJsonObject &payload)
-{
-    RecuProvisoireContexte contexte;
-    const QString inscriptionId = payload.value(u"inscription_id"_s).toString();
-    if (inscriptionId.isEmpty())
-        return contexte;
-    const std::optional<QJsonObject> inscription = db.getPayload(u"inscriptions"_s, inscriptionId);
-    if (!inscription)
-        return contexte;
-    const QString eleveId = texte(inscription, u"eleve_id"_s);
-    const QString classeId = texte(inscription, u"classe_id"_s);
-    if (!eleveId.isEmpty()) {
-        const std::optional<QJsonObject> eleve = db.getPayload(u"eleves"_s, eleveId);
-        contexte.eleveNom = (texte(eleve, u"prenom"_s) + u' ' + texte(eleve, u"nom"_s)).trimmed();
-    }
-    if (!classeId.isEmpty())
-        contexte.classeNom = texte(db.getPayload(u"classes"_s, classeId), u"nom"_s);
-    return contexte;
-}
-
 } // namespace
 
 PaiementsRepository::PaiementsRepository(
@@ -303,5 +277,5 @@ QByteArray PaiementsRepository::_recuLocal(const QString &paiementId) const
     const std::optional<QJsonObject> row = db->getPayload(tablePaiements, paiementId);
     if (!row)
         throw ApiError::offline(messageRecuIndisponible);
-    return genererPdfRecuProvisoire(*row, contexteRecu(*db, *row));
+    return genererPdfRecuProvisoire(*row);
 }

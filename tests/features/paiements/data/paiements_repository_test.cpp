@@ -278,8 +278,7 @@ private slots:
         QVERIFY2(texte.contains(u"N° REC-000001"_s), qPrintable(texte));
         QVERIFY(texte.contains(u"Montant : 12000"_s));
         QVERIFY(texte.contains(u"Mode : CARTE"_s));
-        QVERIFY(texte.contains(u"Awa Diallo"_s));
-        QVERIFY(texte.contains(u"CM2"_s));
+        QVERIFY(!texte.contains(u"Awa Diallo"_s)); // the provisional receipt names no student
 
         const ApiError e = erreur(repo().telechargerRecu(u"inconnu"_s));
         QCOMPARE(e.code(), u"OFFLINE"_s);
