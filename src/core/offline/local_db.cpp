@@ -439,6 +439,15 @@ std::optional<QJsonObject> LocalDb::getPayload(const QString &table, const QVari
     return decodeObject(s.columnBytes(0), table);
 }
 
+void LocalDb::deleteRow(const QString &table, const QString &id)
+{
+    requireTable(table);
+    const QString sql = u"DELETE FROM "_s + table + u" WHERE id = ?"_s;
+    Statement s(m_db, sql.toUtf8().constData());
+    s.bindText(1, id.toUtf8());
+    s.exec();
+}
+
 // ---- outbox ----
 
 void LocalDb::insertOutbox(const QString &entity, const QString &op, const QJsonObject &payload,

@@ -76,6 +76,8 @@ public:
     QList<QJsonObject> listPayloads(
         const QString &table, const QString &where = QString(), const QVariantList &args = {});
     std::optional<QJsonObject> getPayload(const QString &table, const QVariant &id);
+    // Removes the row with this id from a payload table; nothing happens when there is none.
+    void deleteRow(const QString &table, const QString &id);
 
     void enqueueOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
         const std::optional<QString> &clientEntityId = std::nullopt);

@@ -1,7 +1,6 @@
 #include "core/offline/sync_engine.h"
 
 #include "core/network/api_client.h"
-#include "core/offline/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/utils/clock.h"
@@ -49,19 +48,6 @@ QueryParams pullQuery(const QString &deviceId, const QString &since)
 QJsonObject resolutionBody(const QString &resolution)
 {
     return QJsonObject { { u"resolution"_s, resolution } };
-}
-
-// Removes one row of a payload table. LocalDb has no delete of its own: a second connection on the
-// same file does it (the calls are synchronous, so the two never overlap).
-void supprimerLigne(LocalDb &db, const QString &table, const QString &id)
-{
-    if (!LocalDb::isPayloadTable(table))
-        throw LocalDbError(u"Table inconnue : "_s + table);
-    Database connexion(db.filePath());
-    const QByteArray sql = "DELETE FROM " + table.toUtf8() + " WHERE id = ?";
-    Statement statement(connexion, sql.constData());
-    statement.bind(1, id);
-    statement.exec();
 }
 
 QString texteErreur(std::exception_ptr erreur)
@@ -204,7 +190,7 @@ void SyncEngine::_applyRemap(LocalDb &db, const QJsonObject &row, const QJsonObj
         = [&db](const QString &table, const std::optional<QString> &provisoire, const QJsonObject &serveur) {
               const QJsonValue id = serveur.value("id"_L1);
               if (provisoire && !provisoire->isEmpty() && id.isString() && id.toString() != *provisoire)
-                  supprimerLigne(db, table, *provisoire);
+                  db.deleteRow(table, *provisoire);
           };
 
     if (entity == "paiement"_L1 && op == "create"_L1) {

@@ -150,6 +150,7 @@ private slots:
         if (where.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->upsertRows(table, { row(u"a"_s) }));
             QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->getPayload(table, u"a"_s));
+            QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->deleteRow(table, u"a"_s));
         }
         QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'outbox'"), 1);
     }
@@ -184,6 +185,24 @@ private slots:
         m_db->upsertRows(u"paiements"_s, { row(u"p1"_s, { { "numero_recu"_L1, u"R-0001"_s } }) });
         QCOMPARE(scalar(m_db->filePath(), "SELECT provisoire FROM paiements WHERE id = 'p1'"), 0);
         QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM paiements"), 1);
+    }
+
+    // A provisional row answered under another id goes; the server's row and the others stay.
+    void deleteRowRemovesOnlyThatRow()
+    {
+        m_db->upsertRows(u"paiements"_s,
+            { row(u"tmp-p"_s, { { "numero_recu"_L1, OfflineFacade::provisionalRecu() } }),
+                row(u"srv-p"_s, { { "numero_recu"_L1, u"REC-2026-000123"_s } }), row(u"p2"_s) });
+        m_db->deleteRow(u"paiements"_s, u"tmp-p"_s);
+        QVERIFY(!m_db->getPayload(u"paiements"_s, u"tmp-p"_s).has_value());
+        QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM paiements"), 2);
+        QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM paiements WHERE provisoire = 1"), 0);
+
+        // Absent ids, whatever text they hold, change nothing.
+        m_db->deleteRow(u"paiements"_s, u"tmp-p"_s);
+        m_db->deleteRow(u"paiements"_s, u"x' OR '1' = '1"_s);
+        m_db->deleteRow(u"eleves"_s, u"srv-p"_s);
+        QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM paiements"), 2);
     }
 
     void failingRowMidBatchKeepsEarlierRows()
