@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
         QQuickStyle::setStyle(u"Material"_s);
         chargerPolicesNunito();
 
-        AppState state;
+        AppState state(AppServices::reels());
         AppState::definirCourant(&state);
         // Only for screenshots and demonstrations: start in a given theme mode.
         const QString themeDemande = qEnvironmentVariable("VELARO_THEME");

@@ -1,27 +1,109 @@
 #include "app/app_state.h"
 
+#include "core/config/env.h"
+#include "core/network/api_client.h"
+#include "core/network/keychain_secure_store.h"
+#include "core/network/token_storage.h"
+#include "core/offline/app_paths.h"
+#include "core/offline/connectivity.h"
+#include "core/offline/offline_facade.h"
+#include "core/offline/sync_engine.h"
+#include "core/offline/sync_snapshot_controller.h"
 #include "core/router/app_router.h"
 #include "core/session/theme_controller.h"
 #include "core/theme/apparence_systeme.h"
+#include "core/utils/clock.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/classes/application/classes_provider.h"
+#include "features/classes/data/classes_repository.h"
+#include "features/dashboard/application/dashboard_provider.h"
+#include "features/dashboard/data/dashboard_repository.h"
+#include "features/eleves/application/eleve_detail_provider.h"
+#include "features/eleves/application/eleves_provider.h"
+#include "features/eleves/application/eleves_query_provider.h"
+#include "features/eleves/data/eleves_repository.h"
+#include "features/frais/data/frais_repository.h"
+#include "features/paiements/data/paiements_repository.h"
 
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 QPointer<AppState> s_courant;
 }
 
-AppState::AppState(QObject *parent)
+AppServices AppServices::reels()
+{
+    AppServices services;
+    services.secureStore = std::make_unique<KeychainSecureStore>();
+    services.connectivity = std::make_unique<NetworkInformationConnectivity>();
+    services.paths = std::make_unique<StandardAppPaths>();
+    return services;
+}
+
+AppState::AppState(AppServices services, QObject *parent)
     : QObject(parent)
+    , m_services(std::move(services))
     , m_apparence(new ApparenceSysteme(this))
     , m_themeController(new ThemeController(this))
     , m_appRouter(new AppRouter(this))
 {
+    const QUrl base(Env::apiBase());
+    m_tokens = std::make_unique<TokenStorage>(*m_services.secureStore);
+    m_authRepository = std::make_unique<AuthRepository>(base);
+    m_apiClient = std::make_unique<ApiClient>(base);
+    m_offline = std::make_unique<OfflineFacade>(*m_services.connectivity, *m_services.paths);
+    m_clock = std::make_unique<SystemClock>();
+
+    OfflineFacade *offline = m_offline.get();
+    m_authController = std::make_unique<AuthController>(
+        *m_authRepository, *m_tokens,
+        [offline](QString id) -> QCoro::Task<void> { co_await offline->open(std::move(id)); },
+        [offline]() -> QCoro::Task<bool> { co_return co_await offline->isOnline(); });
+    // The hooks go on the shared client before any repository sends through it.
+    m_authController->installerHooks(*m_apiClient);
+
+    m_syncEngine = std::make_unique<SyncEngine>(*m_apiClient, *m_offline, *m_clock);
+    m_syncSnapshot = std::make_unique<SyncSnapshotController>(
+        *m_syncEngine, *m_offline, *m_services.connectivity, *m_authController, *m_clock);
+
+    SyncSnapshotController *sync = m_syncSnapshot.get();
+    const auto onMutation = [sync]() -> QCoro::Task<> { co_await sync->syncNow(); };
+    m_elevesRepository = std::make_unique<ElevesRepository>(*m_apiClient, *m_offline, onMutation);
+    m_classesRepository = std::make_unique<ClassesRepository>(*m_apiClient, *m_offline, onMutation);
+    m_paiementsRepository = std::make_unique<PaiementsRepository>(*m_apiClient, *m_offline, onMutation);
+    m_fraisRepository = std::make_unique<FraisRepository>(*m_apiClient);
+    m_dashboardRepository = std::make_unique<DashboardRepository>(*m_apiClient);
+
+    m_elevesQuery = std::make_unique<ElevesQueryProvider>();
+    m_eleves = std::make_unique<ElevesProvider>(*m_elevesRepository, *m_elevesQuery);
+    m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
+    m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
+    m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
+
     m_themeController->setSystemeSombre(m_apparence->sombre());
     connect(
         m_apparence, &ApparenceSysteme::sombreChanged, m_themeController, &ThemeController::setSystemeSombre);
 }
 
 AppState::~AppState() = default;
+
+void AppState::invaliderApresChangementEtablissement()
+{
+    m_classes->invalidate();
+    m_eleves->invalidate();
+    m_eleveDetails->invalidateAll();
+    m_dashboard->invalidate();
+}
+
+void AppState::invaliderApresEncaissement()
+{
+    m_eleves->invalidate();
+    m_eleveDetails->invalidateAll();
+    m_dashboard->invalidate();
+    m_classes->invalidate();
+}
 
 AppState *AppState::courant()
 {

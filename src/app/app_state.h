@@ -1,22 +1,90 @@
 #pragma once
 
+#include "core/network/secure_store.h"
+#include "core/offline/app_paths.h"
+#include "core/offline/connectivity.h"
+#include "core/offline/sync_snapshot_controller.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/classes/application/classes_provider.h"
+#include "features/dashboard/application/dashboard_provider.h"
+#include "features/eleves/application/eleve_detail_provider.h"
+#include "features/eleves/application/eleves_provider.h"
+#include "features/eleves/application/eleves_query_provider.h"
+
 #include <QObject>
 
+#include <memory>
+
 class AppRouter;
+class ApiClient;
 class ApparenceSysteme;
+class AuthController;
+class AuthRepository;
+class ClassesProvider;
+class ClassesRepository;
+class Clock;
+class DashboardProvider;
+class DashboardRepository;
+class EleveDetailProviders;
+class ElevesProvider;
+class ElevesQueryProvider;
+class ElevesRepository;
+class FraisRepository;
+class OfflineFacade;
+class PaiementsRepository;
+class SyncEngine;
+class SyncSnapshotController;
 class ThemeController;
+class TokenStorage;
+
+// The platform services the container is built on. The program uses the real ones; tests pass
+// an in-memory secure store, a fake connectivity and a temporary folder.
+struct AppServices {
+    std::unique_ptr<SecureStore> secureStore;
+    std::unique_ptr<Connectivity> connectivity;
+    std::unique_ptr<AppPaths> paths;
+
+    static AppServices reels();
+};
 
 // The one container of the application-wide state holders. Created at start-up, it lives
 // as long as the process and owns every shared holder; QML reaches them as singletons.
 class AppState : public QObject {
     Q_OBJECT
+    Q_PROPERTY(AuthController *session READ authController CONSTANT)
+    Q_PROPERTY(SyncSnapshotController *syncSnapshotProvider READ syncSnapshotController CONSTANT)
+    Q_PROPERTY(ElevesQueryProvider *elevesQueryProvider READ elevesQueryProvider CONSTANT)
+    Q_PROPERTY(ElevesProvider *elevesProvider READ elevesProvider CONSTANT)
+    Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
+    Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
+    Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
 
 public:
-    explicit AppState(QObject *parent = nullptr);
+    explicit AppState(AppServices services, QObject *parent = nullptr);
     ~AppState() override;
 
     ThemeController *themeController() const { return m_themeController; }
     AppRouter *appRouter() const { return m_appRouter; }
+    AuthController *authController() const { return m_authController.get(); }
+    SyncSnapshotController *syncSnapshotController() const { return m_syncSnapshot.get(); }
+    OfflineFacade *offlineFacade() const { return m_offline.get(); }
+    ApiClient *apiClient() const { return m_apiClient.get(); }
+
+    ElevesRepository *elevesRepository() const { return m_elevesRepository.get(); }
+    ClassesRepository *classesRepository() const { return m_classesRepository.get(); }
+    PaiementsRepository *paiementsRepository() const { return m_paiementsRepository.get(); }
+    FraisRepository *fraisRepository() const { return m_fraisRepository.get(); }
+    DashboardRepository *dashboardRepository() const { return m_dashboardRepository.get(); }
+
+    ElevesQueryProvider *elevesQueryProvider() const { return m_elevesQuery.get(); }
+    ElevesProvider *elevesProvider() const { return m_eleves.get(); }
+    EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
+    ClassesProvider *classesProvider() const { return m_classes.get(); }
+    DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
+
+    // Recompute the views that depend on the establishment, then those showing balances.
+    Q_INVOKABLE void invaliderApresChangementEtablissement();
+    Q_INVOKABLE void invaliderApresEncaissement();
 
     // The container the QML singletons are served from. Only the singleton factories
     // read it; models get their dependencies through their constructors.
@@ -24,6 +92,29 @@ public:
     static void definirCourant(AppState *state);
 
 private:
+    // Declared in construction order; destroyed in reverse, users before what they use.
+    AppServices m_services;
+    std::unique_ptr<TokenStorage> m_tokens;
+    std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<OfflineFacade> m_offline;
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<AuthController> m_authController;
+    std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<SyncSnapshotController> m_syncSnapshot;
+
+    std::unique_ptr<ElevesRepository> m_elevesRepository;
+    std::unique_ptr<ClassesRepository> m_classesRepository;
+    std::unique_ptr<PaiementsRepository> m_paiementsRepository;
+    std::unique_ptr<FraisRepository> m_fraisRepository;
+    std::unique_ptr<DashboardRepository> m_dashboardRepository;
+
+    std::unique_ptr<ElevesQueryProvider> m_elevesQuery;
+    std::unique_ptr<ElevesProvider> m_eleves;
+    std::unique_ptr<EleveDetailProviders> m_eleveDetails;
+    std::unique_ptr<ClassesProvider> m_classes;
+    std::unique_ptr<DashboardProvider> m_dashboard;
+
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;
     AppRouter *m_appRouter = nullptr;

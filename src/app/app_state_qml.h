@@ -49,3 +49,15 @@ public:
         return app_state_qml::servir(state ? state->appRouter() : nullptr);
     }
 };
+
+// The container itself, for its holders (Etat.classesProvider, Etat.session, …) and the two
+// invalidation routines.
+struct AppStateSingleton {
+    Q_GADGET
+    QML_FOREIGN(AppState)
+    QML_NAMED_ELEMENT(Etat)
+    QML_SINGLETON
+
+public:
+    static AppState *create(QQmlEngine *, QJSEngine *) { return app_state_qml::servir(AppState::courant()); }
+};

@@ -1,7 +1,11 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
+#include "core/network/secure_store.h"
+#include "core/offline/app_paths.h"
+#include "core/offline/connectivity.h"
 
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
@@ -13,6 +17,9 @@ using namespace Qt::StringLiterals;
 class Preparation : public QObject {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_dossier;
+
 public slots:
     void applicationAvailable() { chargerPolicesNunito(); }
 
@@ -20,7 +27,12 @@ public slots:
     {
         engine->addImportPath(u"qrc:/qt/qml"_s);
         // A fresh container for each engine, released with it.
-        AppState::definirCourant(new AppState(engine));
+        // Never the user's keyring, network state or folders.
+        AppServices services;
+        services.secureStore = std::make_unique<MemorySecureStore>();
+        services.connectivity = std::make_unique<FakeConnectivity>(false);
+        services.paths = std::make_unique<FixedAppPaths>(m_dossier.path());
+        AppState::definirCourant(new AppState(std::move(services), engine));
     }
 };
 
