@@ -104,12 +104,64 @@ TestCase {
         AppRouter.go("/")
     }
 
+    // Every shown value of the side-bar background while the mode changes.
+    property var menuFondsVus: []
+    Connections {
+        target: Theme.statuts
+        function onMenuFondChanged() {
+            cas.menuFondsVus.push(Qt.color(Theme.statuts.menuFond))
+        }
+    }
+
+    function strictementEntre(c, a, b) {
+        for (const k of ["r", "g", "b"]) {
+            if (!(c[k] > Math.min(a[k], b[k]) && c[k] < Math.max(a[k], b[k])))
+                return false
+        }
+        return true
+    }
+
+    function test_transition_de_theme_sur_200_ms() {
+        const f = ouvrir()
+        AppRouter.go("/ailleurs")
+        const clair = Qt.color("#011f56")
+        const sombre = Qt.color("#0a1733")
+        tryCompare(Theme.statuts, "menuFond", clair, 2000)
+        tryCompare(Theme.couleurs, "background", Qt.color("#f5f7fa"), 2000)
+        menuFondsVus = []
+        ThemeController.definir(ThemeController.Sombre)
+        // The switch starts from the colours shown, not from the new palette.
+        compare(Theme.statuts.menuFond, clair)
+        tryVerify(() => strictementEntre(Theme.couleurs.background, Qt.color("#f5f7fa"), Qt.color("#0d1117")),
+                  1000, "palette colours mid-transition")
+        tryCompare(Theme.statuts, "menuFond", sombre, 2000)
+        compare(Theme.couleurs.background, Qt.color("#0d1117"))
+        verify(menuFondsVus.some(c => strictementEntre(c, clair, sombre)),
+               "menuFond went through values between #011F56 and #0A1733: " + menuFondsVus)
+        compare(AppRouter.location, "/ailleurs")
+        ThemeController.definir(ThemeController.Clair)
+        tryCompare(Theme.statuts, "menuFond", clair, 2000)
+        AppRouter.go("/")
+    }
+
     function test_accueil_reste_clair_en_mode_sombre() {
         const f = ouvrir()
+        const boutonCreer = findChild(f.page, "boutonCreer")
         ThemeController.definir(ThemeController.Sombre)
         compare(f.app.Material.theme, Material.Dark)
+        // Once the application's colours have fully moved to the dark palette…
+        tryCompare(Theme.couleurs, "background", Qt.color("#0d1117"), 2000)
+        // …the landing page still draws in the light one.
+        compare(findChild(f.app, "landingPage"), f.page)
         compare(f.page.Material.theme, Material.Light)
-        compare(f.page.couleurs.background, Qt.color("#f5f7fa"))
+        compare(f.page.background.color, Qt.color("#f5f7fa"))
+        compare(f.page.Material.foreground, Qt.color("#1c2530"))
+        compare(findChild(f.page, "slogan").color, Qt.color("#01712e"))
+        compare(findChild(f.page, "description").color, Qt.color("#5b6472"))
+        compare(findChild(f.page, "barreMessage").color, Qt.color("#1c2530"))
+        // Theme controls take the palette of their Material context.
+        compare(boutonCreer.couleurs.border, Qt.color("#e2e8f0"))
+        compare(boutonCreer.background.border.color, Qt.color("#e2e8f0"))
         ThemeController.definir(ThemeController.Clair)
     }
 

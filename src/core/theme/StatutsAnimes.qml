@@ -29,19 +29,27 @@ Item {
         return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
     }
 
+    // Plain copies of the colours: a value read off `cible` would keep following it, and
+    // the transition would then start from the new colours.
+    function _instantane(source: var): var {
+        const copie = {}
+        for (const nom of _noms) {
+            const c = source[nom]
+            copie[nom] = Qt.rgba(c.r, c.g, c.b, c.a)
+        }
+        return copie
+    }
+
     Component.onCompleted: {
-        _depuis = cible
-        _vers = cible
+        _depuis = _instantane(cible)
+        _vers = _depuis
     }
 
     onCibleChanged: {
         if (!_vers)
             return
-        const affichees = {}
-        for (const nom of _noms)
-            affichees[nom] = couleurs[nom]
-        _depuis = affichees
-        _vers = cible
+        _depuis = _instantane(couleurs)
+        _vers = _instantane(cible)
         _t = 0
         transition.restart()
     }

@@ -18,7 +18,7 @@ QtObject {
         cible: theme.cible.couleurs
     }
     readonly property StatutsAnimes statuts: StatutsAnimes {
-        cible: theme.cible.statuts
+        cible: AppTheme.statutsDe(theme.cible)
     }
     readonly property EchelleTextes textes: EchelleTextes {}
 

@@ -51,6 +51,18 @@ const ThemeVelaro &AppTheme::sombre()
     return t;
 }
 
+CouleursStatut AppTheme::statutsDe(const ThemeVelaro &theme)
+{
+    const CouleursStatut &repli = clair().statuts;
+    CouleursStatut s = theme.statuts;
+    for (auto champ : { &CouleursStatut::succes, &CouleursStatut::alerte, &CouleursStatut::menuFond,
+             &CouleursStatut::menuTexteActif, &CouleursStatut::menuTexte }) {
+        if (!(s.*champ).isValid())
+            s.*champ = repli.*champ;
+    }
+    return s;
+}
+
 AppThemeQml::AppThemeQml(QObject *parent)
     : QObject(parent)
 { }

@@ -84,6 +84,8 @@ public:
     static ThemeVelaro _construire(bool sombre);
     static const ThemeVelaro &clair();
     static const ThemeVelaro &sombre();
+    // The status colours of a theme; any it lacks are the light ones.
+    static CouleursStatut statutsDe(const ThemeVelaro &theme);
 
     static constexpr qreal largeurCompacte = 900;
     // Windows narrower than 900 logical pixels use the compact layouts.
@@ -105,6 +107,10 @@ public:
     ThemeVelaro sombre() const { return AppTheme::sombre(); }
 
     Q_INVOKABLE bool estCompact(qreal largeurFenetre) const { return AppTheme::estCompact(largeurFenetre); }
+    Q_INVOKABLE CouleursStatut statutsDe(const ThemeVelaro &theme) const
+    {
+        return AppTheme::statutsDe(theme);
+    }
     Q_INVOKABLE ThemeVelaro pour(bool sombre) const
     {
         return sombre ? AppTheme::sombre() : AppTheme::clair();

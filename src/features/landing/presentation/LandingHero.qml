@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import Velaro
 
 // Opening section, exactly as high as the window: brand, tagline, description, the three
@@ -7,6 +8,8 @@ Item {
     id: hero
 
     property bool large: true
+    // The palette of the enclosing public (light) screen.
+    readonly property var couleurs: Theme.couleursPour(Material.theme)
     readonly property alias ouvertureEnCours: ouverture.running
 
     signal ouvrirApplication
@@ -66,7 +69,7 @@ Item {
                     objectName: "slogan"
                     width: colonneTexte.width
                     text: "Gérer en toutes simplicité"
-                    color: "#01712E"
+                    color: hero.couleurs.secondary
                     font.family: "Nunito"
                     font.pixelSize: hero.large ? 28 : 24
                     font.weight: Font.Bold
@@ -84,7 +87,7 @@ Item {
                     width: Math.min(colonneTexte.width, 420)
                     x: hero.large ? 0 : (colonneTexte.width - width) / 2
                     text: "Savoir en un instant qui a payé quoi — inscriptions, encaissements et reçus pour les écoles d’Afrique francophone."
-                    color: "#5B6472"
+                    color: hero.couleurs.muted
                     font.family: "Nunito"
                     font.pixelSize: 16
                     lineHeightMode: Text.FixedHeight

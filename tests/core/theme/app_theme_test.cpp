@@ -1,0 +1,129 @@
+#include "core/theme/app_theme.h"
+
+#include <QtTest>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Reads one colour role of a palette or status gadget by its QML name.
+template<typename Gadget> QString couleur(const Gadget &g, const QByteArray &role)
+{
+    const QMetaObject &mo = Gadget::staticMetaObject;
+    const int i = mo.indexOfProperty(role.constData());
+    if (i < 0)
+        return u"<no role %1>"_s.arg(QString::fromLatin1(role));
+    const QColor c = mo.property(i).readOnGadget(&g).template value<QColor>();
+    return c.alpha() == 255 ? c.name() : c.name(QColor::HexArgb);
+}
+
+void lignes(const QList<std::array<const char *, 3>> &table)
+{
+    QTest::addColumn<QString>("clair");
+    QTest::addColumn<QString>("sombre");
+    for (const auto &[role, clair, sombre] : table)
+        QTest::newRow(role) << QString::fromLatin1(clair) << QString::fromLatin1(sombre);
+}
+
+} // namespace
+
+class AppThemeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void palettes_data()
+    {
+        lignes({
+            { "graine", "#011f56", "#011f56" },
+            { "primary", "#011f56", "#6ba5ff" },
+            { "primaryForeground", "#ffffff", "#ffffff" },
+            { "secondary", "#01712e", "#2fbf6b" },
+            { "error", "#e11a13", "#ff6b5e" },
+            { "surface", "#ffffff", "#161b22" },
+            { "foreground", "#1c2530", "#e6edf3" },
+            { "background", "#f5f7fa", "#0d1117" },
+            { "border", "#e2e8f0", "#2a323d" },
+            { "muted", "#5b6472", "#9ba7b4" },
+            { "inputFill", "#ffffff", "#1c232c" },
+            { "textButton", "#1b4b9b", "#6ba5ff" },
+            { "tooltip", "#1c2530", "#2a323d" },
+        });
+    }
+
+    void palettes()
+    {
+        QFETCH(QString, clair);
+        QFETCH(QString, sombre);
+        const QByteArray role = QTest::currentDataTag();
+        QCOMPARE(couleur(AppTheme::clair().couleurs, role), clair);
+        QCOMPARE(couleur(AppTheme::sombre().couleurs, role), sombre);
+    }
+
+    void statuts_data()
+    {
+        lignes({
+            { "succes", "#01712e", "#2fbf6b" },
+            { "alerte", "#9a5b00", "#febb04" },
+            { "menuFond", "#011f56", "#0a1733" },
+            { "menuTexteActif", "#ffffff", "#ffffff" },
+            { "menuTexte", "#c3d3ea", "#b9c8df" },
+        });
+    }
+
+    void statuts()
+    {
+        QFETCH(QString, clair);
+        QFETCH(QString, sombre);
+        const QByteArray role = QTest::currentDataTag();
+        QCOMPARE(couleur(AppTheme::statutsDe(AppTheme::clair()), role), clair);
+        QCOMPARE(couleur(AppTheme::statutsDe(AppTheme::sombre()), role), sombre);
+    }
+
+    void palettesDistinctesEtMarquees()
+    {
+        QVERIFY(!AppTheme::clair().sombre);
+        QVERIFY(!AppTheme::clair().couleurs.sombre);
+        QVERIFY(AppTheme::sombre().sombre);
+        QVERIFY(AppTheme::sombre().couleurs.sombre);
+        QCOMPARE(AppTheme::_construire(true), AppTheme::sombre());
+        QCOMPARE(AppTheme::_construire(false), AppTheme::clair());
+    }
+
+    // A theme without status colours, or with only some of them, falls back to the light ones.
+    void statutsManquantsRepliClair()
+    {
+        ThemeVelaro sansExtension = AppTheme::sombre();
+        sansExtension.statuts = {};
+        QCOMPARE(AppTheme::statutsDe(sansExtension), AppTheme::clair().statuts);
+
+        ThemeVelaro partiel = AppTheme::sombre();
+        partiel.statuts.menuFond = QColor();
+        const CouleursStatut s = AppTheme::statutsDe(partiel);
+        QCOMPARE(s.menuFond, AppTheme::clair().statuts.menuFond);
+        QCOMPARE(s.succes, AppTheme::sombre().statuts.succes);
+    }
+
+    void estCompact_data()
+    {
+        QTest::addColumn<qreal>("largeur");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("360") << 360.0 << true;
+        QTest::newRow("899") << 899.0 << true;
+        QTest::newRow("899.5") << 899.5 << true;
+        QTest::newRow("900") << 900.0 << false;
+        QTest::newRow("1280") << 1280.0 << false;
+    }
+
+    void estCompact()
+    {
+        QFETCH(qreal, largeur);
+        QFETCH(bool, compact);
+        QCOMPARE(AppTheme::estCompact(largeur), compact);
+    }
+};
+
+QTEST_APPLESS_MAIN(AppThemeTest)
+
+#include "app_theme_test.moc"
