@@ -162,6 +162,7 @@ TestCase {
         // Theme controls take the palette of their Material context.
         compare(boutonCreer.couleurs.border, Qt.color("#e2e8f0"))
         compare(boutonCreer.background.border.color, Qt.color("#e2e8f0"))
+        compare(findChild(f.page, "tuileWindows").couleurs.foreground, Qt.color("#1c2530"))
         ThemeController.definir(ThemeController.Clair)
     }
 

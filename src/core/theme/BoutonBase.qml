@@ -42,12 +42,12 @@ T.Button {
     font.weight: variante === "plein" ? Font.Bold : Font.DemiBold
     font.capitalization: Font.MixedCase
 
+    // No ids inside: the content item is created late (deferred).
     contentItem: Item {
-        implicitWidth: rangee.implicitWidth
-        implicitHeight: rangee.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            id: rangee
             anchors.centerIn: parent
             spacing: control.spacing
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import QtQuick.Controls.Material
 import Velaro
 
 // One download tile: the system's icon, its name over the file name, a download icon.
@@ -10,6 +11,8 @@ T.AbstractButton {
     property string titre
     property string fichier
     property string nomIcone
+    // The palette of the enclosing public (light) screen.
+    readonly property var couleurs: Theme.couleursPour(Material.theme)
 
     width: 240
     implicitHeight: 76
@@ -27,33 +30,31 @@ T.AbstractButton {
         radius: 8
         color: Qt.rgba(1, 1, 1, 0.72)
         border.width: tuile.visualFocus ? 2 : 1
-        border.color: tuile.visualFocus ? "#011F56" : "#D7DEE8"
+        border.color: tuile.visualFocus ? tuile.couleurs.primary : "#D7DEE8"
     }
 
+    // Fixed positions rather than ids: the content item is created late (deferred).
     contentItem: Item {
         Icone {
-            id: iconeSysteme
-
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             width: 28
             height: 28
             nom: tuile.nomIcone
-            couleur: "#011F56"
+            couleur: tuile.couleurs.primary
         }
 
         Column {
-            anchors.left: iconeSysteme.right
-            anchors.leftMargin: 14
-            anchors.right: iconeTelecharger.left
-            anchors.rightMargin: 8
+            // After the system icon (16 + 28 + 14), before the download icon (8 + 20 + 16).
+            x: 58
+            width: parent.width - 58 - 44
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
 
             Text {
                 width: parent.width
                 text: tuile.titre
-                color: "#1C2530"
+                color: tuile.couleurs.foreground
                 font.family: "Nunito"
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -62,7 +63,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 text: tuile.fichier
-                color: "#5B6472"
+                color: tuile.couleurs.muted
                 font.family: "Nunito"
                 font.pixelSize: 12
                 elide: Text.ElideRight
@@ -70,15 +71,12 @@ T.AbstractButton {
         }
 
         Icone {
-            id: iconeTelecharger
-
-            anchors.right: parent.right
-            anchors.rightMargin: 16
+            x: parent.width - 16 - width
             anchors.verticalCenter: parent.verticalCenter
             width: 20
             height: 20
             nom: "telecharger"
-            couleur: tuile.hovered ? "#011F56" : "#5B6472"
+            couleur: tuile.hovered ? tuile.couleurs.primary : tuile.couleurs.muted
         }
     }
 }
