@@ -1,7 +1,14 @@
 import QtQuick
+import QtQuick.Controls.Material
+import Velaro
 
 // Footer line.
 Item {
+    id: pied
+
+    // The palette of the enclosing public (light) screen.
+    readonly property var couleurs: Theme.couleursPour(Material.theme)
+
     implicitHeight: ligne.implicitHeight + 40
 
     Text {
@@ -11,7 +18,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         horizontalAlignment: Text.AlignHCenter
         text: "VELARO — gérer en toutes simplicité."
-        color: "#5B6472"
+        color: pied.couleurs.muted
         font.family: "Nunito"
         font.pixelSize: 13
         wrapMode: Text.WordWrap

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import Velaro
 
 // The three desktop builds, centred, at most 880 wide.
@@ -7,6 +8,9 @@ Item {
 
     // Address of the chosen build, "" when there is none.
     signal telecharger(string adresse)
+
+    // The palette of the enclosing public (light) screen.
+    readonly property var couleurs: Theme.couleursPour(Material.theme)
 
     implicitHeight: contenu.implicitHeight + 8 + 48
 
@@ -22,7 +26,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Sur votre ordinateur"
-            color: "#011F56"
+            color: section.couleurs.primary
             font.family: "Nunito"
             font.pixelSize: 24
             font.weight: 800
@@ -38,7 +42,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Même compte que sur le web. Choisissez votre système."
-            color: "#5B6472"
+            color: section.couleurs.muted
             font.family: "Nunito"
             font.pixelSize: 15
             wrapMode: Text.WordWrap
