@@ -24,6 +24,8 @@
 #include "support/pdf_texte.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -126,8 +128,48 @@ class OfflineDataE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void onlineStudentsWithTheCapacityRule();
     void paymentsAndStudentsOnlineThenOffline();
 };
+
+void OfflineDataE2eTest::onlineStudentsWithTheCapacityRule()
+{
+    RealServer server;
+    QVERIFY2(server.start(), "velaro-server did not start");
+    Client c(server.baseUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(c.session.statusText(), u"unauthenticated"_s, 10000);
+    TestTask::await(c.session.login(u"secretaire@demo.velaro.test"_s, u"velaro-demo"_s));
+
+    // The server's list, in pages, sorted by name.
+    const EleveListResult page = TestTask::await(c.eleves.lister(std::nullopt, 1, u"actifs"_s, std::nullopt));
+    QVERIFY(page.total() > 100);
+    QCOMPARE(page.items().size(), 20);
+    for (int i = 1; i < page.items().size(); ++i)
+        QVERIFY(ElevesRepository::compareAlpha(page.items().at(i - 1), page.items().at(i)) <= 0);
+
+    // A full class refuses a new student until the capacity is forced.
+    const QList<Classe> classes = TestTask::await(c.classes.lister());
+    const auto pleine = std::find_if(classes.begin(), classes.end(), [](const Classe &k) { return k.estPleine(); });
+    QVERIFY2(pleine != classes.end(), "the demo school has a full class");
+    ElevesRepository::NouvelEleve nouveau;
+    nouveau.classeId = pleine->id();
+    nouveau.nom = u"Excédent"_s;
+    nouveau.prenom = u"Ismaël"_s;
+    nouveau.parentNom = u"Traoré"_s;
+    nouveau.parentTelephone = u"70112233"_s;
+    nouveau.modeAcces = u"NORMAL"_s;
+    const std::optional<ApiError> refus = TestTask::failure<ApiError>(c.eleves.creer(nouveau), 30000);
+    QVERIFY(refus);
+    QCOMPARE(refus->code(), u"CLASSE_PLEINE"_s);
+    QVERIFY(!refus->details().isEmpty());
+
+    nouveau.forcerCapacite = true;
+    const EleveDetail cree = TestTask::await(c.eleves.creer(nouveau), 30000);
+    QVERIFY(!cree.eleve().matricule().value_or(u"TMP-"_s).startsWith(u"TMP-"_s));
+    const EleveDetail relu = TestTask::await(c.eleves.obtenir(cree.eleve().id()), 30000);
+    QCOMPARE(relu.eleve().nomComplet(), u"Ismaël Excédent"_s);
+    QCOMPARE(relu.inscription().id(), cree.inscription().id());
+}
 
 void OfflineDataE2eTest::paymentsAndStudentsOnlineThenOffline()
 {
