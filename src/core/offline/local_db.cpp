@@ -36,6 +36,7 @@ CREATE TABLE IF NOT EXISTS souscriptions_frais (id TEXT PRIMARY KEY, payload TEX
 CREATE INDEX IF NOT EXISTS ix_outbox_status ON outbox(status);
 CREATE INDEX IF NOT EXISTS ix_inscriptions_eleve ON inscriptions(eleve_id);
 CREATE INDEX IF NOT EXISTS ix_paiements_insc ON paiements(inscription_id);
+CREATE INDEX IF NOT EXISTS ix_outbox_pending_order ON outbox(status, created_at);
 )sql";
 
 const QString kRecuLocalPrefix = u"REC-LOCAL-"_s;
@@ -503,7 +504,8 @@ void LocalDb::enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QS
 
 QList<QJsonObject> LocalDb::pendingOutbox()
 {
-    // rowid breaks ties between rows queued within the same millisecond.
+    // rowid breaks ties between rows queued within the same millisecond; ix_outbox_pending_order
+    // serves this order without sorting every pending row.
     Statement s(m_db,
         "SELECT id, client_mutation_id, entity, op, client_entity_id, payload, attempts FROM outbox "
         "WHERE status = 'pending' ORDER BY created_at, rowid LIMIT 50");
