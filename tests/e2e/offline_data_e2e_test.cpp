@@ -25,12 +25,12 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -149,7 +149,8 @@ void OfflineDataE2eTest::onlineStudentsWithTheCapacityRule()
 
     // A full class refuses a new student until the capacity is forced.
     const QList<Classe> classes = TestTask::await(c.classes.lister());
-    const auto pleine = std::find_if(classes.begin(), classes.end(), [](const Classe &k) { return k.estPleine(); });
+    const auto pleine
+        = std::find_if(classes.begin(), classes.end(), [](const Classe &k) { return k.estPleine(); });
     QVERIFY2(pleine != classes.end(), "the demo school has a full class");
     ElevesRepository::NouvelEleve nouveau;
     nouveau.classeId = pleine->id();

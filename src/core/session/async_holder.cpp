@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 AsyncHolder::AsyncHolder(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void AsyncHolder::watch()
 {

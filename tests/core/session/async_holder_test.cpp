@@ -39,7 +39,7 @@ private slots:
     void firstWatcherLoadsAndLastWatcherDrops()
     {
         FakeHolder holder;
-        holder.answers = {1, 2};
+        holder.answers = { 1, 2 };
         QCOMPARE(holder.loads, 0);
         holder.watch();
         holder.watch();
@@ -59,7 +59,7 @@ private slots:
     void reloadKeepsPreviousDataAndErrorKeepsIt()
     {
         FakeHolder holder;
-        holder.answers = {1, u"!Hors ligne"_s, 3};
+        holder.answers = { 1, u"!Hors ligne"_s, 3 };
         holder.watch();
         QTRY_VERIFY_WITH_TIMEOUT(holder.hasData(), 2000);
 
@@ -79,7 +79,7 @@ private slots:
     void supersededAnswerIsIgnored()
     {
         FakeHolder holder;
-        holder.answers = {1, 2};
+        holder.answers = { 1, 2 };
         holder.watch();
         holder.invalidate(); // restarts before the first answer arrives
         QTRY_VERIFY_WITH_TIMEOUT(!holder.loading(), 2000);
