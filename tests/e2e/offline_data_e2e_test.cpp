@@ -22,12 +22,10 @@
 #include "features/paiements/data/paiements_repository.h"
 #include "support/await_task.h"
 #include "support/pdf_texte.h"
+#include "support/real_server.h"
 
-#include <QElapsedTimer>
 
 #include <QJsonArray>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -35,51 +33,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// velaro-server on 127.0.0.1, port chosen by the system, fresh database, demo school.
-class RealServer {
-public:
-    ~RealServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"VELARO_DEMO_PASSWORD"_s, u"velaro-demo"_s);
-        m_process.setProcessEnvironment(env);
-        m_process.start(QStringLiteral(VELARO_SERVER_PATH),
-            { u"--port"_s, u"0"_s, u"--db"_s, m_dir.filePath(u"serveur.sqlite"_s), u"--demo"_s });
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains('\n') && timer.elapsed() < 60000 && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(200);
-            out += m_process.readAllStandardOutput();
-        }
-        static const QRegularExpression listening(u"listening on (http://127\\.0\\.0\\.1:\\d+)"_s);
-        const auto match = listening.match(QString::fromUtf8(out));
-        if (!match.hasMatch())
-            return false;
-        m_base = QUrl(match.captured(1) + u"/api/v1"_s);
-        return true;
-    }
-
-    QUrl baseUrl() const { return m_base; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QUrl m_base;
-};
 
 // The client as the application builds it, with a fake connectivity; the repositories' local writes
 // ask the sync supervisor to synchronise, as in the application.

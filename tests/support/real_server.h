@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// velaro-server on 127.0.0.1, port chosen by the system, fresh database, demo school
+// (demo password "velaro-demo"). Stopped when destroyed.
+class RealServer {
+public:
+    RealServer() = default;
+    RealServer(const RealServer &) = delete;
+    RealServer &operator=(const RealServer &) = delete;
+    ~RealServer();
+
+    // Starts the server and waits, with a bound, for the line that gives its address.
+    bool start();
+    QUrl baseUrl() const { return m_base; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QUrl m_base;
+};
