@@ -185,7 +185,8 @@ Response supprimer(RequestContext &ctx)
 
 } // namespace
 
-QString creerClasse(RequestContext &ctx, const QJsonObject &body, const QString &classeId)
+QString creerClasse(
+    RequestContext &ctx, const QJsonObject &body, const QString &classeId, const QJsonObject &auditEnPlus)
 {
     BodyReader r(body);
     const QString nom = r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60);
@@ -214,11 +215,14 @@ QString creerClasse(RequestContext &ctx, const QJsonObject &body, const QString 
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
         { id, ctx.etablissementId(), anneeId, nom, niveau ? QVariant(*niveau) : QVariant(),
             capacite ? QVariant(*capacite) : QVariant(), s.seq, s.at, s.at });
-    journaliser(ctx, u"CLASSE_CREEE"_s, u"classe"_s, id, { { u"nom"_s, nom } });
+    QJsonObject audit = auditEnPlus;
+    audit.insert(u"nom"_s, nom);
+    journaliser(ctx, u"CLASSE_CREEE"_s, u"classe"_s, id, audit);
     return id;
 }
 
-QJsonObject modifierClasse(RequestContext &ctx, const QString &id, const QJsonObject &body)
+QJsonObject modifierClasse(
+    RequestContext &ctx, const QString &id, const QJsonObject &body, const QJsonObject &auditEnPlus)
 {
     const QJsonObject actuelle = classeJson(ctx.db, id, ctx.services.aujourdhui());
     BodyReader r(body);
@@ -240,7 +244,9 @@ QJsonObject modifierClasse(RequestContext &ctx, const QString &id, const QJsonOb
     ctx.db.exec(
         u"UPDATE classes SET nom = ?, niveau = ?, capacite = ?, seq = ?, updated_at = ? WHERE id = ?"_s,
         { nom, niveau, capacite, s.seq, s.at, id });
-    journaliser(ctx, u"CLASSE_MODIFIEE"_s, u"classe"_s, id, { { u"nom"_s, nom } });
+    QJsonObject audit = auditEnPlus;
+    audit.insert(u"nom"_s, nom);
+    journaliser(ctx, u"CLASSE_MODIFIEE"_s, u"classe"_s, id, audit);
     return classeJson(ctx.db, id, ctx.services.aujourdhui());
 }
 

@@ -21,8 +21,11 @@ void exigerClasse(RequestContext &ctx, const QString &classeId);
 
 // Creates a class from a body {"nom", "capacite", "niveau", "annee_id"} (the active year when
 // absent); classeId: an id chosen by a device offline, a new one when empty. Returns the id.
-QString creerClasse(RequestContext &ctx, const QJsonObject &body, const QString &classeId = {});
+// auditEnPlus: extra keys for the audit entry (the sync marks offline writes).
+QString creerClasse(RequestContext &ctx, const QJsonObject &body, const QString &classeId = {},
+    const QJsonObject &auditEnPlus = {});
 // Applies the keys present among "nom", "capacite" (0 or null: no limit) and "niveau".
-QJsonObject modifierClasse(RequestContext &ctx, const QString &classeId, const QJsonObject &body);
+QJsonObject modifierClasse(RequestContext &ctx, const QString &classeId, const QJsonObject &body,
+    const QJsonObject &auditEnPlus = {});
 
 void registerClassesRoutes(Router &router);

@@ -154,61 +154,10 @@ Issue eleveModifier(RequestContext &ctx, const Mutation &m)
 
 // --- classes --------------------------------------------------------------------------
 
-std::optional<qint64> lireCapacite(BodyReader &r)
-{
-    const std::optional<qint64> c = r.entier(u"capacite"_s, u"La capacité"_s, false);
-    if (c && (*c < 0 || *c > 10000)) {
-        r.erreur(u"capacite"_s, u"La capacité doit être comprise entre 0 et 10 000."_s);
-        return std::nullopt;
-    }
-    if (c && *c == 0)
-        return std::nullopt;
-    return c;
-}
-
-void verifierNomClasse(RequestContext &ctx, const QString &anneeId, const QString &nom, const QString &saufId)
-{
-    Statement st = ctx.db.prepare(u"SELECT nom FROM classes WHERE annee_id = ? AND id <> ?"_s);
-    st.bindAll({ anneeId, saufId });
-    while (st.next()) {
-        if (st.text(0).compare(nom, Qt::CaseInsensitive) == 0)
-            throw ApiException::conflit(
-                u"CLASSE_DUPLIQUEE"_s, u"Une classe porte déjà ce nom pour cette année."_s);
-    }
-}
-
 Issue classeCreer(RequestContext &ctx, const Mutation &m)
 {
     exigerDroits(ctx, droits::ecritureClasses);
-    BodyReader r(m.payload);
-    const QString nom = r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60);
-    const std::optional<QString> niveau = r.texteOptionnel(u"niveau"_s, u"Le niveau"_s, 60);
-    const std::optional<qint64> capacite = lireCapacite(r);
-    QString anneeId = r.texte(u"annee_id"_s, u"L’année scolaire"_s, false, 64);
-    r.verifier();
-    if (anneeId.isEmpty())
-        anneeId = ctx.anneeActive();
-    else if (!ctx.db.exists(u"SELECT 1 FROM annees WHERE id = ? AND etablissement_id = ?"_s,
-                 { anneeId, ctx.etablissementId() }))
-        throw ApiException::introuvable(u"Année scolaire introuvable."_s);
-    verifierNomClasse(ctx, anneeId, nom, {});
-    QString id = m.clientEntityId;
-    if (id.isEmpty()) {
-        id = nouvelId();
-    } else {
-        if (QUuid::fromString(id).isNull())
-            throw ApiException::validation(u"Identifiant de classe invalide."_s);
-        if (ctx.db.exists(u"SELECT 1 FROM classes WHERE id = ?"_s, { id }))
-            throw ApiException::conflit(
-                u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
-    }
-    const Stamp s = tamponner(ctx);
-    ctx.db.exec(u"INSERT INTO classes(id, etablissement_id, annee_id, nom, niveau, capacite, seq, "
-                u"created_at, updated_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { id, ctx.etablissementId(), anneeId, nom, niveau ? QVariant(*niveau) : QVariant(),
-            capacite ? QVariant(*capacite) : QVariant(), s.seq, s.at, s.at });
-    journaliser(ctx, u"CLASSE_CREEE"_s, u"classe"_s, id, { { u"nom"_s, nom }, { u"hors_ligne"_s, true } });
+    const QString id = creerClasse(ctx, m.payload, m.clientEntityId, { { u"hors_ligne"_s, true } });
     Issue i;
     i.result = QJsonObject { { u"classe"_s, classeJson(ctx.db, id, ctx.services.aujourdhui()) } };
     i.remap = QJsonObject { { u"classe_id"_s, id } };
@@ -227,28 +176,9 @@ Issue classeModifier(RequestContext &ctx, const Mutation &m)
         return conflit(id, actuelle,
             u"La classe %1 a été modifiée sur le serveur après votre modification hors ligne."_s.arg(
                 actuelle.value(u"nom"_s).toString()));
-    BodyReader r(m.payload);
-    const QString nom = r.has(u"nom"_s) ? r.texte(u"nom"_s, u"Le nom de la classe"_s, true, 60)
-                                        : actuelle.value(u"nom"_s).toString();
-    QVariant niveau = actuelle.value(u"niveau"_s).toVariant();
-    if (r.has(u"niveau"_s)) {
-        const auto n = r.texteOptionnel(u"niveau"_s, u"Le niveau"_s, 60);
-        niveau = n ? QVariant(*n) : QVariant();
-    }
-    QVariant capacite = actuelle.value(u"capacite"_s).toVariant();
-    if (r.has(u"capacite"_s)) {
-        const auto c = lireCapacite(r);
-        capacite = c ? QVariant(*c) : QVariant();
-    }
-    r.verifier();
-    verifierNomClasse(ctx, actuelle.value(u"annee_id"_s).toString(), nom, id);
-    const Stamp s = tamponner(ctx);
-    ctx.db.exec(
-        u"UPDATE classes SET nom = ?, niveau = ?, capacite = ?, seq = ?, updated_at = ? WHERE id = ?"_s,
-        { nom, niveau, capacite, s.seq, s.at, id });
-    journaliser(ctx, u"CLASSE_MODIFIEE"_s, u"classe"_s, id, { { u"nom"_s, nom }, { u"hors_ligne"_s, true } });
+    const QJsonObject classe = modifierClasse(ctx, id, m.payload, { { u"hors_ligne"_s, true } });
     Issue i;
-    i.result = QJsonObject { { u"classe"_s, classeJson(ctx.db, id, ctx.services.aujourdhui()) } };
+    i.result = QJsonObject { { u"classe"_s, classe } };
     return i;
 }
 
