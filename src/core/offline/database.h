@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,8 @@ public:
     qint64 columnInt64(int column) const;
     QString columnText(int column) const; // NULL reads as a null QString
     QByteArray columnBytes(int column) const;
+    // The column's bytes without a copy: valid until the next step, reset or finalisation.
+    QByteArrayView columnView(int column) const;
 
 private:
     void check(int rc) const;

@@ -429,6 +429,20 @@ QList<QJsonObject> LocalDb::listPayloads(const QString &table, const QString &wh
     return result;
 }
 
+void LocalDb::forEachPayloadBytes(const QString &table, const std::function<void(QByteArrayView)> &f)
+{
+    requireTable(table);
+    const QString sql = u"SELECT payload FROM "_s + table;
+    Statement s(m_db, sql.toUtf8().constData());
+    while (s.step())
+        f(s.columnView(0));
+}
+
+QJsonObject LocalDb::decodePayload(QByteArrayView bytes, const QString &table)
+{
+    return decodeObject(bytes.toByteArray(), table);
+}
+
 std::optional<QJsonObject> LocalDb::getPayload(const QString &table, const QVariant &id)
 {
     requireTable(table);

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,6 +77,11 @@ public:
     QList<QJsonObject> listPayloads(
         const QString &table, const QString &where = QString(), const QVariantList &args = {});
     std::optional<QJsonObject> getPayload(const QString &table, const QVariant &id);
+    // Hands each stored payload of a table, undecoded, to `f`; the bytes live only during the call.
+    // For readers of a few keys over many rows; decodePayload reads one in full.
+    void forEachPayloadBytes(const QString &table, const std::function<void(QByteArrayView)> &f);
+    // A stored payload as listPayloads reads it (LocalDbError when it is not a JSON object).
+    static QJsonObject decodePayload(QByteArrayView bytes, const QString &table);
     // Removes the row with this id from a payload table; nothing happens when there is none.
     void deleteRow(const QString &table, const QString &id);
 

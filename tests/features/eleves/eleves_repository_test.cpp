@@ -2,6 +2,7 @@
 #include "core/network/api_error.h"
 #include "core/offline/app_paths.h"
 #include "core/offline/connectivity.h"
+#include "core/offline/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "features/eleves/application/eleve_detail_provider.h"
@@ -295,6 +296,44 @@ private slots:
         // Lower-cased names by character codes: "awa" < "aïcha"; ties by number, none first.
         QCOMPARE(ids(lister(std::nullopt, 1, u"tous"_s, std::nullopt).items()),
             (QStringList { u"b"_s, u"d"_s, u"m0"_s, u"m1"_s, u"m2"_s, u"a"_s }));
+    }
+
+    // Stored amounts keep their reading rules whatever the way a row is read: plain, decimal, null,
+    // and rows whose texts are escaped.
+    void offlineListPaidSumsOfStoredRows()
+    {
+        m_db->upsertRows(u"eleves"_s, { eleve(u"e1"_s, u"Ba"_s, u"Ali"_s) });
+        m_db->upsertRows(u"inscriptions"_s, { inscription(u"i1"_s, u"e1"_s, u"c1"_s) });
+        {
+            Database brut(m_db->filePath());
+            Statement s
+                = brut.prepare("INSERT INTO paiements (id, inscription_id, payload) VALUES (?, ?, ?)");
+            const QList<QByteArray> lignes {
+                R"({"id":"p1","inscription_id":"i1","montant":1000,"statut":"VALIDE"})",
+                R"({"id":"p2","inscription_id":"i1","montant":2500.9,"statut":"VALIDE"})",
+                R"({"id":"p3","inscription_id":"i1","montant":null,"statut":"VALIDE"})",
+                R"({"id":"p4","inscription_id":"i1","statut":"VALID\u0045","montant":400})",
+                R"({"id":"p5","inscription_id":"i\u0031","montant":7,"statut":"VALIDE"})",
+                R"({"id":"p6","inscription_id":"i1","montant":9999,"statut":"ANNULE"})",
+                R"({"id":"p7","inscription_id":"i1","statut":"VALIDE"})",
+            };
+            for (int i = 0; i < lignes.size(); ++i) {
+                s.reset();
+                s.bindText(1, "p" + QByteArray::number(i + 1));
+                s.bindText(2, "i1");
+                s.bindText(3, lignes.at(i));
+                s.exec();
+            }
+        }
+        QCOMPARE(
+            lister(std::nullopt, 1, u"actifs"_s, std::nullopt).items().first().totalPaye(), qint64(3907));
+
+        // A stored payment that is not JSON is an error, not a zero.
+        Database brut(m_db->filePath());
+        Statement s
+            = brut.prepare("INSERT INTO paiements (id, inscription_id, payload) VALUES ('x', 'i1', '{oops')");
+        s.exec();
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, lister(std::nullopt, 1, u"actifs"_s, std::nullopt));
     }
 
     void offlineListWithoutDatabase()

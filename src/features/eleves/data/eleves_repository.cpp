@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
 #include "core/network/json_reader.h"
+#include "core/offline/champs_json.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "features/eleves/domain/lecture_nombres.h"
@@ -13,6 +14,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +82,55 @@ struct Somme {
         return valeur;
     }
 };
+
+// Paid sums by enrolment id, kept under the id's UTF-8 bytes so that stored rows are matched without
+// building a string per payment.
+class SommesParInscription {
+public:
+    Somme &pour(QByteArrayView id)
+    {
+        const std::string_view cle(id.data(), size_t(id.size()));
+        if (const auto it = m_sommes.find(cle); it != m_sommes.end())
+            return it->second;
+        return m_sommes.try_emplace(std::string(cle)).first->second;
+    }
+    qint64 lire(const QString &id) const
+    {
+        const QByteArray cle = id.toUtf8();
+        const auto it = m_sommes.find(std::string_view(cle.constData(), size_t(cle.size())));
+        return it == m_sommes.end() ? 0 : it->second.lire();
+    }
+
+private:
+    struct Hachage {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    std::unordered_map<std::string, Somme, Hachage, std::equal_to<>> m_sommes;
+};
+
+// The valid payments' amounts by enrolment. Most rows are read from their bytes for the three keys
+// needed; a row that the quick reader declines, or whose amount is not a plain integer, is decoded
+// in full and read by the same rules.
+SommesParInscription sommesPayees(LocalDb &db)
+{
+    static const std::array<QByteArrayView, 3> cles { "inscription_id", "statut", "montant" };
+    SommesParInscription sommes;
+    std::array<ChampsJson::Valeur, 3> v;
+    db.forEachPayloadBytes(tablePaiements, [&](QByteArrayView bytes) {
+        using ChampsJson::Type;
+        if (ChampsJson::lire(bytes, cles, v) && v[2].type != Type::Autre) {
+            if (v[0].type == Type::Texte && v[1].type == Type::Texte && v[1].texte == "VALIDE")
+                sommes.pour(v[0].texte).valeur += v[2].type == Type::Entier ? v[2].entier : 0;
+            return;
+        }
+        const QJsonObject p = LocalDb::decodePayload(bytes, tablePaiements);
+        const QJsonValue ins = p.value("inscription_id"_L1);
+        if (ins.isString() && p.value("statut"_L1).toString() == "VALIDE"_L1)
+            sommes.pour(ins.toString().toUtf8()).ajouter(p);
+    });
+    return sommes;
+}
 
 struct CleAlpha {
     QString nom;
@@ -198,7 +252,6 @@ EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &cla
     const QList<QJsonObject> eleves = db->listPayloads(tableEleves);
     const QList<QJsonObject> inscriptions = db->listPayloads(tableInscriptions);
     const QList<QJsonObject> classes = db->listPayloads(tableClasses);
-    const QList<QJsonObject> paiements = db->listPayloads(tablePaiements);
     const QList<QJsonObject> echeances = db->listPayloads(tableEcheances);
 
     // Each table is indexed once, so the list costs one pass over each rather than a scan of the
@@ -236,13 +289,7 @@ EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &cla
             duParClasse[classe.toString()].ajouter(e);
     }
 
-    QHash<QString, Somme> payeParInscription;
-    payeParInscription.reserve(inscriptions.size());
-    for (const QJsonObject &p : paiements) {
-        const QJsonValue ins = p.value("inscription_id"_L1);
-        if (ins.isString() && p.value("statut"_L1).toString() == "VALIDE"_L1)
-            payeParInscription[ins.toString()].ajouter(p);
-    }
+    const SommesParInscription payeParInscription = sommesPayees(*db);
 
     QString recherche;
     if (search)
@@ -290,7 +337,7 @@ EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &cla
             c.totalDu = duParClasse.value(*c.classeId).lire();
         }
         if (c.inscriptionId)
-            c.totalPaye = payeParInscription.value(*c.inscriptionId).lire();
+            c.totalPaye = payeParInscription.lire(*c.inscriptionId);
         c.resteAPayer = positif(c.totalDu - c.totalPaye);
         c.tropPercu = positif(c.totalPaye - c.totalDu);
         c.fraisInscriptionPayes = c.totalPaye > 0;
