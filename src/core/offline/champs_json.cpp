@@ -227,62 +227,59 @@ private:
         }
     }
 
-    bool tableau(int profondeur)
+    // "[" or "{", elements separated by commas, then the closing character.
+    template<typename Element> bool suite(int profondeur, char ouvrant, char fermant, Element element)
     {
-        if (profondeur > profondeurMax || !car('['))
+        if (profondeur > profondeurMax || !car(ouvrant))
             return false;
         blancs();
-        if (car(']'))
+        if (car(fermant))
             return true;
         for (;;) {
             blancs();
-            if (!valeur(profondeur, nullptr))
+            if (!element())
                 return false;
             blancs();
-            if (car(']'))
+            if (car(fermant))
                 return true;
             if (!car(','))
                 return false;
         }
     }
 
+    bool tableau(int profondeur)
+    {
+        return suite(profondeur, '[', ']', [&] { return valeur(profondeur, nullptr); });
+    }
+
     bool objet(int profondeur, std::span<const QByteArrayView> cles, std::span<Valeur> valeurs)
     {
-        if (profondeur > profondeurMax || !car('{'))
+        return suite(profondeur, '{', '}', [&] { return membre(profondeur, cles, valeurs); });
+    }
+
+    bool membre(int profondeur, std::span<const QByteArrayView> cles, std::span<Valeur> valeurs)
+    {
+        QByteArrayView cle;
+        bool echappe;
+        if (!texte(cle, echappe))
+            return false;
+        // An escaped key may spell a wanted one.
+        if (echappe && !cles.empty())
+            return false;
+        Valeur *cible = nullptr;
+        for (size_t i = 0; i < cles.size(); ++i) {
+            if (cles[i] == cle) {
+                if (valeurs[i].type != Type::Absent)
+                    return false; // which of the two would the decoder keep?
+                cible = &valeurs[i];
+                break;
+            }
+        }
+        blancs();
+        if (!car(':'))
             return false;
         blancs();
-        if (car('}'))
-            return true;
-        for (;;) {
-            blancs();
-            QByteArrayView cle;
-            bool echappe;
-            if (!texte(cle, echappe))
-                return false;
-            // An escaped key may spell a wanted one.
-            if (echappe && !cles.empty())
-                return false;
-            Valeur *cible = nullptr;
-            for (size_t i = 0; i < cles.size(); ++i) {
-                if (cles[i] == cle) {
-                    if (valeurs[i].type != Type::Absent)
-                        return false; // which of the two would the decoder keep?
-                    cible = &valeurs[i];
-                    break;
-                }
-            }
-            blancs();
-            if (!car(':'))
-                return false;
-            blancs();
-            if (!valeur(profondeur, cible))
-                return false;
-            blancs();
-            if (car('}'))
-                return true;
-            if (!car(','))
-                return false;
-        }
+        return valeur(profondeur, cible);
     }
 
     const char *m_p;
