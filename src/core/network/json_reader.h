@@ -65,3 +65,9 @@ auto readList(const QJsonArray &array, Reader &&read, const QString &what)
 }
 
 } // namespace JsonReader
+
+// An optional value as it is written to JSON: the value, or null.
+template<typename T> QJsonValue jsonOuNull(const std::optional<T> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}

@@ -2,9 +2,9 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
 #include "core/offline/offline_facade.h"
-#include "features/frais/domain/entier_json.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -30,11 +30,6 @@ const QString messageSansBareme = u"La classe source n'a pas encore de barème."
 QString maintenantUtc()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
-QJsonValue ouNull(const std::optional<qint64> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
 // An online attempt: its result, or nothing when it failed for want of a network (the caller then
@@ -219,14 +214,14 @@ QCoro::Task<Classe> ClassesRepository::_creerLocal(QString nom, std::optional<qi
         { u"annee_id"_s, anneeId },
         { u"nom"_s, nom },
         { u"niveau"_s, QJsonValue::Null },
-        { u"capacite"_s, ouNull(capacite) },
+        { u"capacite"_s, jsonOuNull(capacite) },
         { u"updated_at"_s, maintenantUtc() },
     };
     const QJsonObject mutation {
         { u"annee_id"_s, anneeId },
         { u"nom"_s, nom },
         { u"niveau"_s, QJsonValue::Null },
-        { u"capacite"_s, ouNull(capacite) },
+        { u"capacite"_s, jsonOuNull(capacite) },
     };
     db->enregistrerLocalEtOutbox({ { tableClasses, { ligne } } }, u"classe"_s, u"create"_s, mutation, id);
     co_await _notifier();

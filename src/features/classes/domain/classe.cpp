@@ -1,7 +1,7 @@
 #include "features/classes/domain/classe.h"
 
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "features/frais/domain/entier_json.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,11 +11,6 @@ template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
 {
     if (valeur)
         champ = *valeur;
-}
-
-template<typename T> QJsonValue ouNull(const std::optional<T> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
@@ -44,8 +39,8 @@ QJsonObject Classe::toJson() const
         { u"id"_s, m_id },
         { u"annee_id"_s, m_anneeId },
         { u"nom"_s, m_nom },
-        { u"niveau"_s, ouNull(m_niveau) },
-        { u"capacite"_s, ouNull(m_capacite) },
+        { u"niveau"_s, jsonOuNull(m_niveau) },
+        { u"capacite"_s, jsonOuNull(m_capacite) },
         { u"effectif"_s, m_effectif },
         { u"frais_inscription_ok"_s, m_fraisInscriptionOk },
         { u"est_pleine"_s, m_estPleine },

@@ -2,11 +2,11 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
 #include "core/offline/champs_json.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
-#include "features/eleves/domain/lecture_nombres.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -40,12 +40,7 @@ QString cheminEleve(const QString &id, const QString &suite = QString())
     return u"/eleves/"_s + QString::fromLatin1(QUrl::toPercentEncoding(id)) + suite;
 }
 
-QJsonValue ouNull(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue ouNull(const QJsonValue &v)
+QJsonValue nullSiAbsente(const QJsonValue &v)
 {
     return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
 }
@@ -69,7 +64,7 @@ struct Somme {
     void ajouter(const QJsonObject &row)
     {
         try {
-            valeur += LectureNombres::entierTronqueOuZero(row, u"montant"_s);
+            valeur += EntierJson::tronqueOu(row, u"montant"_s, 0);
         } catch (const JsonReadError &e) {
             if (!erreur)
                 erreur = e.message();
@@ -400,13 +395,13 @@ EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
     qint64 paye = 0;
     for (const QJsonObject &p : paiements) {
         if (p.value("statut"_L1).toString() == "VALIDE"_L1)
-            paye += LectureNombres::entierTronqueOuZero(p, u"montant"_s);
+            paye += EntierJson::tronqueOu(p, u"montant"_s, 0);
     }
     qint64 du = 0;
     QJsonArray echeancier;
     for (const QJsonObject &e : echeances) {
         // A missing amount counts as 0 in the total and is shown as 0 on its line.
-        const qint64 montant = LectureNombres::entierTronqueOuZero(e, u"montant"_s);
+        const qint64 montant = EntierJson::tronqueOu(e, u"montant"_s, 0);
         du += montant;
         echeancier.append(QJsonObject {
             { u"echeance_id"_s, e.value("id"_L1) },
@@ -482,18 +477,18 @@ QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
             { u"matricule"_s, matricule },
             { u"nom"_s, v.nom },
             { u"prenom"_s, v.prenom },
-            { u"sexe"_s, ouNull(v.sexe) },
+            { u"sexe"_s, jsonOuNull(v.sexe) },
             { u"date_naissance"_s, QJsonValue::Null },
             { u"parent_nom"_s, v.parentNom },
             { u"parent_telephone"_s, v.parentTelephone },
-            { u"parent_lien"_s, ouNull(v.parentLien) },
+            { u"parent_lien"_s, jsonOuNull(v.parentLien) },
             { u"updated_at"_s, maintenant },
         };
         const QJsonObject inscription {
             { u"id"_s, inscriptionId },
             { u"eleve_id"_s, eleveId },
             { u"classe_id"_s, v.classeId },
-            { u"annee_id"_s, ouNull(classe->value("annee_id"_L1)) },
+            { u"annee_id"_s, nullSiAbsente(classe->value("annee_id"_L1)) },
             { u"date_inscription"_s, maintenant.left(10) },
             { u"statut"_s, Inscription::statutInscrit },
             { u"updated_at"_s, maintenant },
@@ -505,8 +500,8 @@ QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
             { u"classe_id"_s, v.classeId },
             { u"parent_nom"_s, v.parentNom },
             { u"parent_telephone"_s, v.parentTelephone },
-            { u"parent_lien"_s, ouNull(v.parentLien) },
-            { u"sexe"_s, ouNull(v.sexe) },
+            { u"parent_lien"_s, jsonOuNull(v.parentLien) },
+            { u"sexe"_s, jsonOuNull(v.sexe) },
             { u"date_naissance"_s, QJsonValue::Null },
             { u"forcer_capacite"_s, v.forcerCapacite },
             { u"client_inscription_id"_s, inscriptionId },
@@ -526,7 +521,7 @@ QCoro::Task<Eleve> ElevesRepository::modifier(QString id, ModificationEleve v)
             { u"prenom"_s, v.prenom },
             { u"parent_nom"_s, v.parentNom },
             { u"parent_telephone"_s, v.parentTelephone },
-            { u"parent_lien"_s, ouNull(v.parentLien) },
+            { u"parent_lien"_s, jsonOuNull(v.parentLien) },
         };
         if (v.sexe)
             body.insert(u"sexe"_s, *v.sexe);
@@ -557,12 +552,12 @@ QCoro::Task<Eleve> ElevesRepository::_modifierLocal(QString id, ModificationElev
         copie.insert(u"prenom"_s, v.prenom);
         copie.insert(u"parent_nom"_s, v.parentNom);
         copie.insert(u"parent_telephone"_s, v.parentTelephone);
-        copie.insert(u"parent_lien"_s, ouNull(v.parentLien));
-        copie.insert(u"sexe"_s, ouNull(v.sexe));
+        copie.insert(u"parent_lien"_s, jsonOuNull(v.parentLien));
+        copie.insert(u"sexe"_s, jsonOuNull(v.sexe));
         // The form has no birth date: the stored one is kept, so that the update pushed later does not
         // erase it on the server.
-        copie.insert(u"date_naissance"_s, ouNull(stocke->value("date_naissance"_L1)));
-        copie.insert(u"base_updated_at"_s, ouNull(stocke->value("updated_at"_L1)));
+        copie.insert(u"date_naissance"_s, nullSiAbsente(stocke->value("date_naissance"_L1)));
+        copie.insert(u"base_updated_at"_s, nullSiAbsente(stocke->value("updated_at"_L1)));
         copie.insert(u"updated_at"_s, maintenantUtc());
 
         // Read before writing: a record that cannot be shown is not stored either.

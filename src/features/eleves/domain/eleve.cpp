@@ -1,18 +1,13 @@
 #include "features/eleves/domain/eleve.h"
 
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "features/eleves/domain/lecture_nombres.h"
 
 #include <QJsonValue>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonValue ouNull(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
 
 template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
 {
@@ -42,15 +37,15 @@ QJsonObject Eleve::toJson() const
 {
     return {
         { u"id"_s, m_id },
-        { u"matricule"_s, ouNull(m_matricule) },
+        { u"matricule"_s, jsonOuNull(m_matricule) },
         { u"nom"_s, m_nom },
         { u"prenom"_s, m_prenom },
-        { u"sexe"_s, ouNull(m_sexe) },
-        { u"date_naissance"_s, ouNull(m_dateNaissance) },
-        { u"photo_url"_s, ouNull(m_photoUrl) },
+        { u"sexe"_s, jsonOuNull(m_sexe) },
+        { u"date_naissance"_s, jsonOuNull(m_dateNaissance) },
+        { u"photo_url"_s, jsonOuNull(m_photoUrl) },
         { u"parent_nom"_s, m_parentNom },
         { u"parent_telephone"_s, m_parentTelephone },
-        { u"parent_lien"_s, ouNull(m_parentLien) },
+        { u"parent_lien"_s, jsonOuNull(m_parentLien) },
     };
 }
 
@@ -78,7 +73,7 @@ Inscription Inscription::fromJson(const QJsonObject &json)
     i.m_anneeId = JsonReader::requireString(json, u"annee_id"_s);
     i.m_dateInscription = JsonReader::requireString(json, u"date_inscription"_s);
     i.m_statut = JsonReader::requireString(json, u"statut"_s);
-    i.m_numeroDossier = LectureNombres::entierTronque(json, u"numero_dossier"_s);
+    i.m_numeroDossier = EntierJson::tronque(json, u"numero_dossier"_s);
     i.m_modeAcces = JsonReader::optionalString(json, u"mode_acces"_s);
     return i;
 }
@@ -94,7 +89,7 @@ QJsonObject Inscription::toJson() const
         { u"statut"_s, m_statut },
         { u"numero_dossier"_s,
             m_numeroDossier ? QJsonValue(*m_numeroDossier) : QJsonValue(QJsonValue::Null) },
-        { u"mode_acces"_s, ouNull(m_modeAcces) },
+        { u"mode_acces"_s, jsonOuNull(m_modeAcces) },
     };
 }
 

@@ -1,7 +1,7 @@
 #include "features/eleves/domain/eleve_detail.h"
 
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "features/eleves/domain/lecture_nombres.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +34,7 @@ SituationLigneFacturation SituationLigneFacturation::fromJson(const QJsonObject 
     SituationLigneFacturation l;
     l.m_ligneId = JsonReader::requireString(json, u"ligne_id"_s);
     l.m_libelle = JsonReader::requireString(json, u"libelle"_s);
-    l.m_reste = LectureNombres::entierTronqueOuZero(json, u"reste"_s);
+    l.m_reste = EntierJson::tronqueOu(json, u"reste"_s, 0);
     // Checked for their type only.
     JsonReader::optionalDouble(json, u"total_du"_s);
     JsonReader::optionalDouble(json, u"total_paye"_s);

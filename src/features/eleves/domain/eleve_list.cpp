@@ -1,21 +1,14 @@
 #include "features/eleves/domain/eleve_list.h"
 
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "features/eleves/domain/lecture_nombres.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QJsonValue ouNull(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
-} // namespace
+namespace { } // namespace
 
 EleveListItem::EleveListItem(Champs c)
     : m_id(std::move(c.id))
@@ -46,10 +39,10 @@ EleveListItem EleveListItem::fromJson(const QJsonObject &json)
     i.m_classeId = JsonReader::optionalString(json, u"classe_id"_s);
     i.m_classeNom = JsonReader::optionalString(json, u"classe_nom"_s);
     i.m_inscriptionId = JsonReader::optionalString(json, u"inscription_id"_s);
-    i.m_totalDu = LectureNombres::entierTronqueOuZero(json, u"total_du"_s);
-    i.m_totalPaye = LectureNombres::entierTronqueOuZero(json, u"total_paye"_s);
-    i.m_resteAPayer = LectureNombres::entierTronqueOuZero(json, u"reste_a_payer"_s);
-    i.m_tropPercu = LectureNombres::entierTronqueOuZero(json, u"trop_percu"_s);
+    i.m_totalDu = EntierJson::tronqueOu(json, u"total_du"_s, 0);
+    i.m_totalPaye = EntierJson::tronqueOu(json, u"total_paye"_s, 0);
+    i.m_resteAPayer = EntierJson::tronqueOu(json, u"reste_a_payer"_s, 0);
+    i.m_tropPercu = EntierJson::tronqueOu(json, u"trop_percu"_s, 0);
     i.m_fraisInscriptionPayes = JsonReader::boolOr(json, u"frais_inscription_payes"_s, false);
     return i;
 }
@@ -58,14 +51,14 @@ QJsonObject EleveListItem::toJson() const
 {
     return {
         { u"id"_s, m_id },
-        { u"matricule"_s, ouNull(m_matricule) },
+        { u"matricule"_s, jsonOuNull(m_matricule) },
         { u"nom"_s, m_nom },
         { u"prenom"_s, m_prenom },
         { u"parent_nom"_s, m_parentNom },
         { u"parent_telephone"_s, m_parentTelephone },
-        { u"classe_id"_s, ouNull(m_classeId) },
-        { u"classe_nom"_s, ouNull(m_classeNom) },
-        { u"inscription_id"_s, ouNull(m_inscriptionId) },
+        { u"classe_id"_s, jsonOuNull(m_classeId) },
+        { u"classe_nom"_s, jsonOuNull(m_classeNom) },
+        { u"inscription_id"_s, jsonOuNull(m_inscriptionId) },
         { u"total_du"_s, m_totalDu },
         { u"total_paye"_s, m_totalPaye },
         { u"reste_a_payer"_s, m_resteAPayer },

@@ -1,7 +1,7 @@
 #include "features/frais/domain/ligne_facturation.h"
 
+#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "features/frais/domain/entier_json.h"
 
 #include <QJsonArray>
 

@@ -31,16 +31,6 @@ QString segment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-QJsonValue ouNull(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue ouNull(const std::optional<qint64> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
 QString iso(const QDateTime &utc)
 {
     return utc.toString(Qt::ISODateWithMs);
@@ -127,21 +117,21 @@ QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString inscrip
             { u"numero_recu"_s, numero },
             { u"montant"_s, montant },
             { u"mode"_s, modePaiementWire(mode) },
-            { u"reference_externe"_s, ouNull(referenceExterne) },
-            { u"montant_remis"_s, ouNull(montantRemis) },
+            { u"reference_externe"_s, jsonOuNull(referenceExterne) },
+            { u"montant_remis"_s, jsonOuNull(montantRemis) },
             { u"monnaie"_s,
                 montantRemis ? QJsonValue(*montantRemis - montant) : QJsonValue(QJsonValue::Null) },
             { u"date_paiement"_s, maintenant.left(10) },
             { u"statut"_s, u"VALIDE"_s },
-            { u"ligne_facturation_ciblee_id"_s, ouNull(ligneCibleeId) },
+            { u"ligne_facturation_ciblee_id"_s, jsonOuNull(ligneCibleeId) },
             { u"updated_at"_s, maintenant },
         };
         QJsonObject payload {
             { u"inscription_id"_s, inscriptionId },
             { u"montant"_s, montant },
             { u"mode"_s, modePaiementWire(mode) },
-            { u"reference_externe"_s, ouNull(referenceExterne) },
-            { u"montant_remis"_s, ouNull(montantRemis) },
+            { u"reference_externe"_s, jsonOuNull(referenceExterne) },
+            { u"montant_remis"_s, jsonOuNull(montantRemis) },
             // The moment the money was received, not the moment the device next reaches the server.
             { u"date_paiement"_s, maintenant },
         };

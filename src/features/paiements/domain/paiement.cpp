@@ -29,16 +29,6 @@ std::optional<qint64> entierTronque(const QJsonObject &json, const QString &key)
     return qint64(d);
 }
 
-QJsonValue ouNull(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue ouNull(const std::optional<qint64> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-
 QList<ImputationLigne> lireImputations(const QJsonObject &json)
 {
     return JsonReader::readList(
@@ -71,11 +61,11 @@ QJsonObject Paiement::toJson() const
         { u"numero_recu"_s, m_numeroRecu },
         { u"montant"_s, m_montant },
         { u"mode"_s, modePaiementWire(m_mode) },
-        { u"reference_externe"_s, ouNull(m_referenceExterne) },
+        { u"reference_externe"_s, jsonOuNull(m_referenceExterne) },
         { u"date_paiement"_s, m_datePaiement },
         { u"statut"_s, m_statut },
-        { u"montant_remis"_s, ouNull(m_montantRemis) },
-        { u"monnaie"_s, ouNull(m_monnaie) },
+        { u"montant_remis"_s, jsonOuNull(m_montantRemis) },
+        { u"monnaie"_s, jsonOuNull(m_monnaie) },
     };
 }
 
