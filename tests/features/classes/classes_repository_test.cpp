@@ -10,6 +10,7 @@
 #include "features/classes/domain/classe.h"
 #include "features/classes/domain/echeance.h"
 #include "support/await_task.h"
+#include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QCoro/QCoroTimer>
@@ -71,69 +72,29 @@ PeriodeDraft periode(TypeFrais type, const QString &libelle, qint64 montant, int
     };
 }
 
-QStringList requetes(const ScriptedHttpServer &server)
-{
-    QStringList r;
-    for (const auto &req : server.requests())
-        r << QString::fromLatin1(req.method) + u' ' + req.path.mid(QStringLiteral("/api/v1").size());
-    return r;
-}
-
 } // namespace
 
-class ClassesRepositoryTest : public QObject {
+class ClassesRepositoryTest : public QObject, RepositoryFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_run = 0;
-    std::unique_ptr<FixedAppPaths> m_paths;
-    std::unique_ptr<FakeConnectivity> m_connectivity;
-    std::unique_ptr<OfflineFacade> m_facade;
-    std::shared_ptr<LocalDb> m_db;
-    std::unique_ptr<ScriptedHttpServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<ClassesRepository> m_repo;
-    int m_mutationsCommencees = 0;
-    int m_mutationsFinies = 0;
 
     ClassesRepository &repo() { return *m_repo; }
-
-    template<typename T> ApiError erreur(QCoro::Task<T> task)
-    {
-        const std::optional<ApiError> e = TestTask::failure<ApiError>(std::move(task));
-        if (!e)
-            throw std::runtime_error("no ApiError");
-        return *e;
-    }
 
     QList<QJsonObject> outbox() { return m_db->pendingOutbox(); }
 
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_paths = std::make_unique<FixedAppPaths>(m_dir.path() + u"/"_s + QString::number(++m_run));
-        m_connectivity = std::make_unique<FakeConnectivity>(false);
-        m_facade = std::make_unique<OfflineFacade>(*m_connectivity, *m_paths);
-        m_db = m_facade->openNow(u"etab-1"_s);
-        m_server = std::make_unique<ScriptedHttpServer>();
-        m_api = std::make_unique<ApiClient>(m_server->baseUrl());
-        m_mutationsCommencees = m_mutationsFinies = 0;
-        m_repo = std::make_unique<ClassesRepository>(*m_api, *m_facade, [this]() -> QCoro::Task<> {
-            ++m_mutationsCommencees;
-            co_await QCoro::sleepFor(5ms);
-            ++m_mutationsFinies;
-        });
+        QVERIFY(ouvrirFixture());
+        m_repo = std::make_unique<ClassesRepository>(*m_api, *m_facade, compteurMutations());
     }
 
     void cleanup()
     {
         m_repo.reset();
-        m_api.reset();
-        m_server.reset();
-        m_db.reset();
-        m_facade.reset();
+        fermerFixture();
     }
 
     // ---- records ----

@@ -10,6 +10,7 @@
 #include "features/eleves/application/eleves_query_provider.h"
 #include "features/eleves/data/eleves_repository.h"
 #include "support/await_task.h"
+#include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QCoro/QCoroTimer>
@@ -126,21 +127,11 @@ QJsonObject detailJson(const QString &id)
 
 } // namespace
 
-class ElevesRepositoryTest : public QObject {
+class ElevesRepositoryTest : public QObject, RepositoryFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_run = 0;
-    std::unique_ptr<FixedAppPaths> m_paths;
-    std::unique_ptr<FakeConnectivity> m_connectivity;
-    std::unique_ptr<OfflineFacade> m_facade;
-    std::shared_ptr<LocalDb> m_db;
-    std::unique_ptr<ScriptedHttpServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<ElevesRepository> m_repo;
-    int m_mutationsCommencees = 0;
-    int m_mutationsFinies = 0;
 
     ElevesRepository &repo() { return *m_repo; }
 
@@ -148,14 +139,6 @@ private:
         const std::optional<QString> &search, int pageSize = 20)
     {
         return TestTask::await(repo().lister(classeId, page, repertoire, search, pageSize));
-    }
-
-    template<typename T> ApiError erreur(QCoro::Task<T> task)
-    {
-        const std::optional<ApiError> e = TestTask::failure<ApiError>(std::move(task));
-        if (!e)
-            throw std::runtime_error("no ApiError");
-        return *e;
     }
 
     const ScriptedHttpServer::Request &derniereRequete() const { return m_server->requests().last(); }
@@ -168,28 +151,14 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_paths = std::make_unique<FixedAppPaths>(m_dir.path() + u"/"_s + QString::number(++m_run));
-        m_connectivity = std::make_unique<FakeConnectivity>(false);
-        m_facade = std::make_unique<OfflineFacade>(*m_connectivity, *m_paths);
-        m_db = m_facade->openNow(u"etab-1"_s);
-        m_server = std::make_unique<ScriptedHttpServer>();
-        m_api = std::make_unique<ApiClient>(m_server->baseUrl());
-        m_mutationsCommencees = m_mutationsFinies = 0;
-        m_repo = std::make_unique<ElevesRepository>(*m_api, *m_facade, [this]() -> QCoro::Task<> {
-            ++m_mutationsCommencees;
-            co_await QCoro::sleepFor(5ms);
-            ++m_mutationsFinies;
-        });
+        QVERIFY(ouvrirFixture());
+        m_repo = std::make_unique<ElevesRepository>(*m_api, *m_facade, compteurMutations());
     }
 
     void cleanup()
     {
         m_repo.reset();
-        m_api.reset();
-        m_server.reset();
-        m_db.reset();
-        m_facade.reset();
+        fermerFixture();
     }
 
     // ---- offline list ----

@@ -4,6 +4,7 @@
 #include "features/frais/data/frais_repository.h"
 #include "features/frais/domain/ligne_facturation.h"
 #include "support/await_task.h"
+#include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QJsonArray>
@@ -22,14 +23,6 @@ QJsonObject ligne(const QString &id)
 QJsonObject annee(const QString &id, const QJsonValue &active)
 {
     return { { u"id"_s, id }, { u"libelle"_s, id }, { u"active"_s, active } };
-}
-
-QStringList requetes(const ScriptedHttpServer &server)
-{
-    QStringList r;
-    for (const auto &req : server.requests())
-        r << QString::fromLatin1(req.method) + u' ' + req.path.mid(QStringLiteral("/api/v1").size());
-    return r;
 }
 
 } // namespace

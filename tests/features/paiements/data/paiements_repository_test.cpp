@@ -9,6 +9,7 @@
 #include "features/paiements/data/paiements_repository.h"
 #include "support/await_task.h"
 #include "support/pdf_texte.h"
+#include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QCoro/QCoroTimer>
@@ -56,33 +57,15 @@ QStringList cles(const QJsonObject &o)
 
 } // namespace
 
-class PaiementsRepositoryTest : public QObject {
+class PaiementsRepositoryTest : public QObject, RepositoryFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_run = 0;
-    std::unique_ptr<FixedAppPaths> m_paths;
-    std::unique_ptr<FakeConnectivity> m_connectivity;
-    std::unique_ptr<OfflineFacade> m_facade;
-    std::shared_ptr<LocalDb> m_db;
-    std::unique_ptr<ScriptedHttpServer> m_server;
-    std::unique_ptr<ApiClient> m_api;
     // 00:30 on 11 March one hour east of Greenwich: still 10 March in UTC.
     FakeClock m_clock { QDateTime(QDate(2026, 3, 11), QTime(0, 30), Qt::OffsetFromUTC, 3600) };
     std::unique_ptr<PaiementsRepository> m_repo;
-    int m_mutationsCommencees = 0;
-    int m_mutationsFinies = 0;
 
     PaiementsRepository &repo() { return *m_repo; }
-
-    template<typename T> ApiError erreur(QCoro::Task<T> task)
-    {
-        const std::optional<ApiError> e = TestTask::failure<ApiError>(std::move(task));
-        if (!e)
-            throw std::runtime_error("no ApiError");
-        return *e;
-    }
 
     PaiementResult encaisserLocal(std::optional<QString> ligne, ModePaiement mode, qint64 montant,
         std::optional<qint64> remis, std::optional<QString> reference)
@@ -103,31 +86,14 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_paths = std::make_unique<FixedAppPaths>(m_dir.path() + u"/"_s + QString::number(++m_run));
-        m_connectivity = std::make_unique<FakeConnectivity>(false);
-        m_facade = std::make_unique<OfflineFacade>(*m_connectivity, *m_paths);
-        m_db = m_facade->openNow(u"etab-1"_s);
-        m_server = std::make_unique<ScriptedHttpServer>();
-        m_api = std::make_unique<ApiClient>(m_server->baseUrl());
-        m_mutationsCommencees = m_mutationsFinies = 0;
-        m_repo = std::make_unique<PaiementsRepository>(
-            *m_api, *m_facade,
-            [this]() -> QCoro::Task<> {
-                ++m_mutationsCommencees;
-                co_await QCoro::sleepFor(5ms);
-                ++m_mutationsFinies;
-            },
-            &m_clock);
+        QVERIFY(ouvrirFixture());
+        m_repo = std::make_unique<PaiementsRepository>(*m_api, *m_facade, compteurMutations(), &m_clock);
     }
 
     void cleanup()
     {
         m_repo.reset();
-        m_api.reset();
-        m_server.reset();
-        m_db.reset();
-        m_facade.reset();
+        fermerFixture();
     }
 
     // ---- offline collection ----
