@@ -66,6 +66,13 @@ auto readList(const QJsonArray &array, Reader &&read, const QString &what)
 
 } // namespace JsonReader
 
+// A field of a copyWith-style update: replaced only when a value is given.
+template<typename T> void remplacerSiDonne(T &champ, const std::optional<T> &valeur)
+{
+    if (valeur)
+        champ = *valeur;
+}
+
 // An optional value as it is written to JSON: the value, or null.
 template<typename T> QJsonValue jsonOuNull(const std::optional<T> &v)
 {

@@ -5,16 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
-{
-    if (valeur)
-        champ = *valeur;
-}
-
-} // namespace
-
 Classe Classe::fromJson(const QJsonObject &json)
 {
     Classe c;
@@ -61,15 +51,15 @@ QString Classe::labelPlaces() const
 Classe Classe::copyWith(const Changements &c) const
 {
     Classe r = *this;
-    remplacer(r.m_nom, c.nom);
-    remplacer(r.m_niveau, c.niveau);
-    remplacer(r.m_capacite, c.capacite);
-    remplacer(r.m_effectif, c.effectif);
-    remplacer(r.m_fraisInscriptionOk, c.fraisInscriptionOk);
-    remplacer(r.m_estPleine, c.estPleine);
-    remplacer(r.m_totalAnnee, c.totalAnnee);
-    remplacer(r.m_baremePret, c.baremePret);
-    remplacer(r.m_nbElevesEnRetard, c.nbElevesEnRetard);
-    remplacer(r.m_resteARecouvrer, c.resteARecouvrer);
+    remplacerSiDonne(r.m_nom, c.nom);
+    remplacerSiDonne(r.m_niveau, c.niveau);
+    remplacerSiDonne(r.m_capacite, c.capacite);
+    remplacerSiDonne(r.m_effectif, c.effectif);
+    remplacerSiDonne(r.m_fraisInscriptionOk, c.fraisInscriptionOk);
+    remplacerSiDonne(r.m_estPleine, c.estPleine);
+    remplacerSiDonne(r.m_totalAnnee, c.totalAnnee);
+    remplacerSiDonne(r.m_baremePret, c.baremePret);
+    remplacerSiDonne(r.m_nbElevesEnRetard, c.nbElevesEnRetard);
+    remplacerSiDonne(r.m_resteARecouvrer, c.resteARecouvrer);
     return r;
 }

@@ -9,12 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
-{
-    if (valeur)
-        champ = *valeur;
-}
-
 // Exactly 4, 2 and 2 digits joined by "-", and a real calendar day.
 QDate lireDate(const QString &texte, const QString &key)
 {
@@ -55,11 +49,11 @@ QString Echeance::dateLimiteTexte() const
 Echeance Echeance::copyWith(const Changements &c) const
 {
     Echeance r = *this;
-    remplacer(r.m_ordre, c.ordre);
-    remplacer(r.m_type, c.type);
-    remplacer(r.m_libelle, c.libelle);
-    remplacer(r.m_montant, c.montant);
-    remplacer(r.m_dateLimite, c.dateLimite);
+    remplacerSiDonne(r.m_ordre, c.ordre);
+    remplacerSiDonne(r.m_type, c.type);
+    remplacerSiDonne(r.m_libelle, c.libelle);
+    remplacerSiDonne(r.m_montant, c.montant);
+    remplacerSiDonne(r.m_dateLimite, c.dateLimite);
     return r;
 }
 

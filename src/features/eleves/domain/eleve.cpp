@@ -7,16 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
-{
-    if (valeur)
-        champ = *valeur;
-}
-
-} // namespace
-
 Eleve Eleve::fromJson(const QJsonObject &json)
 {
     Eleve e;
@@ -52,15 +42,15 @@ QJsonObject Eleve::toJson() const
 Eleve Eleve::copyWith(const Changements &c) const
 {
     Eleve e = *this;
-    remplacer(e.m_matricule, c.matricule);
-    remplacer(e.m_nom, c.nom);
-    remplacer(e.m_prenom, c.prenom);
-    remplacer(e.m_sexe, c.sexe);
-    remplacer(e.m_dateNaissance, c.dateNaissance);
-    remplacer(e.m_photoUrl, c.photoUrl);
-    remplacer(e.m_parentNom, c.parentNom);
-    remplacer(e.m_parentTelephone, c.parentTelephone);
-    remplacer(e.m_parentLien, c.parentLien);
+    remplacerSiDonne(e.m_matricule, c.matricule);
+    remplacerSiDonne(e.m_nom, c.nom);
+    remplacerSiDonne(e.m_prenom, c.prenom);
+    remplacerSiDonne(e.m_sexe, c.sexe);
+    remplacerSiDonne(e.m_dateNaissance, c.dateNaissance);
+    remplacerSiDonne(e.m_photoUrl, c.photoUrl);
+    remplacerSiDonne(e.m_parentNom, c.parentNom);
+    remplacerSiDonne(e.m_parentTelephone, c.parentTelephone);
+    remplacerSiDonne(e.m_parentLien, c.parentLien);
     return e;
 }
 
@@ -96,7 +86,7 @@ QJsonObject Inscription::toJson() const
 Inscription Inscription::copyWith(const Changements &c) const
 {
     Inscription i = *this;
-    remplacer(i.m_classeId, c.classeId);
-    remplacer(i.m_statut, c.statut);
+    remplacerSiDonne(i.m_classeId, c.classeId);
+    remplacerSiDonne(i.m_statut, c.statut);
     return i;
 }

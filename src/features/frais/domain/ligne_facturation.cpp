@@ -9,12 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<typename T> void remplacer(T &champ, const std::optional<T> &valeur)
-{
-    if (valeur)
-        champ = *valeur;
-}
-
 std::optional<QStringList> lireIds(const QJsonObject &json, const QString &key)
 {
     const QJsonValue value = json.value(key);
@@ -58,12 +52,12 @@ LigneFacturation LigneFacturation::fromJson(const QJsonObject &json)
 LigneFacturation LigneFacturation::copyWith(const Changements &c) const
 {
     LigneFacturation r = *this;
-    remplacer(r.m_libelle, c.libelle);
-    remplacer(r.m_obligatoire, c.obligatoire);
-    remplacer(r.m_recurrence, c.recurrence);
-    remplacer(r.m_recurrenceJour, c.recurrenceJour);
-    remplacer(r.m_ordreImputation, c.ordreImputation);
-    remplacer(r.m_ordreAffichage, c.ordreAffichage);
-    remplacer(r.m_actif, c.actif);
+    remplacerSiDonne(r.m_libelle, c.libelle);
+    remplacerSiDonne(r.m_obligatoire, c.obligatoire);
+    remplacerSiDonne(r.m_recurrence, c.recurrence);
+    remplacerSiDonne(r.m_recurrenceJour, c.recurrenceJour);
+    remplacerSiDonne(r.m_ordreImputation, c.ordreImputation);
+    remplacerSiDonne(r.m_ordreAffichage, c.ordreAffichage);
+    remplacerSiDonne(r.m_actif, c.actif);
     return r;
 }
