@@ -227,15 +227,15 @@ QCoro::Task<ApiResponse> ApiClient::_transmit(ApiRequest request)
         for (const auto &[name, value] : request.multipart->fields) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                QByteArray("form-data; name=\"") + name.toUtf8().replace('"', "%22") + '"');
+                QByteArray(QByteArray("form-data; name=\"") + name.toUtf8().replace('"', "%22") + '"'));
             part.setBody(value.toUtf8());
             multipart->append(part);
         }
         if (const auto &file = request.multipart->file) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                QByteArray("form-data; name=\"") + file->fieldName.toUtf8().replace('"', "%22")
-                    + "\"; filename=\"" + file->fileName.toUtf8().replace('"', "%22") + '"');
+                QByteArray(QByteArray("form-data; name=\"") + file->fieldName.toUtf8().replace('"', "%22")
+                    + "\"; filename=\"" + file->fileName.toUtf8().replace('"', "%22") + '"'));
             part.setHeader(QNetworkRequest::ContentTypeHeader,
                 file->contentType.isEmpty() ? QByteArray("application/octet-stream") : file->contentType);
             part.setBody(file->content);
