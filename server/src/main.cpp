@@ -1,5 +1,5 @@
-#include "demo_seed.h"
-#include "server.h"
+#include "demo/demo_seed.h"
+#include "http/server.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "server_harness.h"
 
-#include "crypto.h"
-#include "database.h"
+#include "auth/crypto.h"
+#include "store/database.h"
 
 #include <QtTest>
 

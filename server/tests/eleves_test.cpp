@@ -19,7 +19,7 @@ private:
     {
         return QJsonObject { { u"nom"_s, nom }, { u"prenom"_s, prenom },
             { u"classe_id"_s, m_classes.value(classe).value(u"id"_s).toString() },
-            { u"parent_nom"_s, u"Fatou "_s + nom }, { u"parent_telephone"_s, telephone },
+            { u"parent_nom"_s, QString(u"Fatou "_s + nom) }, { u"parent_telephone"_s, telephone },
             { u"forcer_capacite"_s, false }, { u"mode_acces"_s, u"NORMAL"_s }, { u"sexe"_s, u"F"_s } };
     }
 

@@ -1,8 +1,8 @@
 #include "server_harness.h"
 
-#include "crypto.h"
-#include "database.h"
-#include "recu.h"
+#include "auth/crypto.h"
+#include "store/database.h"
+#include "documents/recu.h"
 
 #include <QtTest>
 
@@ -35,7 +35,7 @@ private:
     {
         const HttpReply r = m_server.post(u"/eleves"_s,
             QJsonObject { { u"nom"_s, nom }, { u"prenom"_s, u"Essai"_s }, { u"classe_id"_s, m_classeId },
-                { u"parent_nom"_s, u"Parent "_s + nom },
+                { u"parent_nom"_s, QString(u"Parent "_s + nom) },
                 { u"parent_telephone"_s, u"+225 07 00 00 %1"_s.arg(qHash(nom) % 100, 2, 10, QChar(u'0')) } },
             m_secretaire);
         if (r.status != 201)

@@ -1,0 +1,388 @@
+#include "documents/recu.h"
+
+#include "store/database.h"
+#include "http/http.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char *const kUnites[] = { "", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf" };
+const char *const kDix[]
+    = { "dix", "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf" };
+const char *const kDizaines[] = { "", "dix", "vingt", "trente", "quarante", "cinquante", "soixante",
+    "soixante", "quatre-vingt", "quatre-vingt" };
+
+QString centaines(int g)
+{
+    if (g == 0)
+        return {};
+    QStringList pieces;
+    const int h = g / 100;
+    const int r = g % 100;
+    if (h == 1)
+        pieces << u"cent"_s;
+    else if (h > 1)
+        pieces << QString::fromLatin1(kUnites[h]) + u" cent"_s;
+    if (r > 0) {
+        if (r < 10) {
+            pieces << QString::fromLatin1(kUnites[r]);
+        } else if (r < 20) {
+            pieces << QString::fromLatin1(kDix[r - 10]);
+        } else {
+            const int d = r / 10;
+            const int u = r % 10;
+            const QString t = QString::fromLatin1(kDizaines[d]);
+            if (d == 7 || d == 9)
+                pieces << t + u'-' + QString::fromLatin1(kDix[u]);
+            else if (u == 1 && d < 8)
+                pieces << t + u" et un"_s;
+            else if (u == 0)
+                pieces << t;
+            else
+                pieces << t + u'-' + QString::fromLatin1(kUnites[u]);
+        }
+    }
+    return pieces.join(u' ');
+}
+
+struct DonneesRecu {
+    QString numero, mode, reference, datePaiement, statut, motif, caissier;
+    qint64 montant = 0;
+    std::optional<qint64> remis, monnaie;
+    QString eleveNom, matricule, classe, annee;
+    QString ecole, adresse, telephone, email, devise;
+    struct Ligne {
+        QString libelle;
+        qint64 montant;
+    };
+    QList<Ligne> imputations;
+};
+
+DonneesRecu lire(Database &db, const QString &paiementId)
+{
+    Statement st = db.prepare(u"SELECT p.numero_recu, p.montant, p.mode, p.reference_externe, "
+                              u"p.montant_remis, p.monnaie, p.date_paiement, "
+                              "p.statut, p.motif_annulation, u.nom_complet, el.prenom || ' ' || el.nom, "
+                              "el.matricule, c.nom, a.libelle, "
+                              "et.nom, et.adresse, et.telephone, et.email, et.devise "
+                              "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves "
+                              "el ON el.id = i.eleve_id "
+                              "JOIN classes c ON c.id = i.classe_id JOIN annees a ON a.id = i.annee_id "
+                              "JOIN etablissements et ON et.id = p.etablissement_id LEFT JOIN utilisateurs u "
+                              "ON u.id = p.utilisateur_id "
+                              "WHERE p.id = ?"_s);
+    st.bind(1, paiementId);
+    if (!st.next())
+        throw ApiException::introuvable(u"Paiement introuvable."_s);
+    DonneesRecu d;
+    d.numero = st.text(0);
+    d.montant = st.int64(1);
+    d.mode = st.text(2);
+    d.reference = st.text(3);
+    d.remis = st.optInt64(4);
+    d.monnaie = st.optInt64(5);
+    d.datePaiement = st.text(6);
+    d.statut = st.text(7);
+    d.motif = st.text(8);
+    d.caissier = st.text(9);
+    d.eleveNom = st.text(10);
+    d.matricule = st.text(11);
+    d.classe = st.text(12);
+    d.annee = st.text(13);
+    d.ecole = st.text(14);
+    d.adresse = st.text(15);
+    d.telephone = st.text(16);
+    d.email = st.text(17);
+    d.devise = st.text(18);
+    Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute FROM imputations i "
+                              "JOIN echeances e ON e.id = i.echeance_id "
+                              "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
+                              "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
+    im.bind(1, paiementId);
+    while (im.next()) {
+        const QString echeance = im.text(0);
+        const QString ligne = im.text(1);
+        const QString libelle
+            = echeance.contains(ligne, Qt::CaseInsensitive) ? echeance : ligne + u" — "_s + echeance;
+        d.imputations.append({ libelle, im.int64(2) });
+    }
+    return d;
+}
+
+QString libelleMode(const QString &mode)
+{
+    if (mode == u"ESPECES"_s)
+        return u"Espèces"_s;
+    if (mode == u"MOBILE_MONEY"_s)
+        return u"Mobile Money"_s;
+    if (mode == u"VIREMENT"_s)
+        return u"Virement"_s;
+    if (mode == u"CHEQUE"_s)
+        return u"Chèque"_s;
+    return mode;
+}
+
+QString familleNunito()
+{
+    static QString famille;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int id = QFontDatabase::addApplicationFont(u":/assets/fonts/Nunito-Regular.ttf"_s);
+        QFontDatabase::addApplicationFont(u":/assets/fonts/Nunito-Bold.ttf"_s);
+        const QStringList familles = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        famille = familles.isEmpty() ? u"Sans Serif"_s : familles.first();
+    });
+    return famille;
+}
+
+// Draws top to bottom in one column; positions in points.
+class Page {
+public:
+    Page(QPainter &p, double largeur, double marge)
+        : m_p(p)
+        , m_gauche(marge)
+        , m_largeur(largeur - 2 * marge)
+        , m_y(marge)
+    { }
+
+    QFont police(double taille, bool gras = false) const
+    {
+        QFont f(familleNunito());
+        f.setPointSizeF(taille);
+        f.setBold(gras);
+        return f;
+    }
+
+    // A paragraph wrapped to the column; returns its height.
+    void texte(const QString &t, double taille, bool gras = false,
+        const QColor &couleur = QColor(0x1C, 0x25, 0x30), Qt::Alignment align = Qt::AlignLeft)
+    {
+        m_p.setFont(police(taille, gras));
+        m_p.setPen(couleur);
+        const QRectF zone(m_gauche, m_y, m_largeur, 1000);
+        const QRectF pris = m_p.boundingRect(zone, int(align) | Qt::TextWordWrap, t);
+        m_p.drawText(zone, int(align) | Qt::TextWordWrap, t);
+        m_y += pris.height();
+    }
+
+    // A label on the left and an amount on the right, on one line.
+    void ligne(const QString &gauche, const QString &droite, double taille, bool gras = false)
+    {
+        m_p.setFont(police(taille, gras));
+        m_p.setPen(QColor(0x1C, 0x25, 0x30));
+        const QFontMetricsF fm(m_p.font(), m_p.device());
+        const double largeurDroite = fm.horizontalAdvance(droite) + 4;
+        const QRectF zoneGauche(m_gauche, m_y, m_largeur - largeurDroite - 8, 1000);
+        const QRectF pris = m_p.boundingRect(zoneGauche, Qt::AlignLeft | Qt::TextWordWrap, gauche);
+        m_p.drawText(zoneGauche, Qt::AlignLeft | Qt::TextWordWrap, gauche);
+        m_p.drawText(QRectF(m_gauche, m_y, m_largeur, fm.height()), Qt::AlignRight, droite);
+        m_y += qMax(pris.height(), fm.height());
+    }
+
+    void trait(const QColor &couleur = QColor(0xD5, 0xDB, 0xE3))
+    {
+        m_p.setPen(QPen(couleur, 0.8));
+        m_p.drawLine(QPointF(m_gauche, m_y), QPointF(m_gauche + m_largeur, m_y));
+    }
+
+    void espace(double h) { m_y += h; }
+    double y() const { return m_y; }
+    void allerA(double y) { m_y = y; }
+    double gauche() const { return m_gauche; }
+    double largeur() const { return m_largeur; }
+
+private:
+    QPainter &m_p;
+    double m_gauche;
+    double m_largeur;
+    double m_y;
+};
+
+QString dateAffichee(const QString &iso)
+{
+    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(iso, Qt::ISODate);
+    if (!dt.isValid())
+        return iso;
+    return dt.toUTC().toString(u"dd/MM/yyyy 'à' HH:mm"_s);
+}
+
+} // namespace
+
+QString montantEnLettres(qint64 n)
+{
+    if (n == 0)
+        return u"zéro"_s;
+    if (n < 0)
+        return u"moins "_s + montantEnLettres(-n);
+    static const char *const kEchelles[] = { "", "mille", "million", "milliard" };
+    QList<int> groupes;
+    qint64 reste = n;
+    while (reste > 0) {
+        groupes.append(int(reste % 1000));
+        reste /= 1000;
+    }
+    QStringList pieces;
+    for (qsizetype i = groupes.size() - 1; i >= 0; --i) {
+        const int g = groupes.at(i);
+        if (g == 0)
+            continue;
+        if (i == 0) {
+            pieces << centaines(g);
+        } else if (i == 1) {
+            pieces << (g == 1 ? u"mille"_s : centaines(g) + u" mille"_s);
+        } else if (i <= 3) {
+            pieces << centaines(g) + u' ' + QString::fromLatin1(kEchelles[i]) + (g > 1 ? u"s"_s : QString());
+        } else {
+            // Thousands of billions: the words of the billions scale, repeated.
+            pieces << montantEnLettres(qint64(g) * 1000) + u" milliards"_s;
+        }
+    }
+    return pieces.join(u' ');
+}
+
+QString libelleDevise(const QString &code)
+{
+    static const QHash<QString, QString> labels {
+        { u"XOF"_s, u"F CFA"_s },
+        { u"XAF"_s, u"F CFA"_s },
+        { u"GNF"_s, u"FG"_s },
+        { u"MAD"_s, u"DH"_s },
+        { u"DZD"_s, u"DA"_s },
+        { u"TND"_s, u"DT"_s },
+        { u"MRU"_s, u"MRU"_s },
+        { u"CDF"_s, u"FC"_s },
+        { u"EUR"_s, u"€"_s },
+        { u"USD"_s, u"$"_s },
+    };
+    return labels.value(code.toUpper(), code);
+}
+
+QString formatMontant(qint64 montant, const QString &devise)
+{
+    const QString chiffres = QString::number(montant < 0 ? -montant : montant);
+    QString groupe;
+    for (qsizetype i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0)
+            groupe += QChar(0x00A0);
+        groupe += chiffres.at(i);
+    }
+    return (montant < 0 ? u"-"_s : QString()) + groupe + u' ' + libelleDevise(devise);
+}
+
+QByteArray recuPdf(Database &db, const QString &paiementId)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw ApiException(500, u"ERREUR_INTERNE"_s, u"Le reçu ne peut pas être produit sur ce serveur."_s);
+    const DonneesRecu d = lire(db, paiementId);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setPageOrientation(QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        writer.setResolution(72);
+        writer.setTitle(u"Reçu %1"_s.arg(d.numero));
+        writer.setCreator(u"VELARO"_s);
+        QPainter p(&writer);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QSizeF taille = writer.pageLayout().fullRectPoints().size();
+        Page page(p, taille.width(), 28);
+        const QColor marine(0x01, 0x1F, 0x56);
+        const QColor gris(0x5B, 0x64, 0x72);
+
+        page.texte(d.ecole, 15, true, marine);
+        QStringList coordonnees;
+        for (const QString &c : { d.adresse, d.telephone, d.email }) {
+            if (!c.isEmpty())
+                coordonnees << c;
+        }
+        if (!coordonnees.isEmpty())
+            page.texte(coordonnees.join(u" · "_s), 8.5, false, gris);
+        page.espace(8);
+        page.trait(marine);
+        page.espace(10);
+
+        page.ligne(u"REÇU DE PAIEMENT"_s, u"N° "_s + d.numero, 13, true);
+        page.texte(u"Date : "_s + dateAffichee(d.datePaiement), 9.5, false, gris);
+        if (d.statut == u"ANNULE"_s) {
+            page.espace(4);
+            page.texte(u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif : "_s + d.motif),
+                11, true, QColor(0xE1, 0x1A, 0x13));
+        }
+        page.espace(12);
+
+        page.texte(u"Élève : "_s + d.eleveNom, 11, true);
+        page.texte(u"Matricule : "_s + d.matricule, 10);
+        page.texte(u"Classe : "_s + d.classe + u" · Année scolaire "_s + d.annee, 10);
+        page.espace(12);
+
+        const double hautCadre = page.y();
+        page.espace(8);
+        page.allerA(page.y());
+        page.ligne(u"Montant payé"_s, formatMontant(d.montant, d.devise), 13, true);
+        page.espace(2);
+        const QString devise = d.devise.toUpper();
+        const QString unite
+            = (devise == u"XOF"_s || devise == u"XAF"_s) ? u"francs CFA"_s : libelleDevise(d.devise);
+        page.texte(
+            u"Arrêté le présent reçu à la somme de : "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
+            10, false);
+        page.espace(8);
+        p.setPen(QPen(QColor(0xD5, 0xDB, 0xE3), 0.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(
+            QRectF(page.gauche() - 6, hautCadre, page.largeur() + 12, page.y() - hautCadre), 4, 4);
+        page.espace(10);
+
+        page.texte(u"Mode de paiement : "_s + libelleMode(d.mode), 10);
+        if (!d.reference.isEmpty())
+            page.texte(u"Référence : "_s + d.reference, 10);
+        if (d.remis)
+            page.texte(u"Montant remis : "_s + formatMontant(*d.remis, d.devise)
+                    + (d.monnaie ? u" · Monnaie rendue : "_s + formatMontant(*d.monnaie, d.devise)
+                                 : QString()),
+                10);
+        page.espace(12);
+
+        page.texte(u"Imputations"_s, 11, true, marine);
+        page.espace(4);
+        page.trait();
+        page.espace(4);
+        qint64 impute = 0;
+        for (const auto &l : d.imputations) {
+            page.ligne(l.libelle, formatMontant(l.montant, d.devise), 9.5);
+            page.espace(2);
+            impute += l.montant;
+        }
+        if (d.imputations.isEmpty())
+            page.texte(u"Aucune échéance imputée."_s, 9.5, false, gris);
+        if (d.montant > impute)
+            page.ligne(u"Trop-perçu (non imputé)"_s, formatMontant(d.montant - impute, d.devise), 9.5);
+        page.espace(4);
+        page.trait();
+        page.espace(14);
+
+        page.texte(u"Encaissé par : "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), 10);
+        page.texte(u"Signature et cachet :"_s, 10);
+
+        page.allerA(taille.height() - 28 - 12);
+        page.texte(u"Reçu établi par VELARO. Conservez-le : il fait foi du paiement."_s, 8, false, gris);
+        p.end();
+    }
+    return buffer.data();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "store/database.h"
+#include "http/http.h"
+#include "auth/roles.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+struct ServerConfig {
+    int accessTtlSeconds = 15 * 60;
+    int refreshTtlDays = 30;
+    // How long a refresh token just rotated is still answered (concurrent refreshes).
+    int refreshGraceSeconds = 0;
+    // Fixed "today" for tests of due dates; invalid means the real date.
+    QDate aujourdhuiFixe;
+};
+
+// What every handler may use. One instance for the life of the server.
+struct Services {
+    Database &db;
+    ServerConfig config;
+
+    QDateTime maintenant() const { return QDateTime::currentDateTimeUtc(); }
+    QDate aujourdhui() const
+    {
+        return config.aujourdhuiFixe.isValid() ? config.aujourdhuiFixe : QDate::currentDate();
+    }
+    // ISO-8601 UTC with milliseconds and "Z".
+    QString horodatage() const;
+};
+
+// The signed-in user behind a request (valid when the route is not public).
+struct Caller {
+    QString utilisateurId;
+    QString sessionId;
+    QString accessHash;
+    Role role = Role::Enseignant;
+    bool superAdmin = false;
+    QString etablissementId; // empty when the session is not scoped to an establishment
+    QString anneeId; // the establishment's active year; empty when there is none
+    bool doitChangerMdp = false;
+};
+
+class RequestContext {
+public:
+    RequestContext(const Request &request, Services &services)
+        : req(request)
+        , services(services)
+        , db(services.db)
+    { }
+
+    const Request &req;
+    Services &services;
+    Database &db;
+    Caller caller;
+
+    // 403 ACCES_REFUSE unless the caller's role is one of these.
+    void exiger(std::initializer_list<Role> roles) const;
+    bool aLeRole(std::initializer_list<Role> roles) const;
+    const QString &etablissementId() const { return caller.etablissementId; }
+    // The active year; 422 "Aucune année scolaire active." when there is none.
+    QString anneeActive() const;
+};
+
+QString nouvelId(); // UUID v4, lower case, without braces

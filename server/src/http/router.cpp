@@ -1,0 +1,96 @@
+#include "http/router.h"
+
+#include "auth/auth.h"
+
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+void Router::add(HttpMethod method, const QString &pattern, Acces acces, Handler handler)
+{
+    m_routes.append(Route { method, pattern.split(u'/', Qt::SkipEmptyParts), acces, std::move(handler) });
+}
+
+bool Router::match(const Route &route, const QStringList &segments, QHash<QString, QString> &params)
+{
+    if (route.segments.size() != segments.size())
+        return false;
+    QHash<QString, QString> found;
+    for (int i = 0; i < segments.size(); ++i) {
+        const QString &pat = route.segments.at(i);
+        if (pat.startsWith(u'{') && pat.endsWith(u'}')) {
+            if (segments.at(i).isEmpty())
+                return false;
+            found.insert(pat.mid(1, pat.size() - 2), segments.at(i));
+        } else if (pat != segments.at(i)) {
+            return false;
+        }
+    }
+    params = found;
+    return true;
+}
+
+Response Router::erreur(const ApiException &e, const QString &requestId)
+{
+    QJsonObject body { { u"code"_s, e.code() }, { u"message"_s, e.message() }, { u"details"_s, e.details() },
+        { u"request_id"_s, requestId } };
+    return Response::json(body, e.status());
+}
+
+Response Router::dispatch(Services &services, Request &request) const
+{
+    const QStringList segments = request.path.split(u'/', Qt::SkipEmptyParts);
+    const Route *found = nullptr;
+    bool pathKnown = false;
+    for (const Route &route : m_routes) {
+        QHash<QString, QString> params;
+        if (!match(route, segments, params))
+            continue;
+        pathKnown = true;
+        if (route.method == request.method) {
+            request.params = params;
+            found = &route;
+            break;
+        }
+    }
+    if (!found) {
+        if (pathKnown)
+            return erreur(
+                ApiException(405, u"METHODE_NON_AUTORISEE"_s, u"Méthode non autorisée pour cette adresse."_s),
+                request.requestId);
+        return erreur(ApiException::introuvable(), request.requestId);
+    }
+
+    RequestContext ctx(request, services);
+    const bool writes = request.method != HttpMethod::Get;
+    try {
+        std::optional<Transaction> tx;
+        if (writes)
+            tx.emplace(services.db);
+        if (found->acces != Acces::Public) {
+            ctx.caller = authentifier(services, request);
+            if (found->acces == Acces::Etablissement) {
+                if (ctx.caller.doitChangerMdp)
+                    throw ApiException(403, u"CHANGEMENT_MDP_REQUIS"_s,
+                        u"Vous devez changer votre mot de passe avant de continuer."_s);
+                if (ctx.caller.superAdmin)
+                    throw ApiException::accesRefuse();
+                if (ctx.caller.etablissementId.isEmpty())
+                    throw ApiException(
+                        403, u"ETABLISSEMENT_NON_CHOISI"_s, u"Choisissez d’abord un établissement."_s);
+            }
+        }
+        Response response = found->handler(ctx);
+        if (tx)
+            tx->commit();
+        return response;
+    } catch (const ApiException &e) {
+        return erreur(e, request.requestId);
+    } catch (const DbError &) {
+        return erreur(
+            ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
+    } catch (const std::exception &) {
+        return erreur(
+            ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
+    }
+}

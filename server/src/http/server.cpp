@@ -1,0 +1,142 @@
+#include "http/server.h"
+
+#include "facturation/annees.h"
+#include "auth/auth.h"
+#include "auth/bootstrap.h"
+#include "classes/classes.h"
+#include "dashboard/dashboard.h"
+#include "demo/demo_seed.h"
+#include "eleves/eleves.h"
+#include "facturation/lignes_facturation.h"
+#include "paiements/paiements.h"
+#include "recherche/recherche.h"
+#include "store/schema.h"
+#include "sync/sync.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QUuid>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+static Response health(RequestContext &)
+{
+    return Response::json(QJsonObject { { u"status"_s, u"ok"_s } });
+}
+
+void registerAllRoutes(Router &router)
+{
+    router.get(u"/health"_s, health, Acces::Public);
+    registerAuthRoutes(router);
+    registerAnneesRoutes(router);
+    registerClassesRoutes(router);
+    registerLignesFacturationRoutes(router);
+    registerElevesRoutes(router);
+    registerPaiementsRoutes(router);
+    registerSyncRoutes(router);
+    registerDashboardRoutes(router);
+    registerRechercheRoutes(router);
+}
+
+VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_router(router)
+    , m_services(services)
+{ }
+
+static HttpMethod methodOf(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get:
+        return HttpMethod::Get;
+    case QHttpServerRequest::Method::Post:
+        return HttpMethod::Post;
+    case QHttpServerRequest::Method::Put:
+        return HttpMethod::Put;
+    case QHttpServerRequest::Method::Patch:
+        return HttpMethod::Patch;
+    case QHttpServerRequest::Method::Delete:
+        return HttpMethod::Delete;
+    default:
+        return HttpMethod::Other;
+    }
+}
+
+bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Request req;
+    req.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    req.method = methodOf(request.method());
+    req.query = request.query();
+    req.rawBody = request.body();
+    req.headers = request.headers();
+    req.remote = request.remoteAddress();
+
+    const QString prefix = u"/api/v1"_s;
+    const QString fullPath = request.url().path();
+    Response response;
+    if (fullPath == prefix || fullPath.startsWith(prefix + u'/')) {
+        req.path = fullPath.mid(prefix.size());
+        response = m_router.dispatch(m_services, req);
+    } else {
+        response = Router::erreur(ApiException::introuvable(), req.requestId);
+    }
+
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+    if (!response.contentType.isEmpty()) {
+        QByteArray type = response.contentType;
+        if (type == "application/json")
+            type += "; charset=utf-8";
+        responder.writeHeader("Content-Type", type);
+    }
+    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    responder.writeHeader("X-Request-Id", req.requestId.toLatin1());
+    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto &h : response.headers)
+        responder.writeHeader(h.first, h.second);
+    responder.writeBody(response.body);
+    return true;
+}
+
+void VelaroHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Response r
+        = Router::erreur(ApiException::introuvable(), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    makeResponder(request, socket)
+        .write(r.body, "application/json", QHttpServerResponder::StatusCode::NotFound);
+}
+
+VelaroServer::VelaroServer(ServerOptions options)
+    : m_options(std::move(options))
+{ }
+
+VelaroServer::~VelaroServer() = default;
+
+quint16 VelaroServer::start()
+{
+    try {
+        m_db.open(m_options.dbPath);
+        creerSchema(m_db);
+    } catch (const DbError &e) {
+        throw std::runtime_error((u"Impossible d’ouvrir la base de données « %1 » : %2"_s.arg(
+                                      m_options.dbPath, QString::fromUtf8(e.what())))
+                                     .toStdString());
+    }
+    m_services = std::make_unique<Services>(Services { m_db, m_options.config });
+    if (!m_options.adminEmail.isEmpty())
+        creerPremierAdministrateur(
+            *m_services, m_options.adminEmail, m_options.etablissementNom, m_options.adminMotDePasse);
+    if (m_options.demo)
+        seedDemo(*m_services, demoPassword());
+    registerAllRoutes(m_router);
+    m_http = std::make_unique<VelaroHttpServer>(m_router, *m_services);
+    const quint16 port = m_http->listen(m_options.bind, m_options.port);
+    if (port == 0)
+        throw std::runtime_error(u"Impossible d’écouter sur %1:%2."_s.arg(m_options.bind.toString())
+                                     .arg(m_options.port)
+                                     .toStdString());
+    return port;
+}

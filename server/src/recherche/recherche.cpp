@@ -1,0 +1,134 @@
+#include "recherche/recherche.h"
+
+#include "documents/recu.h"
+#include "http/router.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+QString texteRecherche(const QString &s)
+{
+    const QString d = s.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toLower();
+    }
+    return out.simplified();
+}
+
+namespace {
+
+constexpr int kMaxParType = 10;
+
+QString echapperLike(const QString &s)
+{
+    QString out;
+    for (QChar c : s) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+Response chercher(RequestContext &ctx)
+{
+    const QString q = ctx.req.queryValue(u"q"_s).trimmed().left(100);
+    QJsonArray resultats;
+    if (q.size() < 2)
+        return Response::json(QJsonObject { { u"resultats"_s, resultats } });
+    Database &db = ctx.db;
+    const QString etab = ctx.etablissementId();
+
+    if (ctx.aLeRole(droits::lectureEleves)) {
+        // The class shown for each student: the current enrolment, else the latest one.
+        QHash<QString, QString> classes;
+        {
+            Statement st = db.prepare(
+                u"SELECT i.eleve_id, c.nom FROM inscriptions i JOIN classes c ON c.id = i.classe_id "
+                "JOIN annees a ON a.id = i.annee_id WHERE i.etablissement_id = ? "
+                "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?), a.date_debut, i.rowid"_s);
+            st.bindAll({ etab, ctx.caller.anneeId });
+            while (st.next())
+                classes.insert(st.text(0), st.text(1));
+        }
+        const QString requete = texteRecherche(q);
+        const QStringList mots = requete.split(u' ', Qt::SkipEmptyParts);
+        struct Trouve {
+            int rang;
+            QString cle, id, titre, sousTitre;
+        };
+        QList<Trouve> trouves;
+        Statement st
+            = db.prepare(u"SELECT id, nom, prenom, matricule FROM eleves WHERE etablissement_id = ?"_s);
+        st.bind(1, etab);
+        while (st.next()) {
+            const QString nom = texteRecherche(st.text(1));
+            const QString prenom = texteRecherche(st.text(2));
+            const QString matricule = texteRecherche(st.text(3));
+            const QString tout = nom + u' ' + prenom + u' ' + matricule;
+            if (!std::all_of(mots.cbegin(), mots.cend(), [&](const QString &m) { return tout.contains(m); }))
+                continue;
+            // Exact student number first, then names that start with what was typed.
+            const int rang = matricule == requete ? 0
+                : (nom.startsWith(mots.first()) || prenom.startsWith(mots.first())
+                      || matricule.startsWith(requete))
+                ? 1
+                : 2;
+            const QString classe = classes.value(st.text(0));
+            trouves.append({ rang, nom + u' ' + prenom, st.text(0), st.text(2) + u' ' + st.text(1),
+                u"Matricule "_s + st.text(3) + (classe.isEmpty() ? QString() : u" · "_s + classe) });
+        }
+        std::sort(trouves.begin(), trouves.end(), [](const Trouve &a, const Trouve &b) {
+            return a.rang != b.rang ? a.rang < b.rang : a.cle < b.cle;
+        });
+        for (qsizetype i = 0; i < trouves.size() && i < kMaxParType; ++i) {
+            const Trouve &t = trouves.at(i);
+            resultats.append(
+                QJsonObject { { u"type"_s, u"ELEVE"_s }, { u"id"_s, t.id }, { u"titre"_s, t.titre },
+                    { u"sous_titre"_s, t.sousTitre }, { u"chemin"_s, QString(u"/eleves/"_s + t.id) } });
+        }
+    }
+
+    if (ctx.aLeRole(droits::paiements)) {
+        const QString devise
+            = db.scalar(u"SELECT devise FROM etablissements WHERE id = ?"_s, { etab }).toString();
+        QString motif = q;
+        motif.remove(u' ');
+        Statement st
+            = db.prepare(u"SELECT p.id, p.numero_recu, p.montant, p.date_paiement, p.statut, el.id, "
+                         u"el.prenom || ' ' || el.nom "
+                         "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves el ON "
+                         "el.id = i.eleve_id "
+                         "WHERE p.etablissement_id = ? AND p.numero_recu LIKE ? ESCAPE '\\' "
+                         "ORDER BY (upper(p.numero_recu) = upper(?)) DESC, p.numero_recu DESC LIMIT ?"_s);
+        st.bindAll({ etab, QString(u"%"_s + echapperLike(motif) + u"%"_s), motif, kMaxParType });
+        while (st.next()) {
+            const QDateTime date = QDateTime::fromString(st.text(3), Qt::ISODateWithMs);
+            QString sousTitre = st.text(6) + u" · "_s + formatMontant(st.int64(2), devise);
+            if (date.isValid())
+                sousTitre += u" · "_s + date.toUTC().toString(u"dd/MM/yyyy"_s);
+            if (st.text(4) == u"ANNULE"_s)
+                sousTitre += u" · annulé"_s;
+            resultats.append(QJsonObject { { u"type"_s, u"RECU"_s }, { u"id"_s, st.text(0) },
+                { u"titre"_s, QString(u"Reçu "_s + st.text(1)) }, { u"sous_titre"_s, sousTitre },
+                // No screen shows a payment alone: its student's does.
+                { u"chemin"_s, QString(u"/eleves/"_s + st.text(5)) } });
+        }
+    }
+    return Response::json(QJsonObject { { u"resultats"_s, resultats } });
+}
+
+} // namespace
+
+void registerRechercheRoutes(Router &router)
+{
+    router.get(u"/recherche"_s, chercher);
+}

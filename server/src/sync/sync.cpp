@@ -1,0 +1,686 @@
+#include "sync/sync.h"
+
+#include "facturation/annees.h"
+#include "store/changes.h"
+#include "classes/classes.h"
+#include "eleves/eleves.h"
+#include "facturation/lignes_facturation.h"
+#include "paiements/paiements.h"
+#include "http/router.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMaxMutations = 100;
+
+QString jsonTexte(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject jsonObjet(const QString &texte)
+{
+    return QJsonDocument::fromJson(texte.toUtf8()).object();
+}
+
+QDateTime lireInstant(const QString &s)
+{
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    return dt;
+}
+
+// True when the device's copy was taken before the server's last write.
+bool copiePerimee(const QJsonValue &base, const QString &serveur)
+{
+    if (!base.isString() || base.toString().isEmpty())
+        return false;
+    const QDateTime b = lireInstant(base.toString());
+    const QDateTime s = lireInstant(serveur);
+    if (b.isValid() && s.isValid())
+        return b < s;
+    return base.toString() < serveur;
+}
+
+// True when the server's last write of the record came from this same device's sync: the
+// device's copy then descends from it, whatever local time its own edits carried (a student
+// created offline and edited again before the push carries a base older than the server's).
+bool derniereEcritureDuPoste(Database &db, const QString &etablissementId, const QString &deviceId,
+    const QString &entite, const QString &id, const QString &serveur)
+{
+    if (deviceId.isEmpty())
+        return false;
+    const QString chemin = u"$.result.%1"_s.arg(entite);
+    const QVariant v = db.scalar(
+        u"SELECT json_extract(resultat, ?3 || '.updated_at') FROM sync_mutations "
+        "WHERE etablissement_id = ?1 AND device_id = ?2 AND entite = ?4 AND statut = 'applied' "
+        "AND json_extract(resultat, ?3 || '.id') = ?5 ORDER BY created_at DESC, rowid DESC LIMIT 1"_s,
+        { etablissementId, deviceId, chemin, entite, id });
+    return v.isValid() && v.toString() == serveur;
+}
+
+// What one applied mutation gives back.
+struct Issue {
+    QString statut = u"applied"_s; // "applied" or "conflict"
+    QJsonObject result;
+    QJsonObject remap;
+    QString erreur;
+    // For a conflict: the record concerned and the server's version of it.
+    QString entiteId;
+    QJsonObject serveur;
+};
+
+struct Mutation {
+    QString clientMutationId;
+    QString entity;
+    QString op;
+    QString clientEntityId;
+    QJsonObject payload;
+    QString deviceId;
+};
+
+void exigerDroits(RequestContext &ctx, std::initializer_list<Role> roles)
+{
+    if (!ctx.aLeRole(roles))
+        throw ApiException::accesRefuse();
+}
+
+Issue conflit(const QString &entiteId, const QJsonObject &serveur, const QString &raison)
+{
+    Issue i;
+    i.statut = u"conflict"_s;
+    i.entiteId = entiteId;
+    i.serveur = serveur;
+    i.erreur = raison;
+    return i;
+}
+
+// --- students -------------------------------------------------------------------------
+
+Issue eleveCreer(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::ecritureEleves);
+    NouvelEleve e = lireNouvelEleve(m.payload);
+    e.eleveId = m.clientEntityId;
+    e.inscriptionId = m.payload.value(u"client_inscription_id"_s).toString();
+    // The child was admitted at the desk without a connection: the class capacity could not
+    // be checked then, and refusing now would lose the enrolment.
+    e.forcerCapacite = true;
+    const QString id = creerEleve(ctx, e);
+    const QString inscriptionId = inscriptionAffichee(ctx.db, id, ctx.caller.anneeId);
+    const QJsonObject eleve = eleveJson(ctx.db, id);
+    Issue i;
+    i.result
+        = QJsonObject { { u"eleve"_s, eleve }, { u"inscription"_s, inscriptionJson(ctx.db, inscriptionId) } };
+    i.remap = QJsonObject { { u"eleve_id"_s, id }, { u"inscription_id"_s, inscriptionId },
+        { u"matricule"_s, eleve.value(u"matricule"_s) } };
+    return i;
+}
+
+Issue eleveModifier(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::ecritureEleves);
+    const QString id = m.payload.value(u"id"_s).toString();
+    exigerEleve(ctx, id);
+    const QJsonObject actuel = eleveJson(ctx.db, id);
+    if (copiePerimee(m.payload.value(u"base_updated_at"_s), actuel.value(u"updated_at"_s).toString())
+        && !derniereEcritureDuPoste(ctx.db, ctx.etablissementId(), m.deviceId, u"eleve"_s, id,
+            actuel.value(u"updated_at"_s).toString()))
+        return conflit(id, actuel,
+            u"L’élève %1 %2 a été modifié sur le serveur après votre modification hors ligne."_s.arg(
+                actuel.value(u"prenom"_s).toString(), actuel.value(u"nom"_s).toString()));
+    // Only the fields a device edits; its copy always clears the birth date, which it never
+    // shows, so that key is left alone.
+    QJsonObject champs;
+    for (const auto &k :
+        { u"nom"_s, u"prenom"_s, u"parent_nom"_s, u"parent_telephone"_s, u"parent_lien"_s, u"sexe"_s }) {
+        if (m.payload.contains(k))
+            champs.insert(k, m.payload.value(k));
+    }
+    Issue i;
+    i.result = QJsonObject { { u"eleve"_s, modifierEleve(ctx, id, champs) } };
+    return i;
+}
+
+// --- classes --------------------------------------------------------------------------
+
+Issue classeCreer(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::ecritureClasses);
+    const QString id = creerClasse(ctx, m.payload, m.clientEntityId, { { u"hors_ligne"_s, true } });
+    Issue i;
+    i.result = QJsonObject { { u"classe"_s, classeJson(ctx.db, id, ctx.services.aujourdhui()) } };
+    i.remap = QJsonObject { { u"classe_id"_s, id } };
+    return i;
+}
+
+Issue classeModifier(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::ecritureClasses);
+    const QString id = m.payload.value(u"id"_s).toString();
+    exigerClasse(ctx, id);
+    const QJsonObject actuelle = classeJson(ctx.db, id, ctx.services.aujourdhui());
+    if (copiePerimee(m.payload.value(u"base_updated_at"_s), actuelle.value(u"updated_at"_s).toString())
+        && !derniereEcritureDuPoste(ctx.db, ctx.etablissementId(), m.deviceId, u"classe"_s, id,
+            actuelle.value(u"updated_at"_s).toString()))
+        return conflit(id, actuelle,
+            u"La classe %1 a été modifiée sur le serveur après votre modification hors ligne."_s.arg(
+                actuelle.value(u"nom"_s).toString()));
+    const QJsonObject classe = modifierClasse(ctx, id, m.payload, { { u"hors_ligne"_s, true } });
+    Issue i;
+    i.result = QJsonObject { { u"classe"_s, classe } };
+    return i;
+}
+
+// --- fee scales -----------------------------------------------------------------------
+
+// The class's fee scale line of a type, created the way the fee scale screen creates it.
+QString ligneBareme(RequestContext &ctx, const QString &anneeId, const QString &type)
+{
+    const QString libelle = type == u"INSCRIPTION"_s ? u"INSCRIPTION"_s
+        : type == u"SCOLARITE"_s                     ? u"SCOLARITE"_s
+                                                     : u"AUTRES FRAIS"_s;
+    const int rang = type == u"INSCRIPTION"_s ? 1 : type == u"SCOLARITE"_s ? 2 : 3;
+    const QVariant existante
+        = ctx.db.scalar(u"SELECT id FROM lignes_facturation WHERE annee_id = ? AND libelle = ? "
+                        "AND actif = 1 ORDER BY created_at, rowid LIMIT 1"_s,
+            { anneeId, libelle });
+    if (existante.isValid())
+        return existante.toString();
+    const QString id = nouvelId();
+    const Stamp s = tamponner(ctx);
+    ctx.db.exec(
+        u"INSERT INTO lignes_facturation(id, etablissement_id, annee_id, libelle, type, portee, "
+        "differencie_par_classe, obligatoire, recurrence, ordre_imputation, ordre_affichage, actif, seq, "
+        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'ETABLISSEMENT', 1, 1, 'AUCUNE', ?, ?, 1, ?, ?, ?)"_s,
+        { id, ctx.etablissementId(), anneeId, libelle, type, rang, rang, s.seq, s.at, s.at });
+    journaliser(ctx, u"LIGNE_CREEE"_s, u"ligne_facturation"_s, id, { { u"libelle"_s, libelle } });
+    return id;
+}
+
+QJsonArray echeancesDeClasse(Database &db, const QString &classeId)
+{
+    Statement st = db.prepare(
+        u"SELECT e.id FROM echeances e JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
+        "WHERE e.classe_id = ? ORDER BY l.ordre_imputation, l.type, e.ordre"_s);
+    st.bind(1, classeId);
+    QJsonArray out;
+    while (st.next())
+        out.append(echeanceJson(db, st.text(0)));
+    return out;
+}
+
+Issue echeancesRemplacer(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::ecritureFrais);
+    const QString classeId = m.payload.value(u"classe_id"_s).toString();
+    exigerClasse(ctx, classeId);
+    if (!m.payload.value(u"echeances"_s).isArray())
+        throw ApiException::validation(u"La liste des échéances est obligatoire."_s);
+    const QString anneeId
+        = ctx.db.scalar(u"SELECT annee_id FROM classes WHERE id = ?"_s, { classeId }).toString();
+
+    // Grouped by fee type, in the order each type first appears.
+    QStringList types;
+    QHash<QString, QList<QJsonObject>> groupes;
+    for (const QJsonValue &v : m.payload.value(u"echeances"_s).toArray()) {
+        const QJsonObject e = v.toObject();
+        QString type = e.value(u"type"_s).toString();
+        if (type != u"INSCRIPTION"_s && type != u"SCOLARITE"_s)
+            type = u"AUTRE"_s;
+        if (!types.contains(type))
+            types << type;
+        groupes[type].append(e);
+    }
+    for (const QString &type : types) {
+        const QString ligneId = ligneBareme(ctx, anneeId, type);
+        const QList<QJsonObject> &valeurs = groupes.value(type);
+        QJsonArray liste;
+        for (qsizetype i = 0; i < valeurs.size(); ++i) {
+            const QJsonObject &v = valeurs.at(i);
+            liste.append(QJsonObject { { u"ordre"_s, i + 1 }, { u"libelle"_s, v.value(u"libelle"_s) },
+                { u"montant"_s, v.value(u"montant"_s) }, { u"date_limite"_s, v.value(u"date_limite"_s) } });
+        }
+        QSet<QString> avant;
+        {
+            Statement st = ctx.db.prepare(
+                u"SELECT id FROM echeances WHERE ligne_facturation_id = ? AND classe_id = ?"_s);
+            st.bindAll({ ligneId, classeId });
+            while (st.next())
+                avant.insert(st.text(0));
+        }
+        remplacerEcheances(ctx, ligneId, classeId, liste);
+        // A new instalment takes the id the device gave it, so that its copy is replaced in place.
+        Statement st = ctx.db.prepare(
+            u"SELECT id, ordre FROM echeances WHERE ligne_facturation_id = ? AND classe_id = ? ORDER BY ordre"_s);
+        st.bindAll({ ligneId, classeId });
+        QList<std::pair<QString, int>> apres;
+        while (st.next())
+            apres.append({ st.text(0), int(st.int64(1)) });
+        for (const auto &[id, ordre] : apres) {
+            if (avant.contains(id) || ordre < 1 || ordre > valeurs.size())
+                continue;
+            const QString voulu = valeurs.at(ordre - 1).value(u"id"_s).toString();
+            if (voulu.isEmpty() || QUuid::fromString(voulu).isNull()
+                || ctx.db.exists(u"SELECT 1 FROM echeances WHERE id = ?"_s, { voulu }))
+                continue;
+            ctx.db.exec(u"UPDATE echeances SET id = ? WHERE id = ?"_s, { voulu, id });
+        }
+    }
+    Issue i;
+    i.result = QJsonObject { { u"echeances"_s, echeancesDeClasse(ctx.db, classeId) } };
+    return i;
+}
+
+// --- payments -------------------------------------------------------------------------
+
+Issue paiementCreer(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::paiements);
+    NouveauPaiement p = lireNouveauPaiement(m.payload);
+    p.id = m.clientEntityId;
+    p.sansImputationPermise = true;
+    p.utilisateurId = ctx.caller.utilisateurId;
+    p.clientMutationId = m.clientMutationId;
+    exigerInscription(ctx.db, ctx.etablissementId(), p.inscriptionId);
+    try {
+        verifierLigneCiblee(ctx.db, ctx.etablissementId(), p.inscriptionId, p.ligneCibleeId);
+    } catch (const ApiException &) {
+        // The money was received: a line that no longer applies falls back to the automatic order.
+        p.ligneCibleeId.clear();
+    }
+    // The day the money was collected, when the device tells it and it is not in the future.
+    p.datePaiement = instantPaiement(ctx.services);
+    const QString date = m.payload.value(u"date_paiement"_s).toString();
+    if (!date.isEmpty()) {
+        QDateTime dt = lireInstant(date);
+        if (!dt.isValid() && date.size() == 10) {
+            const QDate d = QDate::fromString(date, Qt::ISODate);
+            if (d.isValid())
+                dt = QDateTime(d, ctx.services.maintenant().time(), Qt::UTC);
+        }
+        if (dt.isValid() && dt <= ctx.services.maintenant().addSecs(60))
+            p.datePaiement = dt.toUTC().toString(Qt::ISODateWithMs);
+    }
+    const PaiementEnregistre e
+        = enregistrerPaiement(ctx.db, ctx.etablissementId(), p, ctx.services.horodatage());
+    journaliser(ctx, u"PAIEMENT_ENCAISSE"_s, u"paiement"_s, e.id,
+        { { u"numero_recu"_s, e.numeroRecu }, { u"montant"_s, p.montant }, { u"mode"_s, p.mode },
+            { u"hors_ligne"_s, true } });
+    Issue i;
+    i.result = paiementResultJson(ctx.db, e);
+    i.remap = QJsonObject { { u"paiement_id"_s, e.id }, { u"numero_recu"_s, e.numeroRecu } };
+    return i;
+}
+
+Issue paiementAnnuler(RequestContext &ctx, const Mutation &m)
+{
+    exigerDroits(ctx, droits::paiements);
+    const QString id = m.payload.value(u"id"_s).toString();
+    exigerPaiement(ctx.db, ctx.etablissementId(), id);
+    QString motif = m.payload.value(u"motif"_s).toString().trimmed().left(300);
+    if (motif.isEmpty())
+        motif = u"Annulé hors ligne"_s;
+    // Cancelling twice leaves the first cancellation as it was.
+    if (annulerPaiement(ctx.db, ctx.etablissementId(), id, motif, ctx.services.horodatage()))
+        journaliser(ctx, u"PAIEMENT_ANNULE"_s, u"paiement"_s, id,
+            { { u"motif"_s, motif }, { u"hors_ligne"_s, true } });
+    Issue i;
+    i.result = QJsonObject { { u"paiement"_s, paiementJson(ctx.db, id) } };
+    return i;
+}
+
+Issue appliquer(RequestContext &ctx, const Mutation &m)
+{
+    using Fn = Issue (*)(RequestContext &, const Mutation &);
+    static const QHash<QString, Fn> table {
+        { u"eleve/create"_s, eleveCreer },
+        { u"eleve/update"_s, eleveModifier },
+        { u"classe/create"_s, classeCreer },
+        { u"classe/update"_s, classeModifier },
+        { u"echeances/replace"_s, echeancesRemplacer },
+        { u"paiement/create"_s, paiementCreer },
+        { u"paiement/annuler"_s, paiementAnnuler },
+    };
+    const Fn fn = table.value(m.entity + u'/' + m.op);
+    if (!fn)
+        throw ApiException::validation(u"Modification non prise en charge : %1 / %2."_s.arg(m.entity, m.op));
+    return fn(ctx, m);
+}
+
+// The stored result with its records read again, so that a repeated push never brings back an
+// older state (a payment cancelled since, a student renamed since).
+QJsonObject rafraichir(RequestContext &ctx, QJsonObject result)
+{
+    const auto relire = [&](const QString &key, const std::function<QJsonObject(const QString &)> &lire) {
+        const QJsonObject o = result.value(key).toObject();
+        const QString id = o.value(u"id"_s).toString();
+        if (id.isEmpty())
+            return;
+        try {
+            result.insert(key, lire(id));
+        } catch (const ApiException &) {
+            // Deleted since: the stored copy stands.
+        }
+    };
+    relire(u"paiement"_s, [&](const QString &id) { return paiementJson(ctx.db, id); });
+    relire(u"eleve"_s, [&](const QString &id) { return eleveJson(ctx.db, id); });
+    relire(u"inscription"_s, [&](const QString &id) { return inscriptionJson(ctx.db, id); });
+    relire(u"classe"_s, [&](const QString &id) { return classeJson(ctx.db, id, ctx.services.aujourdhui()); });
+    if (result.value(u"echeances"_s).isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : result.value(u"echeances"_s).toArray()) {
+            const QString id = v.toObject().value(u"id"_s).toString();
+            try {
+                out.append(echeanceJson(ctx.db, id));
+            } catch (const ApiException &) {
+                out.append(v);
+            }
+        }
+        result.insert(u"echeances"_s, out);
+    }
+    return result;
+}
+
+QJsonObject resultat(const QString &cmid, const QString &statut, const QJsonValue &erreur = QJsonValue::Null,
+    const QJsonValue &result = QJsonValue::Null, const QJsonValue &remap = QJsonValue::Null)
+{
+    return QJsonObject { { u"client_mutation_id"_s, cmid }, { u"status"_s, statut }, { u"error"_s, erreur },
+        { u"remap"_s, remap }, { u"result"_s, result } };
+}
+
+const QString kColonnesConflit
+    = u"c.id, c.client_mutation_id, c.entite, c.entite_id, c.raison, c.payload, c.device_id, c.resolu, "
+      "c.resolution, c.resolu_at, c.created_at, c.updated_at"_s;
+
+QJsonObject conflitJson(Database &, const Statement &st)
+{
+    const QJsonObject payload = jsonObjet(st.text(5));
+    return QJsonObject { { u"id"_s, st.text(0) }, { u"client_mutation_id"_s, st.text(1) },
+        { u"entity"_s, st.text(2) }, { u"entity_id"_s, st.text(3) }, { u"reason"_s, st.text(4) },
+        { u"local"_s, payload.value(u"local"_s) }, { u"server"_s, payload.value(u"server"_s) },
+        { u"device_id"_s, st.isNull(6) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(6)) },
+        { u"resolved"_s, st.boolean(7) },
+        { u"resolution"_s, st.isNull(8) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(8)) },
+        { u"resolved_at"_s, st.isNull(9) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(9)) },
+        { u"created_at"_s, st.text(10) }, { u"updated_at"_s, st.text(11) } };
+}
+
+Response push(RequestContext &ctx)
+{
+    const QJsonObject body = ctx.req.jsonBody();
+    const QJsonValue mutations = body.value(u"mutations"_s);
+    if (!mutations.isArray())
+        throw ApiException::validation(u"La liste des modifications est obligatoire."_s,
+            { { u"champs"_s, QJsonObject { { u"mutations"_s, u"Liste attendue."_s } } } });
+    if (mutations.toArray().size() > kMaxMutations)
+        throw ApiException::validation(
+            u"Trop de modifications en un envoi (%1 au plus)."_s.arg(kMaxMutations));
+    const QString deviceId = body.value(u"device_id"_s).toString().left(100);
+    Database &db = ctx.db;
+    const QString etab = ctx.etablissementId();
+
+    QJsonArray results;
+    for (const QJsonValue &v : mutations.toArray()) {
+        const QJsonObject o = v.toObject();
+        Mutation m;
+        m.clientMutationId = o.value(u"client_mutation_id"_s).toString();
+        m.entity = o.value(u"entity"_s).toString();
+        m.op = o.value(u"op"_s).toString();
+        m.clientEntityId = o.value(u"client_entity_id"_s).toString();
+        m.payload = o.value(u"payload"_s).toObject();
+        m.deviceId = deviceId;
+        if (m.clientMutationId.isEmpty() || m.clientMutationId.size() > 64
+            || !o.value(u"payload"_s).isObject()) {
+            results.append(resultat(m.clientMutationId, u"rejected"_s, u"Modification illisible."_s));
+            continue;
+        }
+
+        bool connue = false;
+        QString statutConnu, resultatConnu, erreurConnue;
+        {
+            Statement deja = db.prepare(u"SELECT statut, resultat, erreur FROM sync_mutations "
+                                        "WHERE etablissement_id = ? AND client_mutation_id = ?"_s);
+            deja.bindAll({ etab, m.clientMutationId });
+            if (deja.next()) {
+                connue = true;
+                statutConnu = deja.text(0);
+                resultatConnu = deja.text(1);
+                erreurConnue = deja.text(2);
+            }
+        }
+        if (connue) {
+            if (statutConnu == u"conflict"_s) {
+                results.append(resultat(m.clientMutationId, u"conflict"_s, erreurConnue));
+            } else {
+                const QJsonObject stocke = jsonObjet(resultatConnu);
+                results.append(resultat(m.clientMutationId, u"duplicate"_s, QJsonValue::Null,
+                    rafraichir(ctx, stocke.value(u"result"_s).toObject()), stocke.value(u"remap"_s)));
+            }
+            continue;
+        }
+
+        // Each mutation stands alone: a refusal undoes its own writes only.
+        db.execScript(u"SAVEPOINT mutation"_s);
+        try {
+            Issue issue = appliquer(ctx, m);
+            const QString at = ctx.services.horodatage();
+            if (issue.statut == u"conflict"_s) {
+                db.execScript(u"ROLLBACK TO mutation"_s);
+                const Stamp s = tamponner(ctx);
+                db.exec(
+                    u"INSERT INTO sync_conflits(id, etablissement_id, client_mutation_id, device_id, entite, "
+                    "entite_id, raison, payload, seq, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    { nouvelId(), etab, m.clientMutationId,
+                        deviceId.isEmpty() ? QVariant() : QVariant(deviceId), m.entity, issue.entiteId,
+                        issue.erreur,
+                        jsonTexte(QJsonObject { { u"local"_s, m.payload }, { u"server"_s, issue.serveur } }),
+                        s.seq, s.at, s.at });
+            }
+            db.exec(u"INSERT INTO sync_mutations(etablissement_id, client_mutation_id, device_id, "
+                    u"utilisateur_id, entite, "
+                    "op, statut, resultat, erreur, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                { etab, m.clientMutationId, deviceId.isEmpty() ? QVariant() : QVariant(deviceId),
+                    ctx.caller.utilisateurId, m.entity, m.op, issue.statut,
+                    jsonTexte(QJsonObject { { u"result"_s, issue.result }, { u"remap"_s, issue.remap } }),
+                    issue.erreur.isEmpty() ? QVariant() : QVariant(issue.erreur), at });
+            db.execScript(u"RELEASE mutation"_s);
+            if (issue.statut == u"conflict"_s)
+                results.append(resultat(m.clientMutationId, u"conflict"_s, issue.erreur));
+            else
+                results.append(resultat(m.clientMutationId, u"applied"_s, QJsonValue::Null, issue.result,
+                    issue.remap.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(issue.remap)));
+        } catch (const ApiException &e) {
+            db.execScript(u"ROLLBACK TO mutation; RELEASE mutation"_s);
+            QJsonObject r = resultat(m.clientMutationId, u"rejected"_s, e.message());
+            r.insert(u"code"_s, e.code());
+            r.insert(u"details"_s, e.details());
+            results.append(r);
+        } catch (const std::exception &) {
+            db.execScript(u"ROLLBACK TO mutation; RELEASE mutation"_s);
+            results.append(resultat(m.clientMutationId, u"error"_s, u"Une erreur interne est survenue."_s));
+        }
+    }
+    return Response::json(QJsonObject { { u"results"_s, results } });
+}
+
+// --- pull -----------------------------------------------------------------------------
+
+struct TablePull {
+    QString cle; // the pull key and the table name
+    std::initializer_list<Role> roles;
+    std::function<QJsonObject(RequestContext &, const QString &)> lire;
+};
+
+Response pull(RequestContext &ctx)
+{
+    Database &db = ctx.db;
+    const QString etab = ctx.etablissementId();
+    const QString sinceTexte = ctx.req.queryValue(u"since"_s).trimmed();
+    qint64 since = 0;
+    if (!sinceTexte.isEmpty()) {
+        bool ok = false;
+        since = sinceTexte.toLongLong(&ok);
+        if (!ok || since < 0)
+            throw ApiException::badRequest(u"Curseur de synchronisation invalide."_s);
+    }
+    const QString deviceId = ctx.req.queryValue(u"device_id"_s);
+    const qint64 curseur
+        = db.scalar(u"SELECT valeur FROM compteurs WHERE etablissement_id = ? AND cle = 'seq'"_s, { etab })
+              .toLongLong();
+    // A cursor from another database (the server was reset): start over.
+    if (since > curseur)
+        since = 0;
+
+    const QDate today = ctx.services.aujourdhui();
+    const std::initializer_list<Role> tous = droits::lectureAnnees;
+    const std::vector<TablePull> tables {
+        { u"annees"_s, tous, [](RequestContext &c, const QString &id) { return anneeJson(c.db, id); } },
+        { u"classes"_s, droits::lectureClasses,
+            [today](RequestContext &c, const QString &id) { return classeJson(c.db, id, today); } },
+        { u"eleves"_s, droits::lectureEleves,
+            [](RequestContext &c, const QString &id) { return eleveJson(c.db, id); } },
+        { u"inscriptions"_s, droits::lectureEleves,
+            [](RequestContext &c, const QString &id) { return inscriptionJson(c.db, id); } },
+        { u"echeances"_s, droits::lectureEleves,
+            [](RequestContext &c, const QString &id) { return echeanceJson(c.db, id); } },
+        { u"paiements"_s, droits::paiements,
+            [](RequestContext &c, const QString &id) { return paiementJson(c.db, id); } },
+        { u"imputations"_s, droits::paiements,
+            [](RequestContext &c, const QString &id) { return imputationJson(c.db, id); } },
+        { u"lignes_facturation"_s, droits::lectureEleves,
+            [](RequestContext &c, const QString &id) { return ligneJson(c.db, id); } },
+        { u"lignes_facturation_classes"_s, droits::lectureEleves,
+            [](RequestContext &c, const QString &id) { return ligneClasseJson(c.db, id); } },
+        { u"souscriptions_frais"_s, droits::lectureEleves,
+            [](RequestContext &c, const QString &id) { return souscriptionJson(c.db, id); } },
+    };
+
+    QJsonObject out;
+    QStringList lisibles;
+    for (const TablePull &t : tables) {
+        QJsonArray rows;
+        if (ctx.aLeRole(t.roles)) {
+            lisibles << t.cle;
+            // The table name is one of the literals above, never outside input.
+            Statement st = db.prepare(u"SELECT id FROM "_s + t.cle
+                + u" WHERE etablissement_id = ? AND seq > ? AND seq <= ? ORDER BY seq"_s);
+            st.bindAll({ etab, since, curseur });
+            while (st.next())
+                rows.append(t.lire(ctx, st.text(0)));
+        }
+        out.insert(t.cle, rows);
+    }
+
+    QJsonArray suppressions;
+    {
+        Statement st
+            = db.prepare(u"SELECT entite, entite_id FROM suppressions WHERE etablissement_id = ? AND seq > ? "
+                         "AND seq <= ? ORDER BY seq"_s);
+        st.bindAll({ etab, since, curseur });
+        while (st.next()) {
+            if (lisibles.contains(st.text(0)))
+                suppressions.append(QJsonObject { { u"entity"_s, st.text(0) }, { u"id"_s, st.text(1) } });
+        }
+    }
+    out.insert(u"suppressions"_s, suppressions);
+
+    // The open conflicts of this device or of this user's pushes.
+    QJsonArray conflits;
+    {
+        Statement st = db.prepare(u"SELECT "_s + kColonnesConflit
+            + u" FROM sync_conflits c LEFT JOIN sync_mutations m "
+              "ON m.etablissement_id = c.etablissement_id AND m.client_mutation_id = c.client_mutation_id "
+              "WHERE c.etablissement_id = ? AND c.resolu = 0 AND (c.device_id = ? OR m.utilisateur_id = ?) "
+              "ORDER BY c.created_at, c.rowid"_s);
+        st.bindAll({ etab, deviceId, ctx.caller.utilisateurId });
+        while (st.next())
+            conflits.append(conflitJson(db, st));
+    }
+    out.insert(u"conflicts"_s, conflits);
+    out.insert(u"cursor"_s, QString::number(curseur));
+    return Response::json(out);
+}
+
+Response resoudre(RequestContext &ctx)
+{
+    const QString id = ctx.req.param(u"id"_s);
+    Database &db = ctx.db;
+    QString entite, entiteId;
+    bool dejaResolu = false;
+    {
+        Statement st = db.prepare(
+            u"SELECT entite, entite_id, resolu FROM sync_conflits WHERE id = ? AND etablissement_id = ?"_s);
+        st.bindAll({ id, ctx.etablissementId() });
+        if (!st.next())
+            throw ApiException::introuvable(u"Conflit introuvable."_s);
+        entite = st.text(0);
+        entiteId = st.text(1);
+        dejaResolu = st.boolean(2);
+    }
+    if (entite == u"eleve"_s)
+        ctx.exiger(droits::ecritureEleves);
+    else if (entite == u"classe"_s)
+        ctx.exiger(droits::ecritureClasses);
+
+    BodyReader r(ctx.req.jsonBody());
+    const QString resolution = r.texte(u"resolution"_s, u"La résolution"_s, true, 40);
+    if (!resolution.isEmpty() && resolution != u"keep_server"_s && resolution != u"discard_local"_s)
+        r.erreur(u"resolution"_s, u"Résolution non reconnue : « keep_server » ou « discard_local »."_s);
+    r.verifier();
+
+    if (!dejaResolu) {
+        // Either way the server's version stands; it is stamped again so that the next pull
+        // brings it back to the device over its local copy.
+        Stamp s = tamponner(ctx);
+        db.exec(
+            u"UPDATE sync_conflits SET resolu = 1, resolution = ?, resolu_at = ?, seq = ?, updated_at = ? WHERE id = ?"_s,
+            { resolution, s.at, s.seq, s.at, id });
+        s = tamponner(ctx);
+        if (entite == u"eleve"_s)
+            db.exec(u"UPDATE eleves SET seq = ? WHERE id = ? AND etablissement_id = ?"_s,
+                { s.seq, entiteId, ctx.etablissementId() });
+        else if (entite == u"classe"_s)
+            db.exec(u"UPDATE classes SET seq = ? WHERE id = ? AND etablissement_id = ?"_s,
+                { s.seq, entiteId, ctx.etablissementId() });
+        journaliser(ctx, u"CONFLIT_RESOLU"_s, entite, entiteId, { { u"resolution"_s, resolution } });
+    }
+    Statement apres = db.prepare(u"SELECT "_s + kColonnesConflit + u" FROM sync_conflits c WHERE c.id = ?"_s);
+    apres.bind(1, id);
+    apres.next();
+    return Response::json(conflitJson(db, apres));
+}
+
+} // namespace
+
+QJsonObject souscriptionJson(Database &db, const QString &id)
+{
+    Statement st = db.prepare(
+        u"SELECT id, inscription_id, ligne_facturation_id, actif, date_debut, date_fin, updated_at "
+        "FROM souscriptions_frais WHERE id = ?"_s);
+    st.bind(1, id);
+    if (!st.next())
+        throw ApiException::introuvable();
+    return QJsonObject { { u"id"_s, st.text(0) }, { u"inscription_id"_s, st.text(1) },
+        { u"ligne_facturation_id"_s, st.text(2) }, { u"actif"_s, st.boolean(3) },
+        { u"date_debut"_s, st.text(4) },
+        { u"date_fin"_s, st.isNull(5) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(5)) },
+        { u"updated_at"_s, st.text(6) } };
+}
+
+void registerSyncRoutes(Router &router)
+{
+    router.post(u"/sync/push"_s, push);
+    router.get(u"/sync/pull"_s, pull);
+    router.post(u"/sync/conflicts/{id}/resolve"_s, resoudre);
+}
