@@ -95,6 +95,13 @@ ScriptedHttpServer::Answer ScriptedHttpServer::Answer::close()
     return answer;
 }
 
+ScriptedHttpServer::Answer ScriptedHttpServer::Answer::hold()
+{
+    Answer answer;
+    answer.mode = Mode::Hold;
+    return answer;
+}
+
 std::optional<QByteArray> ScriptedHttpServer::Request::header(QByteArrayView name) const
 {
     for (const auto &[key, value] : headers) {
@@ -146,6 +153,18 @@ qsizetype ScriptedHttpServer::openConnections() const
         [](const QPointer<QTcpSocket> &s) { return s && s->state() == QAbstractSocket::ConnectedState; });
 }
 
+bool ScriptedHttpServer::answerHeld(const Answer &answer)
+{
+    while (!m_held.isEmpty()) {
+        const QPointer<QTcpSocket> socket = m_held.dequeue();
+        if (!socket)
+            continue;
+        _answer(socket, answer);
+        return true;
+    }
+    return false;
+}
+
 void ScriptedHttpServer::stopListening()
 {
     m_server.close();
@@ -179,6 +198,7 @@ void ScriptedHttpServer::_onReadyRead(QTcpSocket *socket)
         request.method = requestLine.value(0);
         const QByteArray target = requestLine.value(1);
         const qsizetype questionMark = target.indexOf('?');
+        request.rawPath = questionMark < 0 ? target : target.left(questionMark);
         request.path = QString::fromUtf8(
             QByteArray::fromPercentEncoding(questionMark < 0 ? target : target.left(questionMark)));
         if (questionMark >= 0)
@@ -213,6 +233,9 @@ void ScriptedHttpServer::_answer(QTcpSocket *socket, const Answer &answer)
 {
     switch (answer.mode) {
     case Answer::Mode::Hang:
+        return;
+    case Answer::Mode::Hold:
+        m_held.enqueue(socket);
         return;
     case Answer::Mode::Close:
         socket->disconnectFromHost();

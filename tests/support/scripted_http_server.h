@@ -26,6 +26,7 @@ public:
             Respond,
             Hang, // read the request and never answer
             Close, // read the request and close the connection without answering
+            Hold, // read the request and answer it when the test calls answerHeld()
         };
         int status = 200;
         QList<std::pair<QByteArray, QByteArray>> headers;
@@ -37,11 +38,13 @@ public:
         static Answer bytes(int status, const QByteArray &body, const QByteArray &contentType);
         static Answer hang();
         static Answer close();
+        static Answer hold();
     };
 
     struct Request {
         QByteArray method;
-        QString path; // without the query
+        QString path; // without the query, percent-decoded
+        QByteArray rawPath; // without the query, as sent
         QUrlQuery query;
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
@@ -60,6 +63,10 @@ public:
     void enqueue(Answer answer);
     // Answered when the queue is empty (default: 500 with a text body).
     void setFallback(Answer answer) { m_fallback = std::move(answer); }
+
+    // Answers the oldest request held by Answer::hold(); false when none is held.
+    bool answerHeld(const Answer &answer);
+    qsizetype heldCount() const { return m_held.size(); }
 
     const QList<Request> &requests() const { return m_requests; }
     qsizetype openConnections() const;
@@ -85,4 +92,5 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
+    QQueue<QPointer<QTcpSocket>> m_held;
 };

@@ -7,10 +7,12 @@
 #include "support/await_task.h"
 #include "support/scripted_http_server.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,20 @@ User makeUser(UserRole role, std::optional<QString> etablissementId = u"etab-1"_
         true, false, doitChoisir, contexte);
 }
 
+// Holds the refreshes until the test opens it.
+class Porte : public QObject {
+    Q_OBJECT
+public:
+    bool fermee = false;
+    void ouvrir()
+    {
+        fermee = false;
+        emit ouverte();
+    }
+signals:
+    void ouverte();
+};
+
 // The server, answering from the event loop like the network. Each behaviour either returns or
 // throws what the test put in it.
 class FakeAuthRepository : public AuthRepository {
@@ -61,7 +77,10 @@ public:
     std::function<QList<EtablissementHub>(QString)> onMesEtablissements
         = [](QString) { return QList<EtablissementHub> {}; };
     std::function<LoginResult(QString, QString)> onSelect;
+    // How long the server takes to answer a refresh.
     std::chrono::milliseconds refreshDelay = 1ms;
+    // Closed: refreshes wait until it opens.
+    Porte porteRefresh;
 
     int refreshCalls = 0;
     int logoutCalls = 0;
@@ -76,7 +95,10 @@ public:
     {
         ++refreshCalls;
         refreshTokensSeen.append(refreshToken);
-        co_await QCoro::sleepFor(refreshDelay);
+        if (porteRefresh.fermee)
+            co_await qCoro(&porteRefresh, &Porte::ouverte);
+        else
+            co_await QCoro::sleepFor(refreshDelay);
         co_return onRefresh(refreshToken);
     }
     QCoro::Task<User> me(QString accessToken) override
@@ -143,6 +165,48 @@ struct Session {
     }
 };
 
+QJsonObject userJson(const User &user)
+{
+    return QJsonDocument::fromJson(user.toCachedJson().toUtf8()).object();
+}
+
+Answer loginAnswer(const QString &access, const QString &refresh, const QString &etablissementId)
+{
+    return Answer::json(200,
+        QJsonObject { { u"access"_s, access }, { u"refresh"_s, refresh },
+            { u"user"_s, userJson(makeUser(UserRole::admin, etablissementId)) },
+            { u"doit_choisir_etablissement"_s, false }, { u"etablissements"_s, QJsonArray {} } });
+}
+
+// A controller over the real authentication client, talking to a scripted server that can hold an
+// answer until the test lets it go.
+struct ScriptedSession {
+    ScriptedHttpServer server;
+    MemorySecureStore store;
+    TokenStorage tokens { store };
+    AuthRepository repository { server.baseUrl() };
+    ApiClient client { server.baseUrl() };
+    std::unique_ptr<AuthController> controller = std::make_unique<AuthController>(
+        repository, tokens, [](QString) -> QCoro::Task<void> { co_return; },
+        []() -> QCoro::Task<bool> { co_return true; }, nullptr, false);
+
+    // Signed in to etab-1 with access token "A" and refresh token "R1".
+    void signIn()
+    {
+        controller->installerHooks(client);
+        server.enqueue(loginAnswer(u"A"_s, u"R1"_s, u"etab-1"_s));
+        TestTask::await(controller->login(u"admin"_s, u"x"_s));
+    }
+
+    QStringList paths() const
+    {
+        QStringList list;
+        for (const auto &request : server.requests())
+            list.append(request.path);
+        return list;
+    }
+};
+
 } // namespace
 
 class AuthControllerTest : public QObject {
@@ -166,6 +230,10 @@ private slots:
     void parallelUnauthorizedShareOneRefresh();
     void parallelUnauthorizedWithFailedRefreshSignOutOnce();
     void lateRefreshAfterSignOutKeepsCredentialsDeleted();
+    void refreshAnsweredAfterSessionChangeIsDropped_data();
+    void refreshAnsweredAfterSessionChangeIsDropped();
+    void controllerDestroyedDuringOperation_data();
+    void controllerDestroyedDuringOperation();
 };
 
 void AuthControllerTest::restore_data()
@@ -507,7 +575,7 @@ void AuthControllerTest::authPathsAreNeverRefreshed()
     s.signIn();
     s.controller->installerHooks(client);
     s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
-    for (const QString path : { u"/auth/refresh"_s, u"/auth/me"_s, u"/auth/select-etablissement"_s }) {
+    for (const QString &path : { u"/auth/refresh"_s, u"/auth/me"_s, u"/auth/select-etablissement"_s }) {
         server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
         const auto failure = TestTask::failure<HttpFailure>(client.post(path, QJsonObject {}));
         QVERIFY(failure);
@@ -585,16 +653,104 @@ void AuthControllerTest::lateRefreshAfterSignOutKeepsCredentialsDeleted()
 {
     Session s;
     s.signIn();
-    s.repository.refreshDelay = 50ms;
+    s.repository.porteRefresh.fermee = true;
     s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
 
     auto refresh = TestTask::run(s.controller->tryRefreshToken(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.repository.refreshCalls, 1, 5000);
     TestTask::await(s.controller->logout());
+    s.repository.porteRefresh.ouvrir();
     QTRY_VERIFY_WITH_TIMEOUT(refresh->finished, 5000);
 
     QCOMPARE(*refresh->value, false);
     QCOMPARE(s.controller->state(), AuthState::signedOut());
     QVERIFY(s.store.values().isEmpty());
+}
+
+void AuthControllerTest::refreshAnsweredAfterSessionChangeIsDropped_data()
+{
+    QTest::addColumn<bool>("parSelection"); // false: a new sign-in
+    QTest::newRow("change of establishment") << true;
+    QTest::newRow("sign-in again") << false;
+}
+
+void AuthControllerTest::refreshAnsweredAfterSessionChangeIsDropped()
+{
+    QFETCH(bool, parSelection);
+    ScriptedSession s;
+    s.signIn();
+
+    // A request refused with the first token starts a refresh, whose answer the server holds.
+    s.server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
+    s.server.enqueue(Answer::hold());
+    auto requete = TestTask::run(s.client.get(u"/eleves"_s), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.heldCount(), qsizetype(1), 5000);
+
+    if (parSelection) {
+        s.server.enqueue(loginAnswer(u"B"_s, u"R2"_s, u"etab-2"_s));
+        s.server.enqueue(Answer::json(200, QJsonArray {}));
+        TestTask::await(s.controller->selectEtablissement(u"etab-2"_s));
+    } else {
+        s.server.enqueue(loginAnswer(u"B"_s, u"R2"_s, u"etab-2"_s));
+        TestTask::await(s.controller->login(u"admin"_s, u"x"_s));
+    }
+    QCOMPARE(*s.controller->state().accessToken(), u"B"_s);
+
+    // The previous session's tokens arrive last.
+    QVERIFY(s.server.answerHeld(
+        Answer::json(200, QJsonObject { { u"access"_s, u"A2"_s }, { u"refresh"_s, u"R1b"_s } })));
+    QTRY_VERIFY_WITH_TIMEOUT(requete->finished, 5000);
+
+    // The old request fails with its 401; the new session is neither replaced nor ended.
+    QVERIFY(requete->error);
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R2"_s);
+    QCOMPARE(s.controller->statusText(), u"authenticated"_s);
+    QCOMPARE(*s.controller->state().accessToken(), u"B"_s);
+    QCOMPARE(*s.controller->state().user()->etablissementId(), u"etab-2"_s);
+    QVERIFY(!s.paths().contains(u"/api/v1/auth/logout"_s));
+    QCOMPARE(s.paths().count(u"/api/v1/eleves"_s), 1);
+
+    // The next refresh presents the new session's token.
+    s.server.enqueue(Answer::json(200, QJsonObject { { u"access"_s, u"B2"_s }, { u"refresh"_s, u"R3"_s } }));
+    QVERIFY(TestTask::await(s.controller->tryRefreshToken()));
+    QCOMPARE(s.server.requests().last().jsonBody().toObject().value("refresh"_L1), QJsonValue(u"R2"_s));
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R3"_s);
+}
+
+void AuthControllerTest::controllerDestroyedDuringOperation_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QJsonValue>("reponse");
+
+    const QJsonObject login = QJsonDocument::fromJson(loginAnswer(u"B"_s, u"R2"_s, u"etab-2"_s).body).object();
+    QTest::newRow("sign-in") << u"login"_s << QJsonValue(login);
+    QTest::newRow("establishment") << u"select"_s << QJsonValue(login);
+    QTest::newRow("password") << u"motDePasse"_s << QJsonValue(userJson(makeUser(UserRole::admin)));
+    QTest::newRow("establishment list") << u"choisir"_s << QJsonValue(QJsonArray {});
+}
+
+void AuthControllerTest::controllerDestroyedDuringOperation()
+{
+    QFETCH(QString, operation);
+    QFETCH(QJsonValue, reponse);
+    ScriptedSession s;
+    s.signIn();
+
+    s.server.enqueue(Answer::hold());
+    AuthController &c = *s.controller;
+    QCoro::Task<void> tache = operation == "login"_L1 ? c.login(u"admin"_s, u"x"_s)
+        : operation == "select"_L1                    ? c.selectEtablissement(u"etab-2"_s)
+        : operation == "motDePasse"_L1                ? c.changerMotDePasse(u"ancien"_s, u"nouveau-mdp"_s)
+                                                      : c.allerChoisirEtablissement();
+    auto issue = TestTask::run(std::move(tache), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.heldCount(), qsizetype(1), 5000);
+
+    s.controller.reset();
+    QVERIFY(s.server.answerHeld(Answer::json(200, reponse)));
+    QTRY_VERIFY_WITH_TIMEOUT(issue->finished, 5000);
+    QVERIFY(!issue->error);
+    // Nothing was stored for a controller that is gone.
+    QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R1"_s);
 }
 
 QTEST_GUILESS_MAIN(AuthControllerTest)

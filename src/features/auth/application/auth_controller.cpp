@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
 #include "core/network/token_storage.h"
+#include "core/utils/logging.h"
 #include "core/utils/run_detached.h"
 #include "features/auth/data/auth_repository.h"
 
@@ -62,6 +63,14 @@ AuthController::AuthController(AuthRepository &repository, TokenStorage &tokens,
 
 AuthController::~AuthController() = default;
 
+void AuthController::_nouvelleGeneration()
+{
+    ++m_generation;
+    // Callers from now on start a refresh of their own: the one in flight belongs to the
+    // previous session and its answer will be dropped.
+    m_refreshEnVol.reset();
+}
+
 void AuthController::_publier(AuthState state)
 {
     m_state = std::move(state);
@@ -105,6 +114,7 @@ QCoro::Task<std::optional<ApiResponse>> AuthController::_surEchec(
         co_return std::nullopt;
 
     QPointer<AuthController> self(this);
+    const quint64 generation = m_generation;
     const std::optional<QByteArray> envoye = failure.request().header("Authorization");
     const std::optional<QString> courant = m_state.accessToken();
     // A request that left with an older token than the one now held (another request refreshed it
@@ -113,7 +123,9 @@ QCoro::Task<std::optional<ApiResponse>> AuthController::_surEchec(
     bool pret = courant && envoye != bearer(*courant);
     if (!pret)
         pret = co_await tryRefreshToken();
-    if (!self)
+    // Signed in, out or into another establishment meanwhile: this request belonged to the
+    // previous session; neither repeat it with the new token nor end the new session.
+    if (!self || generation != m_generation)
         co_return std::nullopt;
 
     if (pret && client && m_state.accessToken()) {
@@ -123,7 +135,7 @@ QCoro::Task<std::optional<ApiResponse>> AuthController::_surEchec(
         try {
             co_return co_await client->send(std::move(encore));
         } catch (const HttpFailure &) { }
-        if (!self)
+        if (!self || generation != m_generation)
             co_return std::nullopt;
     }
     co_await _logout();
@@ -154,7 +166,8 @@ QCoro::Task<void> AuthController::_restoreSession()
     if (lu) {
         try {
             const RefreshResult tokens = co_await m_repository.refresh(*stored);
-            if (!self)
+            // A sign-in finished meanwhile: its refresh token stays.
+            if (!self || generation != m_generation)
                 co_return;
             co_await m_tokens.saveRefreshToken(tokens.refresh);
             const User user = co_await m_repository.me(tokens.access);
@@ -239,7 +252,10 @@ QCoro::Task<std::optional<User>> AuthController::_readCachedUser()
 
 QCoro::Task<void> AuthController::_cacheSession(User user)
 {
+    QPointer<AuthController> self(this);
     co_await m_tokens.saveCachedUserJson(user.toCachedJson());
+    if (!self)
+        co_return;
     if (user.etablissementId())
         co_await m_ouvrirBase(*user.etablissementId());
 }
@@ -248,12 +264,25 @@ QCoro::Task<void> AuthController::_cacheSession(User user)
 
 QCoro::Task<void> AuthController::login(QString identifiant, QString motDePasse)
 {
+    QPointer<AuthController> self(this);
     const LoginResult result = co_await converti(m_repository.login(identifiant, motDePasse));
+    if (!self)
+        co_return;
+    // Before the save: a refresh answered from now on must not store its token over this one.
+    _nouvelleGeneration();
+    const quint64 generation = m_generation;
     co_await converti(m_tokens.saveRefreshToken(result.refresh));
+    if (!self)
+        co_return;
     const User user
         = result.doitChoisirEtablissement ? result.user.copyWithDoitChoisirEtablissement() : result.user;
     co_await converti(_cacheSession(user));
-    ++m_generation;
+    if (!self)
+        co_return;
+    if (generation != m_generation) {
+        qCDebug(lcAuth) << "sign-in superseded while its session was being stored";
+        co_return;
+    }
     _publier(AuthState(AuthStatus::authenticated, result.access, user, result.etablissements));
 }
 
@@ -272,7 +301,7 @@ QCoro::Task<void> AuthController::_logout()
     }
     auto enVol = std::make_shared<EnVol<bool>>();
     m_deconnexionEnVol = enVol;
-    ++m_generation;
+    _nouvelleGeneration();
     QPointer<AuthController> self(this);
     std::exception_ptr erreur;
     try {
@@ -284,7 +313,7 @@ QCoro::Task<void> AuthController::_logout()
         erreur = std::current_exception();
     }
     if (self) {
-        ++m_generation;
+        _nouvelleGeneration();
         _publier(AuthState::signedOut());
         m_deconnexionEnVol.reset();
     }
@@ -303,7 +332,7 @@ QCoro::Task<bool> AuthController::tryRefreshToken()
     m_refreshEnVol = enVol;
     QPointer<AuthController> self(this);
     const bool ok = co_await _refresh();
-    if (self)
+    if (self && m_refreshEnVol == enVol)
         m_refreshEnVol.reset();
     enVol->terminer(ok);
     co_return ok;
@@ -318,9 +347,14 @@ QCoro::Task<bool> AuthController::_refresh()
         if (!stored || !self)
             co_return false;
         const RefreshResult tokens = co_await m_repository.refresh(*stored);
-        // Signed out (or in as someone else) meanwhile: these tokens belong to a finished session.
-        if (!self || generation != m_generation)
+        // Signed out, in again or into another establishment meanwhile: these tokens belong to a
+        // finished session.
+        if (!self)
             co_return false;
+        if (generation != m_generation) {
+            qCDebug(lcAuth) << "refresh answer dropped: the session changed while it was in flight";
+            co_return false;
+        }
         co_await m_tokens.saveRefreshToken(tokens.refresh);
         if (!self || generation != m_generation)
             co_return false;
@@ -335,16 +369,34 @@ QCoro::Task<void> AuthController::selectEtablissement(QString etablissementId)
 {
     if (!m_state.accessToken())
         throw ApiError::sessionExpiree();
+    QPointer<AuthController> self(this);
+    const quint64 avant = m_generation;
     const LoginResult result
         = co_await converti(m_repository.selectEtablissement(*m_state.accessToken(), etablissementId));
+    if (!self)
+        co_return;
+    if (avant != m_generation) {
+        qCDebug(lcAuth) << "establishment change dropped: signed out or in meanwhile";
+        co_return;
+    }
+    // Before the save: a refresh answered from now on must not store its token over this one.
+    _nouvelleGeneration();
+    const quint64 generation = m_generation;
     co_await converti(m_tokens.saveRefreshToken(result.refresh));
+    if (!self)
+        co_return;
     co_await converti(_cacheSession(result.user));
+    if (!self)
+        co_return;
     QList<EtablissementHub> hub;
     try {
         hub = co_await m_repository.mesEtablissements(result.access);
     } catch (...) {
-        hub = m_state.etablissementsHub().isEmpty() ? result.etablissements : m_state.etablissementsHub();
+        if (self)
+            hub = m_state.etablissementsHub().isEmpty() ? result.etablissements : m_state.etablissementsHub();
     }
+    if (!self || generation != m_generation)
+        co_return;
     _publier(AuthState(AuthStatus::authenticated, result.access, result.user, hub));
 }
 
@@ -352,9 +404,12 @@ QCoro::Task<void> AuthController::allerChoisirEtablissement()
 {
     if (!m_state.accessToken() || !m_state.user())
         co_return;
+    QPointer<AuthController> self(this);
+    const quint64 generation = m_generation;
     const QList<EtablissementHub> hub
         = co_await converti(m_repository.mesEtablissements(*m_state.accessToken()));
-    if (!m_state.user())
+    // The list was asked for a session that has ended since.
+    if (!self || generation != m_generation || !m_state.user())
         co_return;
     _publier(m_state.copyWith(
         std::nullopt, std::nullopt, m_state.user()->copyWithDoitChoisirEtablissement(), hub));
@@ -364,8 +419,13 @@ QCoro::Task<void> AuthController::changerMotDePasse(QString ancienMotDePasse, QS
 {
     if (!m_state.accessToken())
         throw ApiError::sessionExpiree();
+    QPointer<AuthController> self(this);
+    const quint64 generation = m_generation;
     const User user = co_await converti(
         m_repository.changerMotDePasse(*m_state.accessToken(), ancienMotDePasse, nouveauMotDePasse));
+    // The user the server returned belongs to a session that has ended since.
+    if (!self || generation != m_generation)
+        co_return;
     _publier(m_state.copyWith(std::nullopt, std::nullopt, user));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_failure.h"
+#include "core/utils/en_vol.h"
 #include "features/auth/application/auth_state.h"
 
 #include <QJSValue>
@@ -10,40 +11,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class ApiClient;
-
-// An operation in flight that later callers wait for instead of starting their own: they are
-// resumed, in order, with its result when it ends.
-template<typename T> class EnVol {
-public:
-    struct Attente {
-        EnVol &enVol;
-        bool await_ready() const noexcept { return enVol.m_fini; }
-        void await_suspend(std::coroutine_handle<> handle) { enVol.m_attentes.append(handle); }
-        T await_resume() const { return enVol.m_resultat; }
-    };
-
-    Attente attendre() { return Attente { *this }; }
-    void terminer(T resultat)
-    {
-        m_resultat = std::move(resultat);
-        m_fini = true;
-        const QList<std::coroutine_handle<>> attentes = std::exchange(m_attentes, {});
-        for (std::coroutine_handle<> handle : attentes)
-            handle.resume();
-    }
-
-private:
-    bool m_fini = false;
-    T m_resultat {};
-    QList<std::coroutine_handle<>> m_attentes;
-};
 class AuthRepository;
 class TokenStorage;
 
@@ -89,6 +62,8 @@ public:
     QCoro::Task<void> allerChoisirEtablissement();
     QCoro::Task<void> changerMotDePasse(QString ancienMotDePasse, QString nouveauMotDePasse);
 
+    // Started by the constructor; public so that a test can restore again once it has filled the
+    // storage (as the next start of the program would).
     QCoro::Task<void> _restoreSession();
 
     // QML entry points. The callback, when given, is called once with null on success or with an
@@ -119,6 +94,8 @@ signals:
 
 private:
     void _publier(AuthState state);
+    // A sign-in, a sign-out or a change of establishment: what was started before it is dropped.
+    void _nouvelleGeneration();
     QCoro::Task<void> _cacheSession(User user);
     QCoro::Task<std::optional<User>> _readCachedUser();
     QCoro::Task<bool> _refresh();
@@ -134,7 +111,7 @@ private:
     // Callers that wait for the refresh, or the sign-out, already in flight.
     std::shared_ptr<EnVol<bool>> m_refreshEnVol;
     std::shared_ptr<EnVol<bool>> m_deconnexionEnVol;
-    // Moves at every sign-in and sign-out, so that a refresh that started before one of them
-    // does not bring back the credentials it replaced.
+    // Moves at every sign-in, sign-out and change of establishment, so that a refresh (or any
+    // operation) that started before one of them does not bring back what it replaced.
     quint64 m_generation = 0;
 };
