@@ -1,6 +1,7 @@
-// Stores a 100 000-row pull through LocalDb::applyPull into a fresh file and
-// compares it with a hand-written sqlite3 upsert of the same rows in one
-// transaction (the floor). Also times the outbox reads on 10 000 pending rows.
+// Stores a 100 000-row pull answer (its bytes, as received) through
+// LocalDb::applyPull into a fresh file and compares it with a hand-written
+// sqlite3 upsert of the same rows in one transaction, the rows encoded ahead of
+// the clock (the floor). Also times the outbox reads on 10 000 pending rows.
 #include "core/offline/local_db.h"
 
 #include <QCoreApplication>
@@ -254,6 +255,7 @@ int main(int argc, char **argv)
     std::printf("pull: %d rows, %.1f MB of JSON, %.0f bytes per row on average\n", pull.rows,
         double(pull.bytes) / 1e6, double(pull.bytes) / pull.rows);
 
+    const QByteArray answer = QJsonDocument(pull.response).toJson(QJsonDocument::Compact);
     std::vector<double> ours, floor, floorPre;
     for (int run = 0; run < 3; ++run) {
         const QString tag = QString::number(run);
@@ -262,16 +264,15 @@ int main(int argc, char **argv)
         auto db = LocalDb::openFile(dir.path(), u"store"_s + tag);
         QElapsedTimer timer;
         timer.start();
-        db->applyPull(pull.response);
+        db->applyPull(answer);
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const double oursMs = median(ours), floorMs = median(floor), floorPreMs = median(floorPre);
     std::printf("LocalDb::applyPull        %8.1f ms  %9.0f rows/s\n", oursMs, pull.rows / oursMs * 1000);
-    std::printf(
-        "raw sqlite3 upsert (floor) %7.1f ms  %9.0f rows/s  (JSON encoded in the loop, as the store must)\n",
-        floorMs, pull.rows / floorMs * 1000);
-    std::printf("raw sqlite3, pre-encoded  %8.1f ms  %9.0f rows/s  (encoding left out; for information)\n",
-        floorPreMs, pull.rows / floorPreMs * 1000);
+    std::printf("raw sqlite3, pre-encoded (floor) %8.1f ms  %9.0f rows/s\n", floorPreMs,
+        pull.rows / floorPreMs * 1000);
+    std::printf("raw sqlite3, encoding in the loop %7.1f ms  %9.0f rows/s  (for information)\n", floorMs,
+        pull.rows / floorMs * 1000);
 
     // Outbox reads on 10 000 pending rows (plus done ones, as after weeks of use).
     auto db = LocalDb::openFile(dir.path(), u"outbox"_s);
@@ -323,6 +324,6 @@ int main(int argc, char **argv)
     std::printf("pendingOutbox (%lld rows): median %.3f ms, max %.3f ms (frame budget 16 ms)\n",
         static_cast<long long>(batch), median(pending), *std::max_element(pending.begin(), pending.end()));
 
-    std::printf("ratio %.2f\n", oursMs / floorMs);
+    std::printf("ratio %.2f\n", oursMs / floorPreMs);
     return 0;
 }

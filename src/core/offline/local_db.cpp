@@ -1,5 +1,8 @@
 #include "core/offline/local_db.h"
 
+#include "core/offline/lecteur_json.h"
+#include "core/utils/logging.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
+
+#include <array>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -33,13 +40,15 @@ CREATE TABLE IF NOT EXISTS conflicts (id TEXT PRIMARY KEY, client_mutation_id TE
 CREATE TABLE IF NOT EXISTS lignes_facturation (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
 CREATE TABLE IF NOT EXISTS lignes_facturation_classes (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
 CREATE TABLE IF NOT EXISTS souscriptions_frais (id TEXT PRIMARY KEY, payload TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS suppressions_differees (entite TEXT NOT NULL, entite_id TEXT NOT NULL,
+  PRIMARY KEY (entite, entite_id));
 CREATE INDEX IF NOT EXISTS ix_outbox_status ON outbox(status);
 CREATE INDEX IF NOT EXISTS ix_inscriptions_eleve ON inscriptions(eleve_id);
 CREATE INDEX IF NOT EXISTS ix_paiements_insc ON paiements(inscription_id);
 CREATE INDEX IF NOT EXISTS ix_outbox_pending_order ON outbox(status, created_at);
 )sql";
 
-const QString kRecuLocalPrefix = u"REC-LOCAL-"_s;
+constexpr QByteArrayView kRecuLocalPrefix = "REC-LOCAL-";
 
 QString newUuid()
 {
@@ -117,44 +126,73 @@ public:
         , m_statement(db, sqlFor(m_kind, table))
     { }
 
-    void write(const QJsonObject &row)
+    // The keys that a row's columns copy, in this order: id, the table's own columns, updated_at,
+    // then numero_recu for payments (which sets the provisional flag).
+    std::span<const QByteArrayView> keys() const
     {
-        const QJsonValue id = row.value("id"_L1);
-        if (!id.isString())
-            throw LocalDbError(u"Enregistrement sans identifiant texte dans la table %1."_s.arg(m_table));
-        Statement &s = m_statement;
-        s.reset();
-        s.bindText(1, id.toString().toUtf8());
-        int next = 2;
+        static const QByteArrayView plain[] { "id", "updated_at" };
+        static const QByteArrayView inscriptions[] { "id", "updated_at", "eleve_id", "classe_id" };
+        static const QByteArrayView echeances[] { "id", "updated_at", "classe_id" };
+        static const QByteArrayView paiements[] { "id", "updated_at", "inscription_id", "numero_recu" };
+        static const QByteArrayView imputations[] { "id", "updated_at", "paiement_id" };
         switch (m_kind) {
         case Kind::Inscriptions:
-            s.bind(next++, textOrNull(row, "eleve_id"_L1));
-            s.bind(next++, textOrNull(row, "classe_id"_L1));
-            break;
+            return inscriptions;
         case Kind::Echeances:
-            s.bind(next++, textOrNull(row, "classe_id"_L1));
-            break;
+            return echeances;
         case Kind::Paiements:
-            s.bind(next++, textOrNull(row, "inscription_id"_L1));
-            break;
+            return paiements;
         case Kind::Imputations:
-            s.bind(next++, textOrNull(row, "paiement_id"_L1));
-            break;
+            return imputations;
         case Kind::Plain:
             break;
         }
-        s.bindText(next++, encode(row));
-        s.bind(next++, textOrNull(row, "updated_at"_L1));
-        if (m_kind == Kind::Paiements) {
-            const QJsonValue numero = row.value("numero_recu"_L1);
-            s.bind(
-                next++, qint64(numero.isString() && numero.toString().startsWith(kRecuLocalPrefix) ? 1 : 0));
+        return plain;
+    }
+
+    void write(const QJsonObject &row)
+    {
+        const auto k = keys();
+        std::array<std::optional<QByteArray>, 4> texts;
+        for (size_t i = 0; i < k.size(); ++i)
+            texts[i] = textOrNull(row, QLatin1StringView(k[i].data(), k[i].size()));
+        writeColumns(std::span(texts.data(), k.size()), encode(row));
+    }
+
+    // A row given as its own bytes and the texts of keys(), already read from them.
+    void writeRaw(std::span<const LecteurJson::Valeur> values, QByteArrayView payload)
+    {
+        std::array<std::optional<QByteArray>, 4> texts;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i].type == LecteurJson::Type::Texte)
+                texts[i] = QByteArray::fromRawData(values[i].texte.data(), values[i].texte.size());
         }
-        s.exec();
+        writeColumns(std::span(texts.data(), values.size()),
+            QByteArray::fromRawData(payload.data(), payload.size()));
     }
 
 private:
     enum class Kind { Plain, Inscriptions, Echeances, Paiements, Imputations };
+
+    void writeColumns(std::span<const std::optional<QByteArray>> texts, const QByteArray &payload)
+    {
+        if (!texts[0])
+            throw LocalDbError(u"Enregistrement sans identifiant texte dans la table %1."_s.arg(m_table));
+        Statement &s = m_statement;
+        s.reset();
+        s.bindText(1, *texts[0]);
+        int next = 2;
+        const size_t own = m_kind == Kind::Paiements ? 3 : texts.size();
+        for (size_t i = 2; i < own; ++i)
+            s.bind(next++, texts[i]);
+        s.bindText(next++, payload);
+        s.bind(next++, texts[1]);
+        if (m_kind == Kind::Paiements) {
+            const std::optional<QByteArray> &numero = texts[3];
+            s.bind(next++, qint64(numero && numero->startsWith(kRecuLocalPrefix) ? 1 : 0));
+        }
+        s.exec();
+    }
 
     static Kind kindOf(const QString &table)
     {
@@ -248,42 +286,42 @@ private:
     Transaction m_transaction;
 };
 
-// A pull array: missing or null counts as empty; any element must be an object.
-QList<QJsonObject> objectList(const QJsonObject &response, const QString &key)
-{
-    const QJsonValue value = response.value(key);
-    QList<QJsonObject> result;
-    if (!value.isArray())
-        return result;
-    const QJsonArray array = value.toArray();
-    result.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            throw LocalDbError(
-                u"Réponse de synchronisation invalide : « %1 » contient un élément qui n’est pas un objet."_s
-                    .arg(key));
-        result.append(element.toObject());
-    }
-    return result;
-}
-
 const char kConflictSql[]
     = "INSERT INTO conflicts (id, client_mutation_id, entity, reason, payload, resolved) "
       "VALUES (?, ?, ?, ?, ?, 0) ON CONFLICT(id) DO UPDATE SET reason = excluded.reason, "
       "payload = excluded.payload, resolved = 0";
 
-void writeConflict(Statement &insert, const QJsonObject &conflict)
+const std::array<QByteArrayView, 4> kConflictKeys { "id", "client_mutation_id", "entity", "reason" };
+
+// A conflict of a pull: the texts of kConflictKeys, then its own bytes as payload.
+void writeConflict(Statement &insert, std::span<const LecteurJson::Valeur> values, QByteArrayView payload)
 {
-    const QJsonValue id = conflict.value("id"_L1);
-    if (!id.isString())
+    if (values[0].type != LecteurJson::Type::Texte)
         throw LocalDbError(u"Conflit sans identifiant texte."_s);
     insert.reset();
-    insert.bindText(1, id.toString().toUtf8());
-    insert.bind(2, textOrNull(conflict, "client_mutation_id"_L1));
-    insert.bind(3, textOrNull(conflict, "entity"_L1));
-    insert.bind(4, textOrNull(conflict, "reason"_L1));
-    insert.bindText(5, encode(conflict));
+    for (int i = 0; i < 4; ++i) {
+        const LecteurJson::Valeur &v = values[size_t(i)];
+        insert.bind(i + 1,
+            v.type == LecteurJson::Type::Texte
+                ? std::optional(QByteArray::fromRawData(v.texte.data(), v.texte.size()))
+                : std::nullopt);
+    }
+    insert.bindText(5, QByteArray::fromRawData(payload.data(), payload.size()));
     insert.exec();
+}
+
+void writeConflict(Statement &insert, const QJsonObject &conflict)
+{
+    std::array<LecteurJson::Valeur, 4> values;
+    std::array<QByteArray, 4> texts;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QJsonValue v = conflict.value(QLatin1StringView(kConflictKeys[i].data(), kConflictKeys[i].size()));
+        if (v.isString()) {
+            texts[i] = v.toString().toUtf8();
+            values[i] = { LecteurJson::Type::Texte, texts[i], 0 };
+        }
+    }
+    writeConflict(insert, values, encode(conflict));
 }
 
 } // namespace
@@ -594,31 +632,151 @@ void LocalDb::resolveConflictLocal(const QString &conflictId)
 
 // ---- pull ----
 
-void LocalDb::applyPull(const QJsonObject &response)
+namespace {
+
+// Reads one array of a pull answer, element by element. A part that is absent, null or not an array
+// counts as empty.
+void readPullArray(LecteurJson &reader, QByteArrayView part, QLatin1StringView key,
+    std::span<const QByteArrayView> keys, const LecteurJson::Element &element)
 {
+    if (!part.startsWith('['))
+        return;
+    switch (reader.lireTableau(part, keys, element)) {
+    case LecteurJson::Erreur::Aucune:
+        return;
+    case LecteurJson::Erreur::PasUnObjet:
+        throw LocalDbError(
+            u"Réponse de synchronisation invalide : « %1 » contient un élément qui n’est pas un objet."_s.arg(
+                key));
+    case LecteurJson::Erreur::Illisible:
+        break;
+    }
+    throw LocalDbError(u"Réponse de synchronisation illisible : « %1 »."_s.arg(key));
+}
+
+} // namespace
+
+void LocalDb::applyPull(QByteArrayView response)
+{
+    // The ten payload tables in their fixed order, then the conflicts, the deletions and the cursor.
+    static const std::array<QByteArrayView, 13> keys = [] {
+        std::array<QByteArrayView, 13> k;
+        static QList<QByteArray> names;
+        for (const QString &table : payloadTables())
+            names.append(table.toLatin1());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            k[size_t(i)] = names[i];
+        k[10] = "conflicts";
+        k[11] = "suppressions";
+        k[12] = "cursor";
+        return k;
+    }();
+    LecteurJson reader;
+    std::array<LecteurJson::Valeur, 13> top;
+    std::array<QByteArrayView, 13> parts;
+    if (!reader.decouper(response, keys, top, parts))
+        throw LocalDbError(u"Réponse de synchronisation illisible."_s);
+    const std::optional<QString> cursor = top[12].type == LecteurJson::Type::Texte
+        ? std::optional(QString::fromUtf8(top[12].texte))
+        : std::nullopt;
+
     Batch batch(m_db);
     try {
-        for (const QString &table : payloadTables()) {
-            const QList<QJsonObject> rows = objectList(response, table);
-            if (rows.isEmpty())
+        for (size_t t = 0; t < 10; ++t) {
+            const QString &table = payloadTables()[qsizetype(t)];
+            if (!parts[t].startsWith('['))
                 continue;
             UpsertWriter writer(m_db, table);
-            for (const QJsonObject &row : rows)
-                writer.write(row);
+            // Each record is stored as the bytes the server sent.
+            readPullArray(reader, parts[t], QLatin1StringView(keys[t].data(), keys[t].size()), writer.keys(),
+                [&](std::span<const LecteurJson::Valeur> values, QByteArrayView raw, bool duplicate) {
+                    if (duplicate)
+                        writer.write(decodeObject(raw.toByteArray(), table));
+                    else
+                        writer.writeRaw(values, raw);
+                });
         }
-        const QList<QJsonObject> conflicts = objectList(response, u"conflicts"_s);
-        if (!conflicts.isEmpty()) {
+        if (parts[10].startsWith('[')) {
             Statement insert(m_db, kConflictSql);
-            for (const QJsonObject &conflict : conflicts)
-                writeConflict(insert, conflict);
+            readPullArray(reader, parts[10], "conflicts"_L1, kConflictKeys,
+                [&](std::span<const LecteurJson::Valeur> values, QByteArrayView raw, bool duplicate) {
+                    if (duplicate)
+                        writeConflict(insert, decodeObject(raw.toByteArray(), u"conflicts"_s));
+                    else
+                        writeConflict(insert, values, raw);
+                });
         }
-        const QJsonValue cursor = response.value("cursor"_L1);
-        if (!cursor.isString())
+        QList<std::pair<QString, QString>> deletions;
+        static const std::array<QByteArrayView, 2> deletionKeys { "entity", "id" };
+        readPullArray(reader, parts[11], "suppressions"_L1, deletionKeys,
+            [&](std::span<const LecteurJson::Valeur> values, QByteArrayView raw, bool duplicate) {
+                QString texts[2];
+                if (duplicate) {
+                    const QJsonObject o = decodeObject(raw.toByteArray(), u"suppressions"_s);
+                    texts[0] = o.value("entity"_L1).toString();
+                    texts[1] = o.value("id"_L1).toString();
+                } else {
+                    for (size_t i = 0; i < 2; ++i)
+                        if (values[i].type == LecteurJson::Type::Texte)
+                            texts[i] = QString::fromUtf8(values[i].texte);
+                }
+                if (texts[0].isEmpty() || texts[1].isEmpty())
+                    throw LocalDbError(u"Réponse de synchronisation invalide : suppression sans entité ou "
+                                       u"identifiant."_s);
+                deletions.append({ texts[0], texts[1] });
+            });
+        applyDeletions(deletions);
+        if (!cursor)
             throw LocalDbError(u"Réponse de synchronisation invalide : curseur manquant."_s);
-        setMeta(u"sync_cursor"_s, cursor.toString());
+        setMeta(u"sync_cursor"_s, *cursor);
     } catch (...) {
         batch.keepWrittenRows();
         throw;
     }
     batch.commit();
+}
+
+// A record deleted on the server waits while a pending outbox mutation names it (as its client
+// entity id, or as "id" or "client_inscription_id" of its payload): that change is pushed first and
+// answered by the server. The deletion is kept in suppressions_differees and applied by the first
+// pull after no pending mutation names the record any more (the server sends it only once).
+void LocalDb::applyDeletions(const QList<std::pair<QString, QString>> &received)
+{
+    QList<std::pair<QString, QString>> deletions;
+    {
+        Statement s(m_db, "SELECT entite, entite_id FROM suppressions_differees");
+        while (s.step())
+            deletions.append({ s.columnText(0), s.columnText(1) });
+    }
+    deletions += received;
+    if (deletions.isEmpty())
+        return;
+
+    QSet<QString> named;
+    {
+        Statement s(m_db,
+            "SELECT client_entity_id, json_extract(payload, '$.id'), "
+            "json_extract(payload, '$.client_inscription_id') FROM outbox WHERE status = 'pending'");
+        while (s.step()) {
+            for (int c = 0; c < 3; ++c)
+                if (!s.isNull(c))
+                    named.insert(s.columnText(c));
+        }
+    }
+    Statement defer(m_db, "INSERT OR IGNORE INTO suppressions_differees (entite, entite_id) VALUES (?, ?)");
+    Statement done(m_db, "DELETE FROM suppressions_differees WHERE entite = ? AND entite_id = ?");
+    for (const auto &[table, id] : deletions) {
+        if (!isPayloadTable(table)) {
+            qCDebug(lcDb) << "deletion of an unknown entity ignored:" << table;
+            continue;
+        }
+        const bool waits = named.contains(id);
+        if (!waits)
+            deleteRow(table, id);
+        Statement &s = waits ? defer : done;
+        s.reset();
+        s.bindText(1, table.toUtf8());
+        s.bindText(2, id.toUtf8());
+        s.exec();
+    }
 }

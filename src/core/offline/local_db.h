@@ -100,15 +100,19 @@ public:
     QList<QJsonObject> openConflicts();
     void resolveConflictLocal(const QString &conflictId);
 
-    // Stores a whole pull answer: the ten payload arrays in their fixed order,
-    // the conflicts, then the text "cursor" as "sync_cursor". A missing or null
-    // array counts as empty. The cursor moves only when everything before it
-    // was stored; on a failure the rows written before it stay written.
-    void applyPull(const QJsonObject &response);
+    // Stores a whole pull answer, given as the bytes received: the ten payload
+    // arrays in their fixed order (each record stored as its own bytes), the
+    // conflicts, the deletions ("suppressions": [{entity, id}]), then the text
+    // "cursor" as "sync_cursor". A missing or null array counts as empty. The
+    // cursor moves only when everything before it was stored; on a failure the
+    // rows written before it stay written.
+    void applyPull(QByteArrayView response);
 
 private:
     LocalDb(QString etablissementId, QString path);
 
+    // The deletions of a pull (table, id) and those deferred by earlier pulls.
+    void applyDeletions(const QList<std::pair<QString, QString>> &received);
     void insertOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
         const std::optional<QString> &clientEntityId);
 

@@ -45,6 +45,13 @@ QueryParams pullQuery(const QString &deviceId, const QString &since)
     return QueryParams { { u"device_id"_s, deviceId }, { u"since"_s, since } };
 }
 
+RequestOptions pullOptions()
+{
+    RequestOptions options;
+    options.asBytes = true;
+    return options;
+}
+
 QJsonObject resolutionBody(const QString &resolution)
 {
     return QJsonObject { { u"resolution"_s, resolution } };
@@ -237,12 +244,12 @@ QCoro::Task<void> SyncEngine::_pull(std::shared_ptr<LocalDb> db)
 {
     const QString deviceId = co_await db->deviceId();
     const QString since = db->getMeta(u"sync_cursor"_s).value_or(u"0"_s);
-    const ApiResponse response = co_await m_client.get(u"/sync/pull"_s, pullQuery(deviceId, since));
-    if (!response.body.isObject())
-        throw SyncResponseError(u"Réponse de synchronisation invalide : objet attendu."_s);
-    // The ten arrays in their order, the conflicts, then the cursor, which moves only when
-    // everything before it was stored.
-    db->applyPull(response.body.object());
+    // The answer's bytes go to the store as they are: each record is kept as the server wrote it.
+    const ApiResponse response
+        = co_await m_client.get(u"/sync/pull"_s, pullQuery(deviceId, since), pullOptions());
+    // The ten arrays in their order, the conflicts, the deletions, then the cursor, which moves only
+    // when everything before it was stored.
+    db->applyPull(response.body.bytes());
 }
 
 QCoro::Task<void> SyncEngine::resolveConflict(QString conflictId, QString resolution)

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,17 @@ QJsonObject row(const QString &id, QJsonObject extra = {})
     if (!extra.contains("updated_at"_L1))
         extra.insert("updated_at"_L1, u"2026-01-01T00:00:00Z"_s);
     return extra;
+}
+
+// A pull answer as the server sends it.
+QByteArray bytes(const QJsonObject &answer)
+{
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject deletion(const QString &entity, const QString &id)
+{
+    return { { "entity"_L1, entity }, { "id"_L1, id } };
 }
 
 // Direct look at the file, beside the store's own connection.
@@ -356,7 +368,7 @@ private slots:
             { "conflicts"_L1, QJsonArray { QJsonObject { { "id"_L1, u"k1"_s } } } },
             { "cursor"_L1, u"c-10"_s },
         };
-        m_db->applyPull(pull);
+        m_db->applyPull(bytes(pull));
         QCOMPARE(m_db->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c-10"_s));
         QCOMPARE(m_db->listPayloads(u"paiements"_s).size(), 1);
         QCOMPARE(m_db->openConflicts().size(), 1);
@@ -365,7 +377,7 @@ private slots:
         QJsonObject noCursor = pull;
         noCursor.remove("cursor"_L1);
         noCursor.insert("eleves"_L1, QJsonArray { row(u"e1"_s) });
-        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull(noCursor));
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull(bytes(noCursor)));
         QVERIFY(m_db->getPayload(u"eleves"_s, u"e1"_s).has_value());
         QCOMPARE(m_db->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c-10"_s));
 
@@ -376,15 +388,106 @@ private slots:
             { "imputations"_L1, QJsonArray { row(u"m1"_s) } },
             { "cursor"_L1, u"c-11"_s },
         };
-        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull(badRow));
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull(bytes(badRow)));
         QVERIFY(m_db->getPayload(u"annees"_s, u"a1"_s).has_value());
         QVERIFY(m_db->getPayload(u"eleves"_s, u"e2"_s).has_value());
         QVERIFY(!m_db->getPayload(u"imputations"_s, u"m1"_s).has_value());
         QCOMPARE(m_db->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c-10"_s));
 
         const QJsonObject notObject { { "classes"_L1, QJsonArray { 1 } }, { "cursor"_L1, u"c-12"_s } };
-        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull(notObject));
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull(bytes(notObject)));
         QCOMPARE(m_db->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c-10"_s));
+    }
+
+    // Records are stored as the bytes received; the columns come from the keys that QJsonDocument
+    // would read, even where a key appears twice.
+    void pullKeepsEachRecordsOwnBytes()
+    {
+        const QByteArray eleve = R"({"id":"e1","nom":"Traor\u00e9", "notes":[1, 2.5,{"x":null}]})"_ba;
+        const QByteArray paiement
+            = R"({"id":"p1","inscription_id":"i1","numero_recu":"REC-LOCAL-1","inscription_id":"i2"})"_ba;
+        const QByteArray answer = "{ \"eleves\": [ "_ba + eleve + " ],\n \"paiements\": ["_ba + paiement
+            + "], \"cursor\": \"c-1\" }"_ba;
+        m_db->applyPull(answer);
+        QList<QByteArray> stored;
+        m_db->forEachPayloadBytes(u"eleves"_s, [&](QByteArrayView b) { stored << b.toByteArray(); });
+        QCOMPARE(stored, QList<QByteArray> { eleve });
+        QCOMPARE(m_db->getPayload(u"eleves"_s, u"e1"_s)->value("nom"_L1).toString(), u"Traoré"_s);
+
+        const QString kept = QJsonDocument::fromJson(paiement).object().value("inscription_id"_L1).toString();
+        QCOMPARE(m_db->listPayloads(u"paiements"_s, u"inscription_id = ?"_s, { kept }).size(), 1);
+        QCOMPARE(m_db->listPayloads(u"paiements"_s, u"provisoire = 1"_s).size(), 1);
+
+        // A malformed record anywhere stops the pull as a record without id does.
+        QVERIFY_THROWS_EXCEPTION(LocalDbError,
+            m_db->applyPull(R"({"annees":[{"id":"a1"}],"classes":[{"id":"c1","capacite":01}],"cursor":"c-2"})"));
+        QVERIFY(m_db->getPayload(u"annees"_s, u"a1"_s).has_value());
+        QVERIFY(!m_db->getPayload(u"classes"_s, u"c1"_s).has_value());
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull("{\"cursor\":\"c-3\""));
+        QVERIFY_THROWS_EXCEPTION(LocalDbError, m_db->applyPull("[]"));
+        QCOMPARE(m_db->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c-1"_s));
+    }
+
+    void pullAppliesDeletions()
+    {
+        m_db->upsertRows(u"eleves"_s, { row(u"e1"_s), row(u"e2"_s) });
+        m_db->upsertRows(u"inscriptions"_s, { row(u"i1"_s, { { "eleve_id"_L1, u"e1"_s } }) });
+        m_db->applyPull(bytes({
+            { "eleves"_L1, QJsonArray { row(u"e3"_s) } },
+            { "suppressions"_L1,
+                QJsonArray { deletion(u"inscriptions"_s, u"i1"_s), deletion(u"eleves"_s, u"e1"_s),
+                    deletion(u"inconnue"_s, u"e2"_s), deletion(u"eleves"_s, u"jamais-vu"_s) } },
+            { "cursor"_L1, u"c-5"_s },
+        }));
+        QVERIFY(!m_db->getPayload(u"eleves"_s, u"e1"_s));
+        QVERIFY(!m_db->getPayload(u"inscriptions"_s, u"i1"_s));
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e2"_s));
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e3"_s));
+        QCOMPARE(m_db->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c-5"_s));
+
+        QVERIFY_THROWS_EXCEPTION(LocalDbError,
+            m_db->applyPull(bytes({ { "suppressions"_L1, QJsonArray { QJsonObject { { "id"_L1, u"e2"_s } } } },
+                { "cursor"_L1, u"c-6"_s } })));
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e2"_s));
+    }
+
+    // A record that a pending mutation names stays until the server has answered that mutation; the
+    // deletion, sent once, is applied by the first pull after the answer.
+    void deletionWaitsForPendingMutation()
+    {
+        m_db->upsertRows(u"eleves"_s, { row(u"e1"_s), row(u"e2"_s), row(u"e3"_s) });
+        m_db->upsertRows(u"inscriptions"_s, { row(u"i3"_s) });
+        m_db->enqueueOutbox(u"eleve"_s, u"update"_s, QJsonObject { { "id"_L1, u"e1"_s } });
+        m_db->enqueueOutbox(u"paiement"_s, u"create"_s, QJsonObject {}, u"e2"_s);
+        m_db->enqueueOutbox(u"eleve"_s, u"create"_s, QJsonObject { { "client_inscription_id"_L1, u"i3"_s } });
+        const auto rows = m_db->pendingOutbox();
+
+        const auto pull = [&](const QJsonArray &deletions) {
+            m_db->applyPull(bytes({ { "suppressions"_L1, deletions }, { "cursor"_L1, u"c"_s } }));
+        };
+        pull({ deletion(u"eleves"_s, u"e1"_s), deletion(u"eleves"_s, u"e2"_s),
+            deletion(u"inscriptions"_s, u"i3"_s) });
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e1"_s));
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e2"_s));
+        QVERIFY(m_db->getPayload(u"inscriptions"_s, u"i3"_s));
+
+        // Still pending after a push that got no answer for it: still kept.
+        m_db->markOutbox(rows[0].value("id"_L1).toString(), u"pending"_s, u"erreur réseau"_s);
+        pull({});
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e1"_s));
+
+        m_db->markOutbox(rows[0].value("id"_L1).toString(), u"done"_s, std::nullopt);
+        m_db->markOutbox(rows[1].value("id"_L1).toString(), u"conflict"_s, u"refusé"_s);
+        pull({});
+        QVERIFY(!m_db->getPayload(u"eleves"_s, u"e1"_s));
+        QVERIFY(!m_db->getPayload(u"eleves"_s, u"e2"_s));
+        QVERIFY(m_db->getPayload(u"inscriptions"_s, u"i3"_s));
+        QVERIFY(m_db->getPayload(u"eleves"_s, u"e3"_s));
+
+        m_db->markOutbox(rows[2].value("id"_L1).toString(), u"done"_s, std::nullopt);
+        pull({});
+        QVERIFY(!m_db->getPayload(u"inscriptions"_s, u"i3"_s));
+        QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM suppressions_differees"), 0);
     }
 
     void fileNames_data()

@@ -4,7 +4,7 @@
 #include "core/network/api_error.h"
 #include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "core/offline/champs_json.h"
+#include "core/offline/lecteur_json.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 
@@ -111,10 +111,11 @@ SommesParInscription sommesPayees(LocalDb &db)
 {
     static const std::array<QByteArrayView, 3> cles { "inscription_id", "statut", "montant" };
     SommesParInscription sommes;
-    std::array<ChampsJson::Valeur, 3> v;
+    LecteurJson lecteur;
+    std::array<LecteurJson::Valeur, 3> v;
     db.forEachPayloadBytes(tablePaiements, [&](QByteArrayView bytes) {
-        using ChampsJson::Type;
-        if (ChampsJson::lire(bytes, cles, v) && v[2].type != Type::Autre) {
+        using Type = LecteurJson::Type;
+        if (lecteur.lire(bytes, cles, v) && v[2].type != Type::Autre) {
             if (v[0].type == Type::Texte && v[1].type == Type::Texte && v[1].texte == "VALIDE")
                 sommes.pour(v[0].texte).valeur += v[2].type == Type::Entier ? v[2].entier : 0;
             return;
