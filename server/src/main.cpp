@@ -8,6 +8,7 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+using namespace velaro::server;
 
 int main(int argc, char *argv[])
 {

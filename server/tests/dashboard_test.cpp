@@ -6,6 +6,7 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+using namespace velaro::server;
 using namespace harness;
 
 // The synthesis of the demo school, checked against what the student list says.

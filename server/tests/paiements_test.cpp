@@ -1,12 +1,13 @@
 #include "server_harness.h"
 
 #include "auth/crypto.h"
-#include "store/database.h"
 #include "documents/recu.h"
+#include "store/database.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+using namespace velaro::server;
 using namespace harness;
 
 // Payments against a class of their own in the demo school, whose fee scale is, in

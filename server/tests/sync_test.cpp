@@ -65,9 +65,9 @@ private:
     QJsonObject nouvelEleve(const QString &nom, const QString &inscriptionId)
     {
         return QJsonObject { { u"nom"_s, nom }, { u"prenom"_s, u"Awa"_s }, { u"classe_id"_s, m_classeId },
-            { u"parent_nom"_s, QString(u"Parent "_s + nom) }, { u"parent_telephone"_s, u"+225 05 44 33 22 11"_s },
-            { u"parent_lien"_s, QJsonValue::Null }, { u"sexe"_s, u"F"_s },
-            { u"date_naissance"_s, QJsonValue::Null }, { u"forcer_capacite"_s, false },
+            { u"parent_nom"_s, QString(u"Parent "_s + nom) },
+            { u"parent_telephone"_s, u"+225 05 44 33 22 11"_s }, { u"parent_lien"_s, QJsonValue::Null },
+            { u"sexe"_s, u"F"_s }, { u"date_naissance"_s, QJsonValue::Null }, { u"forcer_capacite"_s, false },
             { u"client_inscription_id"_s, inscriptionId } };
     }
 

@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 namespace {
 
 qint64 nowMs(const Services &s)
@@ -381,3 +383,5 @@ void registerAuthRoutes(Router &router)
     router.post(u"/auth/select-etablissement"_s, selectEtablissement, Acces::Connecte);
     router.post(u"/auth/changer-mot-de-passe"_s, changerMotDePasse, Acces::Connecte);
 }
+
+} // namespace velaro::server

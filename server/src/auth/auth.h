@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+namespace velaro::server {
+
 class Router;
 
 // Checks the bearer access token of a request; 401 NON_AUTHENTIFIE when it is missing,
@@ -17,3 +19,5 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
 QJsonArray etablissementsHub(Database &db, const QString &utilisateurId);
 
 void registerAuthRoutes(Router &router);
+
+} // namespace velaro::server

@@ -1,8 +1,8 @@
 #include "auth/bootstrap.h"
 
-#include "store/changes.h"
-#include "http/context.h"
 #include "auth/crypto.h"
+#include "http/context.h"
+#include "store/changes.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 static void refuser(const QString &message)
 {
@@ -55,3 +57,5 @@ void creerPremierAdministrateur(
         { user, etab, at });
     tx.commit();
 }
+
+} // namespace velaro::server

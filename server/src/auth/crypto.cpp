@@ -10,6 +10,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 namespace crypto {
 
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
@@ -77,3 +79,5 @@ bool verifyPassword(const QString &password, const QString &stored)
 }
 
 } // namespace crypto
+
+} // namespace velaro::server

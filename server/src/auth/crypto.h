@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velaro::server {
+
 namespace crypto {
 
 constexpr int kPbkdf2Iterations = 120000;
@@ -20,3 +22,5 @@ QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);
 
 } // namespace crypto
+
+} // namespace velaro::server

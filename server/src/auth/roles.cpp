@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 QString roleWire(Role role)
 {
     switch (role) {
@@ -32,3 +34,5 @@ std::optional<Role> roleFromWire(const QString &wire)
     }
     return std::nullopt;
 }
+
+} // namespace velaro::server

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <optional>
 
+namespace velaro::server {
+
 enum class Role { SuperAdmin, Admin, Gerant, Secretaire, DirecteurEtudes, Surveillant, Enseignant };
 
 QString roleWire(Role role);
@@ -26,3 +28,5 @@ inline constexpr std::initializer_list<Role> lectureAnnees = { Role::Admin, Role
 inline constexpr std::initializer_list<Role> ecritureAnnees = { Role::Admin, Role::Gerant };
 inline constexpr std::initializer_list<Role> paiements = { Role::Admin, Role::Gerant, Role::Secretaire };
 } // namespace droits
+
+} // namespace velaro::server

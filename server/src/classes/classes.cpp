@@ -1,12 +1,14 @@
 #include "classes/classes.h"
 
-#include "store/changes.h"
 #include "http/router.h"
 #include "paiements/situation.h"
+#include "store/changes.h"
 
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 qint64 effectifClasse(Database &db, const QString &classeId)
 {
@@ -258,3 +260,5 @@ void registerClassesRoutes(Router &router)
     router.patch(u"/classes/{id}"_s, modifier);
     router.del(u"/classes/{id}"_s, supprimer);
 }
+
+} // namespace velaro::server

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 class RequestContext;
 class Router;
@@ -29,3 +31,5 @@ QJsonObject modifierClasse(RequestContext &ctx, const QString &classeId, const Q
     const QJsonObject &auditEnPlus = {});
 
 void registerClassesRoutes(Router &router);
+
+} // namespace velaro::server

@@ -1,7 +1,7 @@
 #include "dashboard/dashboard.h"
 
-#include "facturation/annees.h"
 #include "documents/recu.h"
+#include "facturation/annees.h"
 #include "http/router.h"
 #include "paiements/situation.h"
 
@@ -10,6 +10,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 bool routeOuvertePour(Role role, const QString &chemin)
 {
@@ -281,3 +283,5 @@ void registerDashboardRoutes(Router &router)
 {
     router.get(u"/dashboard/synthese"_s, synthese);
 }
+
+} // namespace velaro::server

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace velaro::server {
+
 class Router;
 
 // Whether a role may open a route of the client (the client's access table by path prefix):
@@ -12,3 +14,5 @@ bool routeOuvertePour(Role role, const QString &chemin);
 
 // GET /dashboard/synthese.
 void registerDashboardRoutes(Router &router);
+
+} // namespace velaro::server

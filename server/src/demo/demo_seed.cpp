@@ -1,14 +1,16 @@
 #include "demo/demo_seed.h"
 
-#include "store/changes.h"
-#include "http/context.h"
 #include "auth/crypto.h"
-#include "store/database.h"
 #include "eleves/eleves.h"
+#include "http/context.h"
+#include "store/changes.h"
+#include "store/database.h"
 
 #include <QDate>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 QString demoPassword()
 {
@@ -260,3 +262,5 @@ void seedDemo(Services &services, const QString &password)
     seedDemoPayments(services, second);
     tx.commit();
 }
+
+} // namespace velaro::server

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velaro::server {
+
 class Database;
 struct Services;
 
@@ -25,3 +27,5 @@ struct DemoEtablissement {
 // the demo's transaction; called once, right after the students were created.
 // Implemented in paiements_demo.cpp.
 void seedDemoPayments(Services &services, const DemoEtablissement &etablissement);
+
+} // namespace velaro::server

@@ -1,16 +1,18 @@
 #include "demo/demo_seed.h"
 
-#include "store/changes.h"
 #include "http/context.h"
-#include "store/database.h"
 #include "paiements/paiements.h"
 #include "paiements/situation.h"
+#include "store/changes.h"
+#include "store/database.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -170,3 +172,5 @@ void seedDemoPayments(Services &services, const DemoEtablissement &etablissement
         enregistrerPaiement(db, etablissement.etablissementId, n, maintenant);
     }
 }
+
+} // namespace velaro::server

@@ -1,7 +1,7 @@
 #include "documents/recu.h"
 
-#include "store/database.h"
 #include "http/http.h"
+#include "store/database.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -14,6 +14,8 @@
 #include <mutex>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -386,3 +388,5 @@ QByteArray recuPdf(Database &db, const QString &paiementId)
     }
     return buffer.data();
 }
+
+} // namespace velaro::server

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 
 // The amount in French words ("deux millions cinq cent mille"; "zéro"; "moins cent").
@@ -16,3 +18,5 @@ QString formatMontant(qint64 montant, const QString &devise);
 // words, mode, allocations, cashier; a cancelled payment is marked as such.
 // Needs a QGuiApplication (fonts and painting).
 QByteArray recuPdf(Database &db, const QString &paiementId);
+
+} // namespace velaro::server

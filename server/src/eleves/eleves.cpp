@@ -1,9 +1,9 @@
 #include "eleves/eleves.h"
 
-#include "store/changes.h"
 #include "classes/classes.h"
 #include "http/router.h"
 #include "paiements/situation.h"
+#include "store/changes.h"
 
 #include <QHash>
 #include <QUuid>
@@ -11,6 +11,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -253,7 +255,8 @@ Response supprimer(RequestContext &ctx)
     enregistrerSuppression(ctx, u"eleves"_s, id);
     journaliser(ctx, u"ELEVE_SUPPRIME"_s, u"eleve"_s, id,
         { { u"matricule"_s, avant.value(u"matricule"_s) },
-            { u"nom"_s, QString(avant.value(u"prenom"_s).toString() + u' ' + avant.value(u"nom"_s).toString()) } });
+            { u"nom"_s,
+                QString(avant.value(u"prenom"_s).toString() + u' ' + avant.value(u"nom"_s).toString()) } });
     return Response::noContent();
 }
 
@@ -522,3 +525,5 @@ void registerElevesRoutes(Router &router)
     router.del(u"/eleves/{id}"_s, supprimer);
     router.post(u"/eleves/{id}/sortir-annee"_s, sortirAnnee);
 }
+
+} // namespace velaro::server

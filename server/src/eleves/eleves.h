@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velaro::server {
+
 class Database;
 class RequestContext;
 class Router;
@@ -47,3 +49,5 @@ QString creerEleve(RequestContext &ctx, const NouvelEleve &e);
 QJsonObject modifierEleve(RequestContext &ctx, const QString &eleveId, const QJsonObject &body);
 
 void registerElevesRoutes(Router &router);
+
+} // namespace velaro::server

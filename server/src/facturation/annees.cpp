@@ -1,9 +1,11 @@
 #include "facturation/annees.h"
 
-#include "store/changes.h"
 #include "http/router.h"
+#include "store/changes.h"
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -135,3 +137,5 @@ void registerAnneesRoutes(Router &router)
     router.patch(u"/annees/{id}"_s, modifier);
     router.post(u"/annees/{id}/activer"_s, activer);
 }
+
+} // namespace velaro::server

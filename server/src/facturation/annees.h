@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 class Router;
 
@@ -10,3 +12,5 @@ class Router;
 QJsonObject anneeJson(Database &db, const QString &anneeId);
 
 void registerAnneesRoutes(Router &router);
+
+} // namespace velaro::server

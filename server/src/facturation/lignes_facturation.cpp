@@ -1,13 +1,15 @@
 #include "facturation/lignes_facturation.h"
 
-#include "store/changes.h"
 #include "classes/classes.h"
 #include "http/router.h"
+#include "store/changes.h"
 
 #include <QHash>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -526,3 +528,5 @@ void registerLignesFacturationRoutes(Router &router)
     router.get(u"/lignes-facturation/{id}/echeances"_s, listerEcheances);
     router.put(u"/lignes-facturation/{id}/echeances"_s, definirEcheances);
 }
+
+} // namespace velaro::server

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 class RequestContext;
 class Router;
@@ -29,3 +31,5 @@ QJsonArray remplacerEcheances(
 QString ligneBaremeId(RequestContext &ctx, const QString &anneeId, const QString &type);
 
 void registerLignesFacturationRoutes(Router &router);
+
+} // namespace velaro::server

@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 QString Services::horodatage() const
 {
     return maintenant().toString(Qt::ISODateWithMs);
@@ -35,3 +37,5 @@ QString nouvelId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
+
+} // namespace velaro::server

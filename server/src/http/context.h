@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/database.h"
-#include "http/http.h"
 #include "auth/roles.h"
+#include "http/http.h"
+#include "store/database.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +11,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+
+namespace velaro::server {
 
 struct ServerConfig {
     int accessTtlSeconds = 15 * 60;
@@ -69,3 +71,5 @@ public:
 };
 
 QString nouvelId(); // UUID v4, lower case, without braces
+
+} // namespace velaro::server

@@ -6,6 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 ApiException::ApiException(int status, QString code, QString message, QJsonObject details)
     : m_status(status)
     , m_code(std::move(code))
@@ -191,3 +193,5 @@ void BodyReader::verifier(const QString &message) const
         throw ApiException::validation(msg, QJsonObject { { u"champs"_s, m_errors } });
     }
 }
+
+} // namespace velaro::server

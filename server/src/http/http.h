@@ -14,6 +14,8 @@
 #include <exception>
 #include <optional>
 
+namespace velaro::server {
+
 enum class HttpMethod { Get, Post, Put, Patch, Delete, Other };
 
 // A refusal: becomes {"code","message","details","request_id"} with the given status.
@@ -100,3 +102,5 @@ private:
     QJsonObject m_body;
     QJsonObject m_errors;
 };
+
+} // namespace velaro::server

@@ -6,6 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 void Router::add(HttpMethod method, const QString &pattern, Acces acces, Handler handler)
 {
     m_routes.append(Route { method, pattern.split(u'/', Qt::SkipEmptyParts), acces, std::move(handler) });
@@ -94,3 +96,5 @@ Response Router::dispatch(Services &services, Request &request) const
             ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
     }
 }
+
+} // namespace velaro::server

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace velaro::server {
+
 // Who may call a route:
 //  Public         no token needed;
 //  Connecte       a valid access token (any user, scoped or not);
@@ -60,3 +62,5 @@ private:
 
     QList<Route> m_routes;
 };
+
+} // namespace velaro::server

@@ -1,12 +1,12 @@
 #include "http/server.h"
 
-#include "facturation/annees.h"
 #include "auth/auth.h"
 #include "auth/bootstrap.h"
 #include "classes/classes.h"
 #include "dashboard/dashboard.h"
 #include "demo/demo_seed.h"
 #include "eleves/eleves.h"
+#include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
 #include "paiements/paiements.h"
 #include "recherche/recherche.h"
@@ -20,6 +20,8 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 static Response health(RequestContext &)
 {
@@ -140,3 +142,5 @@ quint16 VelaroServer::start()
                                      .toStdString());
     return port;
 }
+
+} // namespace velaro::server

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "http/context.h"
-#include "store/database.h"
 #include "http/router.h"
+#include "store/database.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QString>
 
 #include <memory>
+
+namespace velaro::server {
 
 struct ServerOptions {
     quint16 port = 8080;
@@ -54,3 +56,5 @@ private:
     Router m_router;
     std::unique_ptr<VelaroHttpServer> m_http;
 };
+
+} // namespace velaro::server

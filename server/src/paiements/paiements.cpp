@@ -1,15 +1,17 @@
 #include "paiements/paiements.h"
 
-#include "store/changes.h"
-#include "http/context.h"
-#include "store/database.h"
 #include "documents/recu.h"
+#include "http/context.h"
 #include "http/router.h"
 #include "paiements/situation.h"
+#include "store/changes.h"
+#include "store/database.h"
 
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -390,3 +392,5 @@ void registerPaiementsRoutes(Router &router)
     router.get(u"/paiements/{id}/recu"_s, recu);
     router.get(u"/inscriptions/{id}/paiements"_s, historique);
 }
+
+} // namespace velaro::server

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velaro::server {
+
 class Database;
 class RequestContext;
 class Router;
@@ -94,3 +96,5 @@ QJsonObject paiementResultJson(Database &db, const PaiementEnregistre &p);
 QString instantPaiement(const Services &services);
 
 void registerPaiementsRoutes(Router &router);
+
+} // namespace velaro::server

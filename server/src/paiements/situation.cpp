@@ -6,6 +6,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 QString EcheanceDue::etat(const QDate &aujourdhui) const
 {
     if (reste() <= 0)
@@ -128,3 +130,5 @@ QJsonArray lignesSituationJson(const Situation &s)
     }
     return out;
 }
+
+} // namespace velaro::server

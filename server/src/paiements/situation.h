@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 
 // One instalment that an enrolment owes, with what its valid payments allocated to it.
@@ -48,3 +50,5 @@ Situation situationInscription(Database &db, const QString &inscriptionId, const
 // "echeancier" entries and "lignes" entries of a student's detail.
 QJsonArray echeancierJson(const Situation &s, const QDate &aujourdhui);
 QJsonArray lignesSituationJson(const Situation &s);
+
+} // namespace velaro::server

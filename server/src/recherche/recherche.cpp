@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 QString texteRecherche(const QString &s)
 {
     const QString d = s.normalized(QString::NormalizationForm_D);
@@ -132,3 +134,5 @@ void registerRechercheRoutes(Router &router)
 {
     router.get(u"/recherche"_s, chercher);
 }
+
+} // namespace velaro::server

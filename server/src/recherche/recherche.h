@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velaro::server {
+
 class Router;
 
 // Lower case without accents, for matching what a user types against names.
@@ -9,3 +11,5 @@ QString texteRecherche(const QString &s);
 
 // GET /recherche?q=: students (name, first name, matricule) and receipt numbers.
 void registerRechercheRoutes(Router &router);
+
+} // namespace velaro::server

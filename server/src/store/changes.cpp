@@ -7,6 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 qint64 compteurSuivant(Database &db, const QString &etablissementId, const QString &cle)
 {
     return db
@@ -50,3 +52,5 @@ void journaliser(RequestContext &ctx, const QString &action, const QString &enti
                 : QVariant(QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))),
             ctx.services.horodatage() });
 }
+
+} // namespace velaro::server

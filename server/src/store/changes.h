@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 class RequestContext;
 
@@ -26,3 +28,5 @@ void enregistrerSuppression(RequestContext &ctx, const QString &entite, const QS
 // One audit entry for the caller's establishment.
 void journaliser(RequestContext &ctx, const QString &action, const QString &entite, const QString &entiteId,
     const QJsonObject &details = {});
+
+} // namespace velaro::server

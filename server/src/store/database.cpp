@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 DbError::DbError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
     , m_code(code)
@@ -278,3 +280,5 @@ void Transaction::commit()
         m_db.execScript(u"COMMIT"_s);
     m_done = true;
 }
+
+} // namespace velaro::server

@@ -12,6 +12,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace velaro::server {
+
 // A SQLite failure; the router turns it into a 500 without exposing its text.
 class DbError : public std::runtime_error {
 public:
@@ -104,3 +106,5 @@ private:
     bool m_owner = false;
     bool m_done = false;
 };
+
+} // namespace velaro::server

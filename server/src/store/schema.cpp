@@ -4,6 +4,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace velaro::server {
+
 // Synced rows carry `seq` (the establishment's change sequence at their last write) and
 // `updated_at`; a pull returns the rows whose seq is above the client's cursor.
 static const char *const kSchema = R"SQL(
@@ -321,3 +323,5 @@ void creerSchema(Database &db)
         db.exec(u"INSERT INTO schema_version(version) VALUES (1)"_s);
     tx.commit();
 }
+
+} // namespace velaro::server

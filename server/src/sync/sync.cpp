@@ -1,12 +1,12 @@
 #include "sync/sync.h"
 
-#include "facturation/annees.h"
-#include "store/changes.h"
 #include "classes/classes.h"
 #include "eleves/eleves.h"
+#include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
-#include "paiements/paiements.h"
 #include "http/router.h"
+#include "paiements/paiements.h"
+#include "store/changes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,6 +17,8 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
+
+namespace velaro::server {
 
 namespace {
 
@@ -684,3 +686,5 @@ void registerSyncRoutes(Router &router)
     router.get(u"/sync/pull"_s, pull);
     router.post(u"/sync/conflicts/{id}/resolve"_s, resoudre);
 }
+
+} // namespace velaro::server

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velaro::server {
+
 class Database;
 class Router;
 
@@ -11,3 +13,5 @@ QJsonObject souscriptionJson(Database &db, const QString &id);
 
 // POST /sync/push, GET /sync/pull, POST /sync/conflicts/{id}/resolve.
 void registerSyncRoutes(Router &router);
+
+} // namespace velaro::server
