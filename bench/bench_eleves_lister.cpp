@@ -2,11 +2,11 @@
 // the bare cost of reading and decoding the five tables that it reads (LocalDb::listPayloads of
 // eleves, inscriptions, classes, paiements and echeances), measured in the same run.
 #include "core/network/api_client.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "features/eleves/data/eleves_repository.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 
+#include "app/auth_session_source.h"
 #include "core/config/env.h"
 #include "core/network/api_client.h"
 #include "core/network/keychain_secure_store.h"
@@ -64,9 +65,11 @@ AppState::AppState(AppServices services, QObject *parent)
     // The hooks go on the shared client before any repository sends through it.
     m_authController->installerHooks(*m_apiClient);
 
+    m_sessionSource = std::make_unique<AuthSessionSource>(*m_authController);
+
     m_syncEngine = std::make_unique<SyncEngine>(*m_apiClient, *m_offline, *m_clock);
     m_syncSnapshot = std::make_unique<SyncSnapshotController>(
-        *m_syncEngine, *m_offline, *m_services.connectivity, *m_authController, *m_clock);
+        *m_syncEngine, *m_offline, *m_services.connectivity, *m_sessionSource, *m_clock);
 
     SyncSnapshotController *sync = m_syncSnapshot.get();
     const auto onMutation = [sync]() -> QCoro::Task<> { co_await sync->syncNow(); };

@@ -20,6 +20,7 @@ class ApiClient;
 class ApparenceSysteme;
 class AuthController;
 class AuthRepository;
+class AuthSessionSource;
 class ClassesProvider;
 class ClassesRepository;
 class Clock;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<OfflineFacade> m_offline;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AuthController> m_authController;
+    std::unique_ptr<AuthSessionSource> m_sessionSource;
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<SyncSnapshotController> m_syncSnapshot;
 

@@ -3,12 +3,11 @@
 // with its provisional receipt, a cancellation and a new student; back online, the sync gives the
 // payment its definitive number and the server allocates it to the line the cashier chose.
 
+#include "app/auth_session_source.h"
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
 #include "core/network/secure_store.h"
 #include "core/network/token_storage.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
@@ -21,6 +20,8 @@
 #include "features/eleves/data/eleves_repository.h"
 #include "features/paiements/data/paiements_repository.h"
 #include "support/await_task.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 #include "support/pdf_texte.h"
 #include "support/real_server.h"
 
@@ -48,7 +49,8 @@ struct Client {
     ApiClient api;
     AuthController session;
     SyncEngine engine { api, offline, clock };
-    SyncSnapshotController sync { engine, offline, connectivity, session, clock };
+    AuthSessionSource sessionSource { session };
+    SyncSnapshotController sync { engine, offline, connectivity, sessionSource, clock };
     std::function<QCoro::Task<>()> onMutation = [this]() -> QCoro::Task<> { co_await sync.syncNow(); };
     PaiementsRepository paiements { api, offline, onMutation };
     ElevesRepository eleves { api, offline, onMutation };

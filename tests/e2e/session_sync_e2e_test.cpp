@@ -2,19 +2,20 @@
 // store made and filled by the first sync, an offline payment pushed when the connection returns,
 // and a stale update that comes back as a conflict and is settled.
 
+#include "app/auth_session_source.h"
 #include "core/network/api_client.h"
 #include "core/network/secure_store.h"
 #include "core/network/token_storage.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"
 #include "core/offline/sync_snapshot_controller.h"
-#include "core/utils/clock.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 #include "support/real_server.h"
 
 #include <QFile>
@@ -57,7 +58,8 @@ struct Client {
     ApiClient api;
     AuthController session;
     SyncEngine engine { api, offline, clock };
-    SyncSnapshotController sync { engine, offline, connectivity, session, clock };
+    AuthSessionSource sessionSource { session };
+    SyncSnapshotController sync { engine, offline, connectivity, sessionSource, clock };
 
     explicit Client(const QUrl &base)
         : repository(base)
@@ -200,7 +202,8 @@ void SessionSyncE2eTest::offlineStartGetsItsTokenFromTheFirst401()
     QTRY_VERIFY_WITH_TIMEOUT(c.sync.hasLastSyncAt(), 30000);
     QVERIFY(c.session.hasAccessToken());
     QCOMPARE(c.session.statusText(), u"authenticated"_s);
-    QCOMPARE(c.sync.statusText(), u"idle"_s);
+    // The refreshed token is a change of the session, whose sync follows the first run.
+    QTRY_COMPARE_WITH_TIMEOUT(c.sync.statusText(), u"idle"_s, 30000);
     QVERIFY(c.offline.db()->listPayloads(u"eleves"_s).size() > 0);
 }
 

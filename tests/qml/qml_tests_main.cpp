@@ -1,8 +1,8 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 
 #include <QQmlEngine>
 #include <QTemporaryDir>

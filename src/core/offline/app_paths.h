@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <utility>
-
 // Where the application keeps its per-user files. Tests hand in a temporary folder.
 class AppPaths {
 public:
@@ -19,17 +17,4 @@ class StandardAppPaths : public AppPaths {
 public:
     QString applicationSupportDir() const override;
     QString temporaryDir() const override;
-};
-
-// Folders under one root chosen by the caller.
-class FixedAppPaths : public AppPaths {
-public:
-    explicit FixedAppPaths(QString root)
-        : m_root(std::move(root))
-    { }
-    QString applicationSupportDir() const override { return m_root + QStringLiteral("/support"); }
-    QString temporaryDir() const override { return m_root + QStringLiteral("/tmp"); }
-
-private:
-    QString m_root;
 };

@@ -25,24 +25,3 @@ public:
 private:
     bool m_online = true;
 };
-
-// A settable state for tests.
-class FakeConnectivity : public Connectivity {
-    Q_OBJECT
-public:
-    explicit FakeConnectivity(bool online = true, QObject *parent = nullptr)
-        : Connectivity(parent)
-        , m_online(online)
-    { }
-    bool isOnline() const override { return m_online; }
-    void setOnline(bool online)
-    {
-        if (online == m_online)
-            return;
-        m_online = online;
-        emit onlineChanged(online);
-    }
-
-private:
-    bool m_online;
-};

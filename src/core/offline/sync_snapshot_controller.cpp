@@ -6,9 +6,10 @@
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"
+#include "core/session/session_source.h"
 #include "core/utils/clock.h"
+#include "core/utils/logging.h"
 #include "core/utils/run_detached.h"
-#include "features/auth/application/auth_controller.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -26,7 +27,7 @@ void appeler(const QJSValue &rappel, const QJSValue &argument)
 } // namespace
 
 SyncSnapshotController::SyncSnapshotController(SyncEngine &engine, OfflineFacade &offline,
-    Connectivity &connectivity, AuthController &session, Clock &clock, QObject *parent)
+    Connectivity &connectivity, SessionSource &session, Clock &clock, QObject *parent)
     : QObject(parent)
     , _engine(engine)
     , m_offline(offline)
@@ -39,13 +40,16 @@ SyncSnapshotController::SyncSnapshotController(SyncEngine &engine, OfflineFacade
             self->_onSnap(snapshot);
     });
     connect(&connectivity, &Connectivity::onlineChanged, this, &SyncSnapshotController::_onConnectivity);
-    connect(&session, &AuthController::stateChanged, this, &SyncSnapshotController::_onSession);
+    connect(&session, &SessionSource::sessionChanged, this, &SyncSnapshotController::_onSession);
     _onSession();
 }
 
 SyncSnapshotController::~SyncSnapshotController()
 {
     _engine.removeListener(m_listenerKey);
+    // Callers waiting for a run that will not start are let go.
+    if (const auto prochain = std::exchange(m_prochain, nullptr))
+        prochain->terminer(false);
 }
 
 void SyncSnapshotController::_setState(SyncSnapshot snapshot)
@@ -61,10 +65,10 @@ void SyncSnapshotController::_onSnap(const SyncSnapshot &snapshot)
 
 void SyncSnapshotController::_onSession()
 {
-    const AuthState &state = m_session.state();
-    if (state.status() != AuthStatus::authenticated || !state.user() || !state.user()->etablissementId())
+    const std::optional<QString> etablissementId = m_session.etablissementCourant();
+    if (!etablissementId)
         return;
-    velaro::lancerSansAttendre(_bootstrap(*state.user()->etablissementId()));
+    velaro::lancerSansAttendre(_bootstrap(*etablissementId));
 }
 
 void SyncSnapshotController::_onConnectivity(bool online)
@@ -83,11 +87,35 @@ QCoro::Task<bool> SyncSnapshotController::isOnline()
 
 QCoro::Task<void> SyncSnapshotController::syncNow()
 {
+    if (!m_prochain)
+        m_prochain = std::make_shared<EnVol<bool>>();
+    const std::shared_ptr<EnVol<bool>> prochain = m_prochain;
+    if (m_enCours)
+        qCDebug(lcSync) << "sync asked during a run: one more run follows it";
+    else
+        velaro::lancerSansAttendre(_executer());
+    co_await prochain->attendre();
+}
+
+QCoro::Task<void> SyncSnapshotController::_executer()
+{
     QPointer<SyncSnapshotController> self(this);
-    const bool online = co_await isOnline();
-    if (!self)
-        co_return;
-    co_await _engine.syncNow(online);
+    m_enCours = true;
+    while (self && m_prochain) {
+        // Whoever asks from now on waits for the next run.
+        const std::shared_ptr<EnVol<bool>> run = std::exchange(m_prochain, nullptr);
+        try {
+            const bool online = co_await isOnline();
+            if (self)
+                co_await _engine.syncNow(online);
+        } catch (...) {
+            // The engine publishes its own errors; this is only the connectivity check.
+            qCWarning(lcSync) << "sync run skipped: the connectivity check failed";
+        }
+        run->terminer(true);
+    }
+    if (self)
+        m_enCours = false;
 }
 
 QCoro::Task<void> SyncSnapshotController::_bootstrap(QString etablissementId)

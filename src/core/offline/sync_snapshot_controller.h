@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/offline/sync_snapshot.h"
+#include "core/utils/en_vol.h"
 
 #include <QDateTime>
 #include <QJSValue>
@@ -12,17 +13,19 @@
 #include <memory>
 #include <optional>
 
-class AuthController;
 class Clock;
 class Connectivity;
 class OfflineFacade;
 class PeriodicTimer;
+class SessionSource;
 class SyncEngine;
 
 // Decides when the sync engine runs and holds the current SyncSnapshot for the screens: at once
 // and every 45 seconds once a user with an establishment is signed in (each change of the session
 // bootstraps again, which restarts the timer), on every change of connectivity, and on demand
-// (after a local write, from the badge and the conflicts screen).
+// (after a local write, from the badge and the conflicts screen). One run at a time: what asks for a
+// run while one is in progress gets exactly one more run after it, shared with every other such
+// request.
 class SyncSnapshotController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString status READ statusText NOTIFY snapshotChanged)
@@ -36,17 +39,16 @@ public:
     static constexpr std::chrono::milliseconds periode { 45000 };
 
     SyncSnapshotController(SyncEngine &engine, OfflineFacade &offline, Connectivity &connectivity,
-        AuthController &session, Clock &clock, QObject *parent = nullptr);
+        SessionSource &session, Clock &clock, QObject *parent = nullptr);
     ~SyncSnapshotController() override;
 
     const SyncSnapshot &snapshot() const { return m_snapshot; }
 
-    // Asks whether the device is online, then runs one sync and waits for it.
+    // Asks whether the device is online, then runs one sync and waits for it. During a run, waits
+    // for the next one instead, which starts once the current one has ended: what the caller
+    // wrote before asking is pushed by the time it resumes.
     QCoro::Task<void> syncNow();
     QCoro::Task<bool> isOnline();
-    QCoro::Task<void> _bootstrap(QString etablissementId);
-    QCoro::Task<void> _recheck();
-    void _onSnap(const SyncSnapshot &snapshot);
 
     // Whether the periodic timer runs (tests).
     bool timerActive() const { return m_timer != nullptr; }
@@ -71,17 +73,25 @@ signals:
     void snapshotChanged();
 
 private:
+    QCoro::Task<void> _bootstrap(QString etablissementId);
+    QCoro::Task<void> _recheck();
+    void _onSnap(const SyncSnapshot &snapshot);
     void _setState(SyncSnapshot snapshot);
+    // Runs the requested syncs one after the other until none is left.
+    QCoro::Task<void> _executer();
     void _onSession();
     void _onConnectivity(bool online);
     QCoro::Task<void> _resoudre(QString conflictId, QString resolution, QJSValue rappel);
 
     SyncEngine &_engine;
     OfflineFacade &m_offline;
-    AuthController &m_session;
+    SessionSource &m_session;
     Clock &m_clock;
     SyncSnapshot m_snapshot;
     int m_listenerKey = 0;
     std::optional<bool> m_dernierRapport;
     std::unique_ptr<PeriodicTimer> m_timer;
+    // The run asked for and not started yet, which its callers wait for.
+    std::shared_ptr<EnVol<bool>> m_prochain;
+    bool m_enCours = false;
 };

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // Hands a local file to the desktop, which opens it with the default
-// application for its type. Tests use RecordingDocumentOpener.
+// application for its type. Tests record the paths instead.
 class DocumentOpener {
 public:
     virtual ~DocumentOpener();
@@ -16,17 +15,4 @@ public:
 class DesktopDocumentOpener : public DocumentOpener {
 public:
     bool ouvrir(const QString &chemin) override;
-};
-
-// Keeps the paths it is asked to open; answers with reponse.
-class RecordingDocumentOpener : public DocumentOpener {
-public:
-    bool ouvrir(const QString &chemin) override
-    {
-        chemins.append(chemin);
-        return reponse;
-    }
-
-    QStringList chemins;
-    bool reponse = true;
 };

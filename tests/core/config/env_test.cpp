@@ -4,6 +4,8 @@
 #include <QQmlEngine>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 class EnvTest : public QObject {
@@ -62,9 +64,22 @@ private slots:
             QCOMPARE(qml.downloadLinux(), QString());
             QCOMPARE(qml.downloadUrl(u"x.zip"_s), QString());
         } else {
-            QCOMPARE(
-                Env::downloadWindows(), Env::downloadUrlFrom(Env::downloadBase(), Env::fichierWindows()));
-            QCOMPARE(qml.downloadLinux(), *Env::downloadUrlFrom(Env::downloadBase(), Env::fichierLinux()));
+            // Each address is the build's base followed by its own file, and QML reads the same.
+            const QString base = Env::downloadBase().trimmed();
+            const QList<std::tuple<std::optional<QString>, QString, QString>> adresses {
+                { Env::downloadWindows(), qml.downloadWindows(), u"/velaro-windows.zip"_s },
+                { Env::downloadMacos(), qml.downloadMacos(), u"/velaro-macos.zip"_s },
+                { Env::downloadLinux(), qml.downloadLinux(), u"/velaro-linux.tar.gz"_s },
+            };
+            for (const auto &[cpp, enQml, fin] : adresses) {
+                QVERIFY(cpp);
+                QVERIFY2(cpp->endsWith(fin), qPrintable(*cpp));
+                // The base itself, less one trailing slash.
+                const QString racine = cpp->chopped(fin.size());
+                QVERIFY2(base.endsWith(u'/') ? racine + u'/' == base : racine == base, qPrintable(*cpp));
+                QCOMPARE(enQml, *cpp);
+                QCOMPARE(qml.downloadUrl(fin.mid(1)), *cpp);
+            }
         }
         QVERIFY(Env::apiBase().endsWith(u"/api/v1"_s));
         QCOMPARE(qml.apiBase(), Env::apiBase());

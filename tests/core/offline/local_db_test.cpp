@@ -1,8 +1,8 @@
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

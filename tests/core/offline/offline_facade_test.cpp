@@ -1,7 +1,8 @@
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/offline_facade.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 
+#include <QNetworkInformation>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -62,11 +63,31 @@ private slots:
         QCOMPARE(facade.db().get(), db.get());
     }
 
-    void platformConnectivityAnswers()
+    void platformConnectivityFollowsReachability()
     {
-        // Whatever the machine's state, the real seam answers without waiting.
         NetworkInformationConnectivity connectivity;
-        Q_UNUSED(connectivity.isOnline());
+        QNetworkInformation *info = QNetworkInformation::instance();
+        if (!info) {
+            // No backend on this machine: the state is unknown, which counts as online.
+            QVERIFY(connectivity.isOnline());
+            return;
+        }
+        // The backend's reports, given by hand: only Disconnected is offline (Unknown counts as
+        // online), and a report equal to the state is not passed on.
+        QSignalSpy changes(&connectivity, &Connectivity::onlineChanged);
+        const bool avant = connectivity.isOnline();
+        emit info->reachabilityChanged(QNetworkInformation::Reachability::Disconnected);
+        emit info->reachabilityChanged(QNetworkInformation::Reachability::Disconnected);
+        QVERIFY(!connectivity.isOnline());
+        emit info->reachabilityChanged(QNetworkInformation::Reachability::Unknown);
+        QVERIFY(connectivity.isOnline());
+        emit info->reachabilityChanged(QNetworkInformation::Reachability::Site);
+        QVERIFY(connectivity.isOnline());
+
+        QList<bool> recus;
+        for (const QList<QVariant> &change : std::as_const(changes))
+            recus.append(change.first().toBool());
+        QCOMPARE(recus, avant ? (QList<bool> { false, true }) : (QList<bool> { true }));
     }
 };
 

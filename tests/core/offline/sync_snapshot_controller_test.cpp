@@ -1,58 +1,25 @@
 #include "core/network/api_client.h"
-#include "core/network/secure_store.h"
-#include "core/network/token_storage.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"
 #include "core/offline/sync_snapshot_controller.h"
-#include "core/utils/clock.h"
-#include "features/auth/application/auth_controller.h"
-#include "features/auth/data/auth_repository.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/fake_connectivity.h"
+#include "support/fake_session_source.h"
+#include "support/fixed_app_paths.h"
 #include "support/scripted_http_server.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <QCoro/QCoroTimer>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Answer = ScriptedHttpServer::Answer;
 
 namespace {
-
-User userOf(const QString &etablissementId)
-{
-    return User(u"u-1"_s, etablissementId, u"Awa Diallo"_s, u"awa@demo.velaro.test"_s, std::nullopt,
-        UserRole::admin, true, false, false, EtablissementContexte(etablissementId, u"École"_s));
-}
-
-// Signs in to the establishment asked for; refreshes always succeed.
-class FakeAuthRepository : public AuthRepository {
-public:
-    FakeAuthRepository()
-        : AuthRepository(QUrl(u"http://127.0.0.1:9/api/v1"_s))
-    { }
-    QCoro::Task<LoginResult> login(QString identifiant, QString) override
-    {
-        co_await QCoro::sleepFor(1ms);
-        co_return LoginResult { u"A"_s, u"R1"_s, userOf(identifiant), false, {} };
-    }
-    QCoro::Task<LoginResult> selectEtablissement(QString, QString id) override
-    {
-        co_await QCoro::sleepFor(1ms);
-        co_return LoginResult { u"B"_s, u"R2"_s, userOf(id), false, {} };
-    }
-    QCoro::Task<RefreshResult> refresh(QString) override
-    {
-        co_await QCoro::sleepFor(1ms);
-        co_return RefreshResult { u"C"_s, u"R3"_s };
-    }
-};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -63,12 +30,7 @@ struct Fixture {
     ScriptedHttpServer server;
     ApiClient client { server.baseUrl() };
     SyncEngine engine { client, offline, clock };
-    MemorySecureStore store;
-    TokenStorage tokens { store };
-    FakeAuthRepository repository;
-    AuthController session { repository, tokens,
-        [this](QString id) -> QCoro::Task<void> { co_await offline.open(id); },
-        [this]() -> QCoro::Task<bool> { co_return co_await offline.isOnline(); }, nullptr, false };
+    FakeSessionSource session;
     std::unique_ptr<SyncSnapshotController> controller;
 
     Fixture()
@@ -80,14 +42,31 @@ struct Fixture {
     {
         controller = std::make_unique<SyncSnapshotController>(engine, offline, connectivity, session, clock);
     }
-    qsizetype pulls() const
+    // Signed in to etab-A, its first run ended (the timer starts after it).
+    void startSignedIn()
+    {
+        start();
+        session.publier(u"etab-A"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->timerActive(), 5000);
+    }
+    qsizetype count(const QString &path) const
     {
         qsizetype n = 0;
         for (const auto &r : server.requests())
-            n += r.path == u"/api/v1/sync/pull"_s ? 1 : 0;
+            n += r.path == path ? 1 : 0;
         return n;
     }
+    qsizetype pulls() const { return count(u"/api/v1/sync/pull"_s); }
+    qsizetype pushes() const { return count(u"/api/v1/sync/push"_s); }
 };
+
+QJsonObject applied(int n)
+{
+    QJsonArray results;
+    for (int i = 0; i < n; ++i)
+        results.append(QJsonObject { { u"status"_s, u"applied"_s } });
+    return QJsonObject { { u"results"_s, results } };
+}
 
 } // namespace
 
@@ -100,6 +79,7 @@ private slots:
     void establishmentChangeSwitchesDatabaseAndRestartsTimer();
     void connectivityReportsRecheckOnce();
     void syncNowAfterOfflineWriteThenBackOnline();
+    void triggersDuringRunGiveExactlyOneMoreRun();
 };
 
 void SyncSnapshotControllerTest::signedOutDoesNothing()
@@ -108,49 +88,52 @@ void SyncSnapshotControllerTest::signedOutDoesNothing()
     f.start();
     QCOMPARE(f.controller->snapshot(), SyncSnapshot::initial());
     QCOMPARE(f.controller->statusText(), u"idle"_s);
+    // A session without an establishment (signed in, none chosen yet) starts nothing either.
+    f.session.publier(std::nullopt);
     f.clock.advance(2min);
-    QTest::qWait(20);
     QVERIFY(f.server.requests().isEmpty());
     QVERIFY(!f.controller->timerActive());
+    QCOMPARE(f.clock.activeTimers(), 0);
+    QVERIFY(!f.offline.db());
 }
 
 void SyncSnapshotControllerTest::bootstrapRunsAtOnceThenEvery45Seconds()
 {
     Fixture f;
     // Already signed in when the controller is made.
-    TestTask::await(f.session.login(u"etab-A"_s, u"x"_s));
+    f.session.publier(u"etab-A"_s);
     f.start();
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
+    QCOMPARE(f.pulls(), 1);
     QCOMPARE(f.controller->statusText(), u"idle"_s);
     QVERIFY(f.controller->hasLastSyncAt());
 
+    // 44 s start no run: the sync asked for now is the only one (a run started by the timer
+    // would make this call wait for one more).
     f.clock.advance(44s);
-    QTest::qWait(20);
-    QCOMPARE(f.pulls(), 1);
+    TestTask::await(f.controller->syncNow());
+    QCOMPARE(f.pulls(), 2);
     f.clock.advance(1s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, 5000);
     f.clock.advance(90s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 5, 5000);
     QCOMPARE(f.clock.activeTimers(), 1);
 
     // A refreshed token is a change of the session: another bootstrap, the timer restarts.
-    QVERIFY(TestTask::await(f.session.tryRefreshToken()));
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 5, 5000);
+    f.session.publier(u"etab-A"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 6, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(f.clock.activeTimers(), 1, 5000);
 }
 
 void SyncSnapshotControllerTest::establishmentChangeSwitchesDatabaseAndRestartsTimer()
 {
     Fixture f;
-    f.start();
-    TestTask::await(f.session.login(u"etab-A"_s, u"x"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
+    f.startSignedIn();
+    QCOMPARE(f.pulls(), 1);
     const std::shared_ptr<LocalDb> a = f.offline.db();
     QCOMPARE(a->etablissementId(), u"etab-A"_s);
 
-    TestTask::await(f.session.selectEtablissement(u"etab-B"_s));
+    f.session.publier(u"etab-B"_s);
     QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 2, 5000);
     QCOMPARE(f.offline.db()->etablissementId(), u"etab-B"_s);
     QVERIFY(!a->isOpen());
@@ -160,7 +143,7 @@ void SyncSnapshotControllerTest::establishmentChangeSwitchesDatabaseAndRestartsT
     QTRY_COMPARE_WITH_TIMEOUT(f.clock.activeTimers(), 1, 5000);
 
     // Sign-out leaves the timer running on the store still open.
-    TestTask::await(f.session.logout());
+    f.session.publier(std::nullopt);
     f.clock.advance(45s);
     QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, 5000);
 }
@@ -168,11 +151,7 @@ void SyncSnapshotControllerTest::establishmentChangeSwitchesDatabaseAndRestartsT
 void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
 {
     Fixture f;
-    f.start();
-    TestTask::await(f.session.login(u"etab-A"_s, u"x"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 1, 5000);
-    // The bootstrap's run has ended once its timer is started.
-    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
+    f.startSignedIn();
     f.offline.db()->enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
     const qsizetype before = f.server.requests().size();
 
@@ -181,14 +160,14 @@ void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
     QCOMPARE(f.controller->pending(), 1);
     QCOMPARE(f.server.requests().size(), before);
 
-    // The same report again counts once: no new recheck.
+    // The same report again counts once: no new recheck. A sync asked afterwards publishes one
+    // snapshot, which a recheck started before it would have preceded with its own.
     QSignalSpy changes(f.controller.get(), &SyncSnapshotController::snapshotChanged);
     emit f.connectivity.onlineChanged(false);
-    QTest::qWait(20);
-    QCOMPARE(changes.size(), 0);
+    TestTask::await(f.controller->syncNow());
+    QCOMPARE(changes.size(), 1);
 
-    f.server.enqueue(Answer::json(
-        200, QJsonObject { { u"results"_s, QJsonArray { QJsonObject { { u"status"_s, u"applied"_s } } } } }));
+    f.server.enqueue(Answer::json(200, applied(1)));
     f.connectivity.setOnline(true);
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"idle"_s, 5000);
     QCOMPARE(f.controller->pending(), 0);
@@ -198,11 +177,7 @@ void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
 void SyncSnapshotControllerTest::syncNowAfterOfflineWriteThenBackOnline()
 {
     Fixture f;
-    f.start();
-    TestTask::await(f.session.login(u"etab-A"_s, u"x"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 1, 5000);
-    // The bootstrap's run has ended once its timer is started.
-    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
+    f.startSignedIn();
     f.connectivity.setOnline(false);
     QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"offline"_s, 5000);
 
@@ -212,6 +187,47 @@ void SyncSnapshotControllerTest::syncNowAfterOfflineWriteThenBackOnline()
     QCOMPARE(f.controller->statusText(), u"offline"_s);
     QCOMPARE(f.controller->pending(), 1);
     QCOMPARE(f.pulls(), 1);
+}
+
+void SyncSnapshotControllerTest::triggersDuringRunGiveExactlyOneMoreRun()
+{
+    Fixture f;
+    f.startSignedIn();
+    QCOMPARE(f.pulls(), 1);
+
+    // A run whose pull the server holds.
+    f.server.enqueue(Answer::hold());
+    auto premier = TestTask::run(f.controller->syncNow(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), qsizetype(1), 5000);
+
+    // A local write during the run, then three triggers (a timer tick among them).
+    f.offline.db()->enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
+    QList<qsizetype> poussesALaReprise;
+    const auto attendre = [&]() -> QCoro::Task<void> {
+        co_await f.controller->syncNow();
+        poussesALaReprise.append(f.pushes());
+    };
+    auto a = TestTask::run(attendre(), 0);
+    auto b = TestTask::run(attendre(), 0);
+    f.clock.advance(SyncSnapshotController::periode);
+    auto c = TestTask::run(attendre(), 0);
+    QCOMPARE(f.pulls(), 2);
+    QCOMPARE(f.pushes(), 0);
+
+    f.server.enqueue(Answer::json(200, applied(1)));
+    QVERIFY(f.server.answerHeld(Answer::json(200, QJsonObject { { u"cursor"_s, u"c"_s } })));
+    QTRY_VERIFY_WITH_TIMEOUT(premier->finished && a->finished && b->finished && c->finished, 5000);
+
+    // Exactly one more run, which pushed the write before its callers resumed.
+    QCOMPARE(f.pulls(), 3);
+    QCOMPARE(f.pushes(), 1);
+    QCOMPARE(poussesALaReprise, (QList<qsizetype> { 1, 1, 1 }));
+    QCOMPARE(f.offline.db()->countPendingOutbox(), 0);
+    QCOMPARE(f.controller->statusText(), u"idle"_s);
+
+    // Nothing else is scheduled: the next request runs once.
+    TestTask::await(f.controller->syncNow());
+    QCOMPARE(f.pulls(), 4);
 }
 
 QTEST_GUILESS_MAIN(SyncSnapshotControllerTest)

@@ -2,6 +2,7 @@
 #include "core/utils/recu_provisoire_pdf.h"
 
 #include "support/pdf_texte.h"
+#include "support/recording_document_opener.h"
 
 #include <QFile>
 #include <QFileInfo>

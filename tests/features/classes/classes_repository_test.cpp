@@ -2,7 +2,6 @@
 #include "core/network/api_error.h"
 #include "core/network/json_reader.h"
 #include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "features/classes/application/classes_provider.h"
@@ -10,6 +9,7 @@
 #include "features/classes/domain/classe.h"
 #include "features/classes/domain/echeance.h"
 #include "support/await_task.h"
+#include "support/fake_connectivity.h"
 #include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
 

@@ -2,13 +2,13 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/offline_facade.h"
 #include "features/classes/data/classes_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
 #include "features/frais/data/frais_repository.h"
 #include "support/await_task.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 #include "support/real_server.h"
 
 #include <QJsonArray>
