@@ -1,6 +1,7 @@
 #include "http/router.h"
 
 #include "auth/auth.h"
+#include "http/journal.h"
 
 #include <QJsonDocument>
 
@@ -10,7 +11,8 @@ namespace velaro::server {
 
 void Router::add(HttpMethod method, const QString &pattern, Acces acces, Handler handler)
 {
-    m_routes.append(Route { method, pattern.split(u'/', Qt::SkipEmptyParts), acces, std::move(handler) });
+    m_routes.append(
+        Route { method, pattern, pattern.split(u'/', Qt::SkipEmptyParts), acces, std::move(handler) });
 }
 
 bool Router::match(const Route &route, const QStringList &segments, QHash<QString, QString> &params)
@@ -37,6 +39,37 @@ Response Router::erreur(const ApiException &e, const QString &requestId)
     QJsonObject body { { u"code"_s, e.code() }, { u"message"_s, e.message() }, { u"details"_s, e.details() },
         { u"request_id"_s, requestId } };
     return Response::json(body, e.status());
+}
+
+namespace {
+
+QLatin1StringView nomMethode(HttpMethod method)
+{
+    switch (method) {
+    case HttpMethod::Get:
+        return "GET"_L1;
+    case HttpMethod::Post:
+        return "POST"_L1;
+    case HttpMethod::Put:
+        return "PUT"_L1;
+    case HttpMethod::Patch:
+        return "PATCH"_L1;
+    case HttpMethod::Delete:
+        return "DELETE"_L1;
+    case HttpMethod::Other:
+        break;
+    }
+    return "?"_L1;
+}
+
+} // namespace
+
+Response Router::erreurInterne(const Request &request, const QString &pattern, const char *cause)
+{
+    qCWarning(lcServer).noquote() << "request" << request.requestId << nomMethode(request.method) << pattern
+                                  << "failed:" << cause;
+    return erreur(
+        ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
 }
 
 Response Router::dispatch(Services &services, Request &request) const
@@ -88,12 +121,11 @@ Response Router::dispatch(Services &services, Request &request) const
         return response;
     } catch (const ApiException &e) {
         return erreur(e, request.requestId);
-    } catch (const DbError &) {
-        return erreur(
-            ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
-    } catch (const std::exception &) {
-        return erreur(
-            ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
+    } catch (const std::exception &e) {
+        // DbError included: SQLite's message names tables and constraints, never bound values.
+        return erreurInterne(request, found->pattern, e.what());
+    } catch (...) {
+        return erreurInterne(request, found->pattern, "unknown exception");
     }
 }
 

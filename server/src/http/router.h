@@ -50,10 +50,14 @@ public:
     Response dispatch(Services &services, Request &request) const;
 
     static Response erreur(const ApiException &e, const QString &requestId);
+    // An unexpected failure: logged with the request id and route (never the body or a
+    // header), answered as a 500 whose text says nothing technical.
+    static Response erreurInterne(const Request &request, const QString &pattern, const char *cause);
 
 private:
     struct Route {
         HttpMethod method;
+        QString pattern;
         QStringList segments;
         Acces acces;
         Handler handler;
