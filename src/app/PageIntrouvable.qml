@@ -20,13 +20,13 @@ Page {
 
         Texte {
             Layout.fillWidth: true
-            role: "headlineSmall"
+            role: RoleTexte.HeadlineSmall
             horizontalAlignment: Text.AlignHCenter
             text: "Page introuvable"
         }
         Texte {
             Layout.fillWidth: true
-            role: "bodyMedium"
+            role: RoleTexte.BodyMedium
             couleurs: Theme.couleurs
             color: Theme.couleurs.muted
             horizontalAlignment: Text.AlignHCenter

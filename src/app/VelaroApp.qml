@@ -16,8 +16,8 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
 
-    font.family: "Nunito"
-    font.pixelSize: 14
+    font.family: Theme.police(RoleTexte.BodyMedium).family
+    font.pixelSize: Theme.police(RoleTexte.BodyMedium).pixelSize
     // Material upper-cases button labels by default; ours keep their case.
     font.capitalization: Font.MixedCase
 

@@ -66,7 +66,10 @@ TestCase {
         const tuile = findChild(f.page, data.tuile)
         verify(tuile)
         tuile.clicked()
-        compare(f.page.message, "Installateur bientôt disponible via les releases GitHub.")
+        const barre = findChild(f.page, "barreMessage")
+        compare(barre.message, "Installateur bientôt disponible via les releases GitHub.")
+        compare(barre.ton, BarreMessage.Neutre)
+        verify(barre.affichee)
         compare(findChild(f.page, "texteMessage").text, "Installateur bientôt disponible via les releases GitHub.")
     }
 

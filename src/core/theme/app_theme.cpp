@@ -1,5 +1,8 @@
 #include "core/theme/app_theme.h"
 
+#include <QJSEngine>
+#include <QMetaEnum>
+
 namespace {
 
 QColor hex(QRgb rgb)
@@ -63,6 +66,67 @@ CouleursStatut AppTheme::statutsDe(const ThemeVelaro &theme)
     return s;
 }
 
+const CouleursVitrine &AppTheme::vitrine()
+{
+    static const CouleursVitrine v {
+        .bordureCarte = hex(0xD7DEE8),
+        .fondTuile = QColor::fromRgbF(1, 1, 1, 0.72f),
+        .halo = QColor::fromRgbF(1 / 255.f, 31 / 255.f, 86 / 255.f, 0.07f),
+        .ombre = QColor::fromRgbF(1 / 255.f, 31 / 255.f, 86 / 255.f, 0.10f),
+        .teinte = QColor::fromRgbF(1 / 255.f, 31 / 255.f, 86 / 255.f, 0.12f),
+    };
+    return v;
+}
+
+bool RoleTexte::existe(int valeur)
+{
+    return QMetaEnum::fromType<Role>().valueToKey(valeur) != nullptr;
+}
+
+StyleTexte AppTheme::style(RoleTexte::Role role)
+{
+    using enum RoleTexte::Role;
+    // { size, weight, line height, letter spacing, muted }
+    switch (role) {
+    case DisplayMedium: return { 34, 800, 0, 0, false };
+    case DisplaySmall: return { 30, 800, 1.2, 0, false };
+    case HeadlineLarge: return { 28, 800, 0, 0, false };
+    case HeadlineMedium: return { 24, 800, 1.25, 0, false };
+    case HeadlineSmall: return { 20, 800, 1.3, 0, false };
+    case TitleLarge: return { 18, 700, 0, 0, false };
+    case TitleMedium: return { 16, 700, 0, 0, false };
+    case TitleSmall: return { 14, 700, 0, 0, false };
+    case Lead: return { 16, 400, 1.5, 0, false };
+    case BodyLarge: return { 15, 400, 1.45, 0, false };
+    case BodyMedium: return { 14, 400, 1.45, 0, false };
+    case BodySmall: return { 13, 400, 1.4, 0, true };
+    case LabelLarge: return { 14, 700, 0, 0, false };
+    case LabelMedium: return { 12, 600, 0, 0, true };
+    case LabelSmall: return { 11, 600, 0, 0, true };
+    case Overline: return { 13, 700, 0, 1.2, false };
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+QFont StyleTexte::police() const
+{
+    QFont f(QStringLiteral("Nunito"));
+    f.setPixelSize(taille);
+    f.setWeight(QFont::Weight(graisse));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, espacement);
+    return f;
+}
+
 AppThemeQml::AppThemeQml(QObject *parent)
     : QObject(parent)
 { }
+
+StyleTexte AppThemeQml::style(int role) const
+{
+    if (RoleTexte::existe(role))
+        return AppTheme::style(RoleTexte::Role(role));
+    if (QJSEngine *moteur = qjsEngine(this))
+        moteur->throwError(QJSValue::ReferenceError, QStringLiteral("Rôle de texte inconnu : %1").arg(role));
+    return {};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -78,6 +79,83 @@ public:
     friend bool operator==(const ThemeVelaro &, const ThemeVelaro &) = default;
 };
 
+// Colours that only the public screens (always light) draw with: the landing page's card,
+// tiles and navy tints.
+struct CouleursVitrine {
+    Q_GADGET
+    QML_VALUE_TYPE(couleursVitrine)
+    Q_PROPERTY(QColor bordureCarte MEMBER bordureCarte)
+    Q_PROPERTY(QColor fondTuile MEMBER fondTuile)
+    Q_PROPERTY(QColor halo MEMBER halo)
+    Q_PROPERTY(QColor ombre MEMBER ombre)
+    Q_PROPERTY(QColor teinte MEMBER teinte)
+
+public:
+    QColor bordureCarte;
+    QColor fondTuile; // white, partly see-through
+    QColor halo; // navy tint behind the sample receipt
+    QColor ombre; // shadow below a card
+    QColor teinte; // navy tint behind an icon
+
+    friend bool operator==(const CouleursVitrine &, const CouleursVitrine &) = default;
+};
+
+// Styles of the type scale. QML names them RoleTexte.TitleLarge and so on: a misspelt name
+// is reported (by qmllint and when the screen loads) instead of falling back to another style.
+// No style has the value 0, so a role that failed to be set is never taken for a real one.
+namespace RoleTexte {
+Q_NAMESPACE
+QML_ELEMENT
+
+enum Role {
+    DisplayMedium = 1,
+    DisplaySmall,
+    HeadlineLarge,
+    HeadlineMedium,
+    HeadlineSmall,
+    TitleLarge,
+    TitleMedium,
+    TitleSmall,
+    Lead, // an introduction paragraph, a step above body large
+    BodyLarge,
+    BodyMedium,
+    BodySmall,
+    LabelLarge,
+    LabelMedium,
+    LabelSmall,
+    Overline, // a short spaced heading in small bold capitals
+};
+Q_ENUM_NS(Role)
+
+// Whether `valeur` names a style.
+bool existe(int valeur);
+
+} // namespace RoleTexte
+
+// One style of the type scale, in Nunito. `interligne` is a line height proportional to the
+// size (0: the font's own); `attenue` styles are drawn in the muted colour.
+struct StyleTexte {
+    Q_GADGET
+    QML_VALUE_TYPE(styleTexte)
+    Q_PROPERTY(int taille MEMBER taille)
+    Q_PROPERTY(int graisse MEMBER graisse)
+    Q_PROPERTY(qreal interligne MEMBER interligne)
+    Q_PROPERTY(qreal espacement MEMBER espacement)
+    Q_PROPERTY(bool attenue MEMBER attenue)
+    Q_PROPERTY(QFont police READ police)
+
+public:
+    int taille = 14;
+    int graisse = 400;
+    qreal interligne = 0;
+    qreal espacement = 0; // letter spacing
+    bool attenue = false;
+
+    QFont police() const;
+
+    friend bool operator==(const StyleTexte &, const StyleTexte &) = default;
+};
+
 class AppTheme {
 public:
     // Both palettes come from this one function.
@@ -86,6 +164,9 @@ public:
     static const ThemeVelaro &sombre();
     // The status colours of a theme; any it lacks are the light ones.
     static CouleursStatut statutsDe(const ThemeVelaro &theme);
+
+    static const CouleursVitrine &vitrine();
+    static StyleTexte style(RoleTexte::Role role);
 
     static constexpr qreal largeurCompacte = 900;
     // Windows narrower than 900 logical pixels use the compact layouts.
@@ -99,12 +180,18 @@ class AppThemeQml : public QObject {
     QML_SINGLETON
     Q_PROPERTY(ThemeVelaro clair READ clair CONSTANT)
     Q_PROPERTY(ThemeVelaro sombre READ sombre CONSTANT)
+    Q_PROPERTY(CouleursVitrine vitrine READ vitrine CONSTANT)
 
 public:
     explicit AppThemeQml(QObject *parent = nullptr);
 
     ThemeVelaro clair() const { return AppTheme::clair(); }
     ThemeVelaro sombre() const { return AppTheme::sombre(); }
+    CouleursVitrine vitrine() const { return AppTheme::vitrine(); }
+
+    Q_INVOKABLE bool roleExiste(int role) const { return RoleTexte::existe(role); }
+    // The style of a role; a value that names no style raises a QML error.
+    Q_INVOKABLE StyleTexte style(int role) const;
 
     Q_INVOKABLE bool estCompact(qreal largeurFenetre) const { return AppTheme::estCompact(largeurFenetre); }
     Q_INVOKABLE CouleursStatut statutsDe(const ThemeVelaro &theme) const

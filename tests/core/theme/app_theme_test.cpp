@@ -1,6 +1,9 @@
 #include "core/theme/app_theme.h"
 
+#include <QMetaEnum>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <array>
 
@@ -105,6 +108,60 @@ private slots:
         QCOMPARE(s.succes, AppTheme::sombre().statuts.succes);
     }
 
+    void echelle_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("taille");
+        QTest::addColumn<int>("graisse");
+        QTest::addColumn<qreal>("interligne");
+        QTest::addColumn<bool>("attenue");
+        using enum RoleTexte::Role;
+        QTest::newRow("displaySmall") << int(DisplaySmall) << 30 << 800 << 1.2 << false;
+        QTest::newRow("headlineMedium") << int(HeadlineMedium) << 24 << 800 << 1.25 << false;
+        QTest::newRow("headlineSmall") << int(HeadlineSmall) << 20 << 800 << 1.3 << false;
+        QTest::newRow("titleLarge") << int(TitleLarge) << 18 << 700 << 0.0 << false;
+        QTest::newRow("titleMedium") << int(TitleMedium) << 16 << 700 << 0.0 << false;
+        QTest::newRow("titleSmall") << int(TitleSmall) << 14 << 700 << 0.0 << false;
+        QTest::newRow("bodyLarge") << int(BodyLarge) << 15 << 400 << 1.45 << false;
+        QTest::newRow("bodyMedium") << int(BodyMedium) << 14 << 400 << 1.45 << false;
+        QTest::newRow("bodySmall") << int(BodySmall) << 13 << 400 << 1.4 << true;
+        QTest::newRow("labelLarge") << int(LabelLarge) << 14 << 700 << 0.0 << false;
+        QTest::newRow("labelMedium") << int(LabelMedium) << 12 << 600 << 0.0 << true;
+        QTest::newRow("labelSmall") << int(LabelSmall) << 11 << 600 << 0.0 << true;
+    }
+
+    void echelle()
+    {
+        QFETCH(int, role);
+        QFETCH(int, taille);
+        QFETCH(int, graisse);
+        QFETCH(qreal, interligne);
+        QFETCH(bool, attenue);
+        const StyleTexte s = AppTheme::style(RoleTexte::Role(role));
+        QCOMPARE(s.taille, taille);
+        QCOMPARE(s.graisse, graisse);
+        QCOMPARE(s.interligne, interligne);
+        QCOMPARE(s.attenue, attenue);
+        const QFont police = s.police();
+        QCOMPARE(police.family(), u"Nunito"_s);
+        QCOMPARE(police.pixelSize(), taille);
+        QCOMPARE(int(police.weight()), graisse);
+    }
+
+    // Only the enumerated values name a style: 0 (a role that failed to be set) and values
+    // around the ends do not.
+    void rolesConnus()
+    {
+        const QMetaEnum roles = QMetaEnum::fromType<RoleTexte::Role>();
+        int plusGrand = 0;
+        for (int i = 0; i < roles.keyCount(); ++i) {
+            QVERIFY(RoleTexte::existe(roles.value(i)));
+            plusGrand = std::max(plusGrand, roles.value(i));
+        }
+        for (int valeur : { -1, 0, plusGrand + 1 })
+            QVERIFY2(!RoleTexte::existe(valeur), qPrintable(QString::number(valeur)));
+    }
+
     void estCompact_data()
     {
         QTest::addColumn<qreal>("largeur");
@@ -124,6 +181,6 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(AppThemeTest)
+QTEST_MAIN(AppThemeTest)
 
 #include "app_theme_test.moc"

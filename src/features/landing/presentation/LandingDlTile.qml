@@ -28,9 +28,9 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: Qt.rgba(1, 1, 1, 0.72)
+        color: AppTheme.vitrine.fondTuile
         border.width: tuile.visualFocus ? 2 : 1
-        border.color: tuile.visualFocus ? tuile.couleurs.primary : "#D7DEE8"
+        border.color: tuile.visualFocus ? tuile.couleurs.primary : AppTheme.vitrine.bordureCarte
     }
 
     // Fixed positions rather than ids: the content item is created late (deferred).
@@ -51,21 +51,20 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
 
-            Text {
+            Texte {
                 width: parent.width
+                role: RoleTexte.TitleMedium
                 text: tuile.titre
-                color: tuile.couleurs.foreground
-                font.family: "Nunito"
-                font.pixelSize: 16
-                font.weight: Font.Bold
+                couleurs: tuile.couleurs
+                wrapMode: Text.NoWrap
                 elide: Text.ElideRight
             }
-            Text {
+            Texte {
                 width: parent.width
+                role: RoleTexte.BodySmall
                 text: tuile.fichier
-                color: tuile.couleurs.muted
-                font.family: "Nunito"
-                font.pixelSize: 12
+                couleurs: tuile.couleurs
+                wrapMode: Text.NoWrap
                 elide: Text.ElideRight
             }
         }

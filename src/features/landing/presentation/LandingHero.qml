@@ -65,15 +65,13 @@ Item {
                     height: 16
                 }
 
-                Text {
+                Texte {
                     objectName: "slogan"
                     width: colonneTexte.width
+                    role: hero.large ? RoleTexte.HeadlineLarge : RoleTexte.HeadlineMedium
                     text: "Gérer en toutes simplicité"
+                    couleurs: hero.couleurs
                     color: hero.couleurs.secondary
-                    font.family: "Nunito"
-                    font.pixelSize: hero.large ? 28 : 24
-                    font.weight: Font.Bold
-                    wrapMode: Text.WordWrap
                     horizontalAlignment: hero.large ? Text.AlignLeft : Text.AlignHCenter
                 }
 
@@ -82,17 +80,14 @@ Item {
                     height: 12
                 }
 
-                Text {
+                Texte {
                     objectName: "description"
                     width: Math.min(colonneTexte.width, 420)
                     x: hero.large ? 0 : (colonneTexte.width - width) / 2
+                    role: RoleTexte.Lead
                     text: "Savoir en un instant qui a payé quoi — inscriptions, encaissements et reçus pour les écoles d’Afrique francophone."
+                    couleurs: hero.couleurs
                     color: hero.couleurs.muted
-                    font.family: "Nunito"
-                    font.pixelSize: 16
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: 24
-                    wrapMode: Text.WordWrap
                     horizontalAlignment: hero.large ? Text.AlignLeft : Text.AlignHCenter
                 }
 
@@ -117,7 +112,6 @@ Item {
                         objectName: "boutonOuvrir"
                         text: "Ouvrir l’application"
                         nomIcone: "fleche"
-                        couleurFond: "#011F56"
                         onClicked: hero.ouvrirApplication()
                     }
                     BoutonContour {
@@ -125,7 +119,6 @@ Item {
 
                         objectName: "boutonCreer"
                         text: "Créer mon établissement"
-                        couleurTexte: "#011F56"
                         onClicked: hero.creerEtablissement()
                     }
                     BoutonTexte {

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls.Material
+import Velaro
 
 // One label and value line of the sample receipt.
 Row {
@@ -6,21 +8,22 @@ Row {
 
     property string libelle
     property string valeur
+    readonly property var couleurs: Theme.couleursPour(Material.theme)
 
-    Text {
+    Texte {
         width: 96
+        role: RoleTexte.BodyMedium
         text: ligne.libelle
-        color: "#5B6472"
-        font.family: "Nunito"
-        font.pixelSize: 14
+        couleurs: ligne.couleurs
+        color: ligne.couleurs.muted
+        wrapMode: Text.NoWrap
     }
-    Text {
+    Texte {
         width: ligne.width - 96
+        role: RoleTexte.LabelLarge
         text: ligne.valeur
-        color: "#1C2530"
-        font.family: "Nunito"
-        font.pixelSize: 14
-        font.weight: Font.DemiBold
+        couleurs: ligne.couleurs
+        wrapMode: Text.NoWrap
         elide: Text.ElideRight
     }
 }

@@ -12,12 +12,9 @@ ThemePublicClair {
 
     // Wide from 960; decided again on every resize.
     readonly property bool large: width >= 960
-    // Text of the message bar ("" when none is shown).
-    property string message: ""
 
     function _afficherMessage(texte: string) {
-        page.message = texte
-        dureeMessage.restart()
+        barreMessage.afficher(texte, BarreMessage.Neutre, "", null)
     }
 
     function _ouvrirTelechargement(adresse: string) {
@@ -60,8 +57,11 @@ ThemePublicClair {
                     centerRadius: Math.max(page.width, page.height) * 0.45
                     focalX: centerX
                     focalY: centerY
-                    GradientStop { position: 0; color: Qt.rgba(1 / 255, 31 / 255, 86 / 255, 0.07) }
-                    GradientStop { position: 1; color: Qt.rgba(1 / 255, 31 / 255, 86 / 255, 0) }
+                    GradientStop { position: 0; color: AppTheme.vitrine.halo }
+                    GradientStop {
+                        position: 1
+                        color: Qt.rgba(AppTheme.vitrine.halo.r, AppTheme.vitrine.halo.g, AppTheme.vitrine.halo.b, 0)
+                    }
                 }
                 startX: 0
                 startY: 0
@@ -108,46 +108,9 @@ ThemePublicClair {
         easing.type: Easing.InOutCubic
     }
 
-    Timer {
-        id: dureeMessage
-
-        interval: 4000
-        onTriggered: page.message = ""
-    }
-
-    Rectangle {
+    BarreMessage {
         id: barreMessage
 
         objectName: "barreMessage"
-        readonly property bool affichee: page.message !== ""
-
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: affichee ? 24 : 8
-        width: Math.min(page.width - 32, Math.max(texteMessage.implicitWidth + 32, 320))
-        height: texteMessage.implicitHeight + 28
-        radius: 8
-        color: page.couleurs.foreground
-        opacity: affichee ? 1 : 0
-        visible: opacity > 0
-
-        Behavior on opacity { NumberAnimation { duration: 180 } }
-        Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-
-        Text {
-            id: texteMessage
-
-            objectName: "texteMessage"
-            anchors.fill: parent
-            anchors.margins: 16
-            anchors.topMargin: 14
-            anchors.bottomMargin: 14
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            text: page.message
-            color: "#FFFFFF"
-            font.family: "Nunito"
-            font.pixelSize: 14
-        }
     }
 }

@@ -11,16 +11,14 @@ Item {
 
     implicitHeight: ligne.implicitHeight + 40
 
-    Text {
+    Texte {
         id: ligne
 
         width: parent.width - 48
         anchors.horizontalCenter: parent.horizontalCenter
         horizontalAlignment: Text.AlignHCenter
+        role: RoleTexte.BodySmall
         text: "VELARO — gérer en toutes simplicité."
-        color: pied.couleurs.muted
-        font.family: "Nunito"
-        font.pixelSize: 13
-        wrapMode: Text.WordWrap
+        couleurs: pied.couleurs
     }
 }

@@ -22,15 +22,13 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 0
 
-        Text {
+        Texte {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            role: RoleTexte.HeadlineMedium
             text: "Sur votre ordinateur"
+            couleurs: section.couleurs
             color: section.couleurs.primary
-            font.family: "Nunito"
-            font.pixelSize: 24
-            font.weight: 800
-            wrapMode: Text.WordWrap
         }
 
         Item {
@@ -38,14 +36,13 @@ Item {
             height: 8
         }
 
-        Text {
+        Texte {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            role: RoleTexte.BodyLarge
             text: "Même compte que sur le web. Choisissez votre système."
+            couleurs: section.couleurs
             color: section.couleurs.muted
-            font.family: "Nunito"
-            font.pixelSize: 15
-            wrapMode: Text.WordWrap
         }
 
         Item {

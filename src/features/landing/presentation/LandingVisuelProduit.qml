@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import Velaro
 
@@ -9,6 +10,9 @@ Item {
 
     property real largeurDisponible: 420
     property real hauteurDisponible: 420 / 0.78
+    // The palette of the enclosing public (light) screen.
+    readonly property var couleurs: Theme.couleursPour(Material.theme)
+    readonly property var statuts: Theme.statutsPour(Material.theme)
 
     readonly property real _largeurBase: 420
     readonly property real _hauteurBase: _largeurBase / 0.78
@@ -35,17 +39,17 @@ Item {
             glowRadius: 28
             spread: 0.05
             cornerRadius: 4 + glowRadius
-            color: Qt.rgba(1 / 255, 31 / 255, 86 / 255, 0.10)
+            color: AppTheme.vitrine.ombre
         }
 
         Rectangle {
             id: carte
 
             anchors.fill: parent
-            color: "#FFFFFF"
+            color: visuel.couleurs.surface
             radius: 4
             border.width: 1
-            border.color: "#D7DEE8"
+            border.color: AppTheme.vitrine.bordureCarte
 
             // Faint emblem in the middle of the receipt, as on printed forms.
             BrandMark {
@@ -71,14 +75,14 @@ Item {
                         width: 40
                         height: 40
                         radius: 8
-                        color: Qt.rgba(1 / 255, 31 / 255, 86 / 255, 0.12)
+                        color: AppTheme.vitrine.teinte
 
                         Icone {
                             anchors.centerIn: parent
                             width: 24
                             height: 24
                             nom: "ecole"
-                            couleur: "#011F56"
+                            couleur: visuel.couleurs.primary
                         }
                     }
 
@@ -86,18 +90,15 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
 
-                        Text {
+                        Texte {
+                            role: RoleTexte.TitleMedium
                             text: "Dazuzaz Aro Rerazova"
-                            color: "#1C2530"
-                            font.family: "Nunito"
-                            font.pixelSize: 16
-                            font.weight: Font.Bold
+                            wrapMode: Text.NoWrap
                         }
-                        Text {
+                        Texte {
+                            role: RoleTexte.BodySmall
                             text: "Ouagadougou · XOF"
-                            color: "#5B6472"
-                            font.family: "Nunito"
-                            font.pixelSize: 13
+                            wrapMode: Text.NoWrap
                         }
                     }
                 }
@@ -113,22 +114,19 @@ Item {
                     Rectangle {
                         width: parent.width
                         height: 1
-                        color: "#E2E8F0"
+                        color: visuel.couleurs.border
                     }
-                    Text {
+                    Texte {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
+                        role: RoleTexte.Overline
                         text: "REÇU N° 20260807-143012-000041"
-                        color: "#011F56"
-                        font.family: "Nunito"
-                        font.pixelSize: 13
-                        font.weight: Font.Bold
-                        font.letterSpacing: 1.2
+                        color: visuel.couleurs.primary
                     }
                     Rectangle {
                         width: parent.width
                         height: 1
-                        color: "#E2E8F0"
+                        color: visuel.couleurs.border
                     }
                 }
 
@@ -160,25 +158,21 @@ Item {
                     width: parent.width
                     spacing: 4
 
-                    Text {
+                    Texte {
+                        role: RoleTexte.BodySmall
                         text: "Montant"
-                        color: "#5B6472"
-                        font.family: "Nunito"
-                        font.pixelSize: 13
+                        wrapMode: Text.NoWrap
                     }
-                    Text {
+                    Texte {
+                        role: RoleTexte.DisplayMedium
                         text: "25 000 F CFA"
-                        color: "#1C2530"
-                        font.family: "Nunito"
-                        font.pixelSize: 34
-                        font.weight: 800
+                        wrapMode: Text.NoWrap
                     }
-                    Text {
+                    Texte {
+                        role: RoleTexte.BodySmall
                         text: "Vingt-cinq mille francs CFA"
-                        color: "#5B6472"
-                        font.family: "Nunito"
-                        font.pixelSize: 13
                         font.italic: true
+                        wrapMode: Text.NoWrap
                     }
                 }
             }
@@ -190,7 +184,7 @@ Item {
                 anchors.bottom: parent.bottom
                 anchors.margins: 1
                 height: 4
-                color: "#01712E"
+                color: visuel.statuts.succes
             }
         }
     }
