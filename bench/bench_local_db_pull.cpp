@@ -3,6 +3,7 @@
 // sqlite3 upsert of the same rows in one transaction, the rows encoded ahead of
 // the clock (the floor). Also times the outbox reads on 10 000 pending rows.
 #include "core/offline/local_db.h"
+#include "core/utils/clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -233,7 +234,8 @@ double rawUpsert(const QString &path, const Pull &pull, bool preEncoded)
 QString freshFile(const QString &dir, const QString &id)
 {
     // The creation script, through the store itself.
-    auto db = LocalDb::openFile(dir, id);
+    static const SystemClock clock;
+    auto db = LocalDb::openFile(dir, id, clock);
     const QString path = db->filePath();
     db->close();
     return path;
@@ -251,6 +253,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    const SystemClock clock;
     const Pull pull = makePull();
     std::printf("pull: %d rows, %.1f MB of JSON, %.0f bytes per row on average\n", pull.rows,
         double(pull.bytes) / 1e6, double(pull.bytes) / pull.rows);
@@ -261,7 +264,7 @@ int main(int argc, char **argv)
         const QString tag = QString::number(run);
         floor.push_back(rawUpsert(freshFile(dir.path(), u"raw"_s + tag), pull, false));
         floorPre.push_back(rawUpsert(freshFile(dir.path(), u"pre"_s + tag), pull, true));
-        auto db = LocalDb::openFile(dir.path(), u"store"_s + tag);
+        auto db = LocalDb::openFile(dir.path(), u"store"_s + tag, clock);
         QElapsedTimer timer;
         timer.start();
         db->applyPull(answer);
@@ -275,7 +278,7 @@ int main(int argc, char **argv)
         pull.rows / floorMs * 1000);
 
     // Outbox reads on 10 000 pending rows (plus done ones, as after weeks of use).
-    auto db = LocalDb::openFile(dir.path(), u"outbox"_s);
+    auto db = LocalDb::openFile(dir.path(), u"outbox"_s, clock);
     {
         sqlite3 *raw = nullptr;
         check(sqlite3_open(db->filePath().toUtf8().constData(), &raw), raw);

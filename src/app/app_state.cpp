@@ -54,8 +54,8 @@ AppState::AppState(AppServices services, QObject *parent)
     m_tokens = std::make_unique<TokenStorage>(*m_services.secureStore);
     m_authRepository = std::make_unique<AuthRepository>(base);
     m_apiClient = std::make_unique<ApiClient>(base);
-    m_offline = std::make_unique<OfflineFacade>(*m_services.connectivity, *m_services.paths);
     m_clock = std::make_unique<SystemClock>();
+    m_offline = std::make_unique<OfflineFacade>(*m_services.connectivity, *m_services.paths, *m_clock);
 
     OfflineFacade *offline = m_offline.get();
     m_authController = std::make_unique<AuthController>(

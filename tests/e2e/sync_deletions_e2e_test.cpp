@@ -2,13 +2,13 @@
 // next sync, with the enrolment the server deleted with it.
 
 #include "core/network/api_client.h"
-#include "core/offline/app_paths.h"
-#include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"
 #include "core/utils/clock.h"
 #include "support/await_task.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
 #include "support/real_server.h"
 
 #include <QJsonArray>

@@ -1,6 +1,7 @@
 #include "core/offline/local_db.h"
 
 #include "core/offline/lecteur_json.h"
+#include "core/utils/clock.h"
 #include "core/utils/logging.h"
 
 #include <QCryptographicHash>
@@ -373,20 +374,22 @@ QString LocalDb::filePathFor(const QString &supportDir, const QString &etablisse
     return supportDir + u"/velaro_offline/"_s + fileNameFor(etablissementId);
 }
 
-std::shared_ptr<LocalDb> LocalDb::openFile(const QString &supportDir, const QString &etablissementId)
+std::shared_ptr<LocalDb> LocalDb::openFile(
+    const QString &supportDir, const QString &etablissementId, const Clock &clock)
 {
     const QString path = filePathFor(supportDir, etablissementId);
     const QString folder = supportDir + u"/velaro_offline"_s;
     if (!QDir().mkpath(folder))
         throw LocalDbError(u"Impossible de créer le dossier de la base locale : %1"_s.arg(folder));
-    std::shared_ptr<LocalDb> db(new LocalDb(etablissementId, path));
+    std::shared_ptr<LocalDb> db(new LocalDb(etablissementId, path, clock));
     db->_migrate();
     return db;
 }
 
-LocalDb::LocalDb(QString etablissementId, QString path)
+LocalDb::LocalDb(QString etablissementId, QString path, const Clock &clock)
     : m_etablissementId(std::move(etablissementId))
     , m_path(std::move(path))
+    , m_clock(clock)
     , m_db(m_path)
 { }
 
@@ -518,7 +521,7 @@ void LocalDb::insertOutbox(const QString &entity, const QString &op, const QJson
     else
         s.bindNull(5);
     s.bindText(6, encode(payload));
-    s.bind(7, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    s.bind(7, m_clock.now().toUTC().toString(Qt::ISODateWithMs));
     s.exec();
 }
 

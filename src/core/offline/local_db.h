@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class Clock;
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -54,8 +56,10 @@ public:
     // supportDir + "/velaro_offline/" + fileNameFor(id).
     static QString filePathFor(const QString &supportDir, const QString &etablissementId);
 
-    // Creates the folder when missing, opens or creates the file, runs _migrate.
-    static std::shared_ptr<LocalDb> openFile(const QString &supportDir, const QString &etablissementId);
+    // Creates the folder when missing, opens or creates the file, runs _migrate. The clock dates the
+    // outbox rows; it must outlive the store.
+    static std::shared_ptr<LocalDb> openFile(
+        const QString &supportDir, const QString &etablissementId, const Clock &clock);
 
     ~LocalDb();
     LocalDb(const LocalDb &) = delete;
@@ -109,7 +113,7 @@ public:
     void applyPull(QByteArrayView response);
 
 private:
-    LocalDb(QString etablissementId, QString path);
+    LocalDb(QString etablissementId, QString path, const Clock &clock);
 
     // The deletions of a pull (table, id) and those deferred by earlier pulls.
     void applyDeletions(const QList<std::pair<QString, QString>> &received);
@@ -118,5 +122,6 @@ private:
 
     QString m_etablissementId;
     QString m_path;
+    const Clock &m_clock;
     Database m_db;
 };

@@ -2,15 +2,26 @@
 
 #include "core/offline/app_paths.h"
 #include "core/offline/connectivity.h"
+#include "core/utils/clock.h"
 
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
 
+OfflineFacade::OfflineFacade(
+    Connectivity &connectivity, const AppPaths &paths, const Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_connectivity(connectivity)
+    , m_paths(paths)
+    , m_clock(clock)
+{ }
+
 OfflineFacade::OfflineFacade(Connectivity &connectivity, const AppPaths &paths, QObject *parent)
     : QObject(parent)
     , m_connectivity(connectivity)
     , m_paths(paths)
+    , m_ownClock(std::make_unique<SystemClock>())
+    , m_clock(*m_ownClock)
 { }
 
 OfflineFacade::~OfflineFacade()
@@ -59,7 +70,7 @@ std::shared_ptr<LocalDb> OfflineFacade::openNow(const QString &etablissementId)
         m_db.reset();
     }
     try {
-        m_db = LocalDb::openFile(m_paths.applicationSupportDir(), etablissementId);
+        m_db = LocalDb::openFile(m_paths.applicationSupportDir(), etablissementId, m_clock);
     } catch (...) {
         if (hadOne)
             emit dbChanged();

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppPaths;
+class Clock;
 class Connectivity;
 
 // What every offline-first repository needs: the connectivity check, fresh
@@ -20,6 +21,9 @@ class Connectivity;
 class OfflineFacade : public QObject {
     Q_OBJECT
 public:
+    // The stores it opens read the time from `clock`, which must outlive them.
+    OfflineFacade(Connectivity &connectivity, const AppPaths &paths, const Clock &clock, QObject *parent = nullptr);
+    // The same with a system clock of its own.
     OfflineFacade(Connectivity &connectivity, const AppPaths &paths, QObject *parent = nullptr);
     ~OfflineFacade() override;
 
@@ -52,5 +56,7 @@ signals:
 private:
     Connectivity &m_connectivity;
     const AppPaths &m_paths;
+    std::unique_ptr<Clock> m_ownClock;
+    const Clock &m_clock;
     std::shared_ptr<LocalDb> m_db;
 };

@@ -1,6 +1,7 @@
 #include "core/offline/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
+#include "core/utils/clock.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 
@@ -23,6 +24,16 @@ QJsonObject row(const QString &id, QJsonObject extra = {})
         extra.insert("updated_at"_L1, u"2026-01-01T00:00:00Z"_s);
     return extra;
 }
+
+// A clock stopped at one instant.
+class HorlogeFixe : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 2), QTime(9, 30, 15, 250), Qt::UTC); }
+    std::unique_ptr<PeriodicTimer> startPeriodic(std::chrono::milliseconds, std::function<void()>) override
+    {
+        return nullptr;
+    }
+};
 
 // A pull answer as the server sends it.
 QByteArray bytes(const QJsonObject &answer)
@@ -488,6 +499,19 @@ private slots:
         pull({});
         QVERIFY(!m_db->getPayload(u"inscriptions"_s, u"i3"_s));
         QCOMPARE(scalar(m_db->filePath(), "SELECT COUNT(*) FROM suppressions_differees"), 0);
+    }
+
+    // Outbox rows are dated by the clock the store was opened with.
+    void outboxDatedByTheGivenClock()
+    {
+        HorlogeFixe horloge;
+        OfflineFacade facade(*m_connectivity, *m_paths, horloge);
+        const auto db = facade.openNow(u"etab-horloge"_s);
+        db->enqueueOutbox(u"eleve"_s, u"update"_s, QJsonObject { { "id"_L1, u"e1"_s } });
+        Database raw(db->filePath());
+        Statement s(raw, "SELECT created_at FROM outbox");
+        QVERIFY(s.step());
+        QCOMPARE(s.columnText(0), u"2026-03-02T09:30:15.250Z"_s);
     }
 
     void fileNames_data()
