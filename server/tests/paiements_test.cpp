@@ -1,6 +1,7 @@
 #include "server_harness.h"
 
 #include "auth/crypto.h"
+#include "common/money_format.h"
 #include "documents/recu.h"
 #include "store/database.h"
 
@@ -321,6 +322,38 @@ private slots:
         QVERIFY(texte.contains(u"1re tranche"_s));
     }
 
+    // The receipt and the client write amounts with the same code: same figures, same currency label.
+    void receiptAmountsMatchTheClient_data()
+    {
+        QTest::addColumn<QString>("devise");
+        QTest::addColumn<QString>("enLettres");
+        QTest::newRow("XOF") << u"XOF"_s << u"trente-cinq mille francs CFA"_s;
+        QTest::newRow("GNF") << u"GNF"_s << u"trente-cinq mille GNF"_s;
+    }
+
+    void receiptAmountsMatchTheClient()
+    {
+        QFETCH(QString, devise);
+        QFETCH(QString, enLettres);
+        Database db;
+        db.open(m_dbPath);
+        db.exec(u"UPDATE etablissements SET devise = ? WHERE nom = ?"_s, { devise, kEtab1 });
+        const QByteArray pdf = recuPdf(db, m_paiement35000);
+        db.exec(u"UPDATE etablissements SET devise = 'XOF' WHERE nom = ?"_s, { kEtab1 });
+
+        QProcess pdftotext;
+        pdftotext.start(u"pdftotext"_s, { u"-"_s, u"-"_s });
+        if (!pdftotext.waitForStarted(10000))
+            QSKIP("pdftotext is not installed");
+        pdftotext.write(pdf);
+        pdftotext.closeWriteChannel();
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString texte = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        const QString chiffres = money_format::formatMontant(35000, devise).simplified();
+        QVERIFY2(texte.contains(chiffres), qPrintable(chiffres + u" | "_s + texte));
+        QVERIFY2(texte.contains(enLettres), qPrintable(texte));
+    }
+
     void receiptNumbersIncreaseAndAreNeverReused()
     {
         const Eleve e = eleve(u"Numeros"_s);
@@ -397,7 +430,7 @@ private slots:
     {
         QFETCH(qint64, montant);
         QFETCH(QString, mots);
-        QCOMPARE(montantEnLettres(montant), mots);
+        QCOMPARE(money_format::montantEnLettres(montant), mots);
     }
 };
 

@@ -8,7 +8,7 @@
 #include "core/network/api_error.h"
 #include "core/network/secure_store.h"
 #include "core/network/token_storage.h"
-#include "core/offline/database.h"
+#include "common/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"

@@ -1,6 +1,6 @@
 #include "dashboard/dashboard.h"
 
-#include "documents/recu.h"
+#include "common/money_format.h"
 #include "facturation/annees.h"
 #include "http/router.h"
 #include "paiements/situation.h"
@@ -227,7 +227,7 @@ Response synthese(RequestContext &ctx)
     else if (finances && enRetard > 0)
         g = guidance(u"RELANCER_RETARDS"_s,
             u"%1 en retard de paiement, pour %2 au total."_s.arg(
-                nombre(enRetard, u"élève est"_s, u"élèves sont"_s), formatMontant(montantRetard, devise)),
+                nombre(enRetard, u"élève est"_s, u"élèves sont"_s), money_format::formatMontant(montantRetard, devise)),
             u"/retards"_s, u"Voir les retards"_s);
     else
         g = guidance(u"TOUT_EST_A_JOUR"_s,

@@ -1,5 +1,7 @@
 #include "documents/recu.h"
 
+#include "common/mode_paiement_libelle.h"
+#include "common/money_format.h"
 #include "http/http.h"
 #include "store/database.h"
 
@@ -17,46 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace velaro::server {
 
+using money_format::formatMontant;
+using money_format::libelleDevise;
+using money_format::montantEnLettres;
+
 namespace {
-
-const char *const kUnites[] = { "", "un", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf" };
-const char *const kDix[]
-    = { "dix", "onze", "douze", "treize", "quatorze", "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf" };
-const char *const kDizaines[] = { "", "dix", "vingt", "trente", "quarante", "cinquante", "soixante",
-    "soixante", "quatre-vingt", "quatre-vingt" };
-
-QString centaines(int g)
-{
-    if (g == 0)
-        return {};
-    QStringList pieces;
-    const int h = g / 100;
-    const int r = g % 100;
-    if (h == 1)
-        pieces << u"cent"_s;
-    else if (h > 1)
-        pieces << QString::fromLatin1(kUnites[h]) + u" cent"_s;
-    if (r > 0) {
-        if (r < 10) {
-            pieces << QString::fromLatin1(kUnites[r]);
-        } else if (r < 20) {
-            pieces << QString::fromLatin1(kDix[r - 10]);
-        } else {
-            const int d = r / 10;
-            const int u = r % 10;
-            const QString t = QString::fromLatin1(kDizaines[d]);
-            if (d == 7 || d == 9)
-                pieces << t + u'-' + QString::fromLatin1(kDix[u]);
-            else if (u == 1 && d < 8)
-                pieces << t + u" et un"_s;
-            else if (u == 0)
-                pieces << t;
-            else
-                pieces << t + u'-' + QString::fromLatin1(kUnites[u]);
-        }
-    }
-    return pieces.join(u' ');
-}
 
 struct DonneesRecu {
     QString numero, mode, reference, datePaiement, statut, motif, caissier;
@@ -120,19 +87,6 @@ DonneesRecu lire(Database &db, const QString &paiementId)
         d.imputations.append({ libelle, im.int64(2) });
     }
     return d;
-}
-
-QString libelleMode(const QString &mode)
-{
-    if (mode == u"ESPECES"_s)
-        return u"Espèces"_s;
-    if (mode == u"MOBILE_MONEY"_s)
-        return u"Mobile Money"_s;
-    if (mode == u"VIREMENT"_s)
-        return u"Virement"_s;
-    if (mode == u"CHEQUE"_s)
-        return u"Chèque"_s;
-    return mode;
 }
 
 QString familleNunito()
@@ -223,67 +177,6 @@ QString dateAffichee(const QString &iso)
 
 } // namespace
 
-QString montantEnLettres(qint64 n)
-{
-    if (n == 0)
-        return u"zéro"_s;
-    if (n < 0)
-        return u"moins "_s + montantEnLettres(-n);
-    static const char *const kEchelles[] = { "", "mille", "million", "milliard" };
-    QList<int> groupes;
-    qint64 reste = n;
-    while (reste > 0) {
-        groupes.append(int(reste % 1000));
-        reste /= 1000;
-    }
-    QStringList pieces;
-    for (qsizetype i = groupes.size() - 1; i >= 0; --i) {
-        const int g = groupes.at(i);
-        if (g == 0)
-            continue;
-        if (i == 0) {
-            pieces << centaines(g);
-        } else if (i == 1) {
-            pieces << (g == 1 ? u"mille"_s : centaines(g) + u" mille"_s);
-        } else if (i <= 3) {
-            pieces << centaines(g) + u' ' + QString::fromLatin1(kEchelles[i]) + (g > 1 ? u"s"_s : QString());
-        } else {
-            // Thousands of billions: the words of the billions scale, repeated.
-            pieces << montantEnLettres(qint64(g) * 1000) + u" milliards"_s;
-        }
-    }
-    return pieces.join(u' ');
-}
-
-QString libelleDevise(const QString &code)
-{
-    static const QHash<QString, QString> labels {
-        { u"XOF"_s, u"F CFA"_s },
-        { u"XAF"_s, u"F CFA"_s },
-        { u"GNF"_s, u"FG"_s },
-        { u"MAD"_s, u"DH"_s },
-        { u"DZD"_s, u"DA"_s },
-        { u"TND"_s, u"DT"_s },
-        { u"MRU"_s, u"MRU"_s },
-        { u"CDF"_s, u"FC"_s },
-        { u"EUR"_s, u"€"_s },
-        { u"USD"_s, u"$"_s },
-    };
-    return labels.value(code.toUpper(), code);
-}
-
-QString formatMontant(qint64 montant, const QString &devise)
-{
-    const QString chiffres = QString::number(montant < 0 ? -montant : montant);
-    QString groupe;
-    for (qsizetype i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0)
-            groupe += QChar(0x00A0);
-        groupe += chiffres.at(i);
-    }
-    return (montant < 0 ? u"-"_s : QString()) + groupe + u' ' + libelleDevise(devise);
-}
-
 QByteArray recuPdf(Database &db, const QString &paiementId)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -351,7 +244,7 @@ QByteArray recuPdf(Database &db, const QString &paiementId)
             QRectF(page.gauche() - 6, hautCadre, page.largeur() + 12, page.y() - hautCadre), 4, 4);
         page.espace(10);
 
-        page.texte(u"Mode de paiement : "_s + libelleMode(d.mode), 10);
+        page.texte(u"Mode de paiement : "_s + libelleModePaiement(d.mode), 10);
         if (!d.reference.isEmpty())
             page.texte(u"Référence : "_s + d.reference, 10);
         if (d.remis)

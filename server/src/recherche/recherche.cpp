@@ -1,6 +1,6 @@
 #include "recherche/recherche.h"
 
-#include "documents/recu.h"
+#include "common/money_format.h"
 #include "http/router.h"
 
 #include <QDateTime>
@@ -114,7 +114,7 @@ Response chercher(RequestContext &ctx)
         st.bindAll({ etab, QString(u"%"_s + echapperLike(motif) + u"%"_s), motif, kMaxParType });
         while (st.next()) {
             const QDateTime date = QDateTime::fromString(st.text(3), Qt::ISODateWithMs);
-            QString sousTitre = st.text(6) + u" · "_s + formatMontant(st.int64(2), devise);
+            QString sousTitre = st.text(6) + u" · "_s + money_format::formatMontant(st.int64(2), devise);
             if (date.isValid())
                 sousTitre += u" · "_s + date.toUTC().toString(u"dd/MM/yyyy"_s);
             if (st.text(4) == u"ANNULE"_s)

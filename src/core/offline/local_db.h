@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/offline/database.h"
+#include "common/database.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "core/utils/formats_qml.h"
 
 #include "core/utils/date_format.h"
-#include "core/utils/money_format.h"
+#include "common/money_format.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "core/utils/recu_provisoire_pdf.h"
 
-#include "core/utils/pdf_document.h"
+#include "common/pdf_document.h"
 
 #include <QJsonValue>
 

@@ -1,4 +1,4 @@
-#include "core/offline/database.h"
+#include "common/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/utils/clock.h"

@@ -1,5 +1,5 @@
 #include "core/network/api_client.h"
-#include "core/offline/database.h"
+#include "common/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"

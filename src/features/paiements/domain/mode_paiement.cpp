@@ -1,5 +1,7 @@
 #include "features/paiements/domain/mode_paiement.h"
 
+#include "common/mode_paiement_libelle.h"
+
 using namespace Qt::StringLiterals;
 
 QString modePaiementWire(ModePaiement mode)
@@ -30,15 +32,5 @@ ModePaiement modePaiementFromWire(const QString &wire)
 
 QString modePaiementLibelle(ModePaiement mode)
 {
-    switch (mode) {
-    case ModePaiement::especes:
-        return u"Espèces"_s;
-    case ModePaiement::mobileMoney:
-        return u"Mobile Money"_s;
-    case ModePaiement::virement:
-        return u"Virement"_s;
-    case ModePaiement::cheque:
-        return u"Chèque"_s;
-    }
-    return u"Espèces"_s;
+    return libelleModePaiement(modePaiementWire(mode));
 }

@@ -2,7 +2,7 @@
 #include "core/network/api_error.h"
 #include "core/offline/app_paths.h"
 #include "core/offline/connectivity.h"
-#include "core/offline/database.h"
+#include "common/database.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "features/paiements/data/paiements_repository.h"

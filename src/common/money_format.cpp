@@ -1,4 +1,4 @@
-#include "core/utils/money_format.h"
+#include "common/money_format.h"
 
 #include <QHash>
 #include <QStringList>

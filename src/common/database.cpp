@@ -1,4 +1,4 @@
-#include "core/offline/database.h"
+#include "common/database.h"
 
 #include <sqlite3.h>
 

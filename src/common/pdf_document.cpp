@@ -1,4 +1,4 @@
-#include "core/utils/pdf_document.h"
+#include "common/pdf_document.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
