@@ -34,24 +34,32 @@ ApplicationWindow {
         value: fenetre.width
     }
 
-    // Screens by location. The full route table replaces this.
-    function _ecranPour(location: string): Component {
-        const chemin = location.split("?")[0]
-        if (chemin === "/")
+    // The router names the screen of the location; no name means no route answers it.
+    function _ecranPour(nom: string): Component {
+        if (nom === "LandingPage")
             return ecranAccueil
-        return ecranIntrouvable
+        if (nom === "")
+            return ecranIntrouvable
+        return ecranAVenir
     }
 
     Loader {
         id: ecran
         objectName: "ecranCourant"
         anchors.fill: parent
-        sourceComponent: fenetre._ecranPour(AppRouter.location)
+        sourceComponent: fenetre._ecranPour(AppRouter.ecran)
     }
 
     Component {
         id: ecranAccueil
         LandingPage {}
+    }
+
+    Component {
+        id: ecranAVenir
+        PageAVenir {
+            chemin: AppRouter.chemin
+        }
     }
 
     Component {

@@ -85,6 +85,17 @@ TestCase {
         AppRouter.go("/")
     }
 
+    // Signed out, a workspace path ends on the sign-in route; routes without their screen yet
+    // show the "coming" page, never the not-found one.
+    function test_redirection_et_ecran_a_venir() {
+        const f = ouvrir()
+        AppRouter.go("/eleves")
+        compare(AppRouter.location, "/login")
+        compare(AppRouter.ecran, "LoginPage")
+        tryVerify(() => findChild(f.app, "ecranCourant").item.objectName === "pageAVenir")
+        AppRouter.go("/")
+    }
+
     function test_vers_telechargements() {
         const f = ouvrir(1280, 800)
         const flick = findChild(f.page, "defilementAccueil")
@@ -96,12 +107,12 @@ TestCase {
 
     function test_changement_de_theme_garde_l_ecran() {
         const f = ouvrir()
-        AppRouter.go("/ailleurs")
+        AppRouter.go("/login")
         const ecran = findChild(f.app, "ecranCourant").item
         tryCompare(Theme.statuts, "menuFond", Qt.color("#011f56"), 2000)
         ThemeController.definir(ThemeController.Sombre)
         tryCompare(Theme.statuts, "menuFond", Qt.color("#0a1733"), 2000)
-        compare(AppRouter.location, "/ailleurs")
+        compare(AppRouter.location, "/login")
         compare(findChild(f.app, "ecranCourant").item, ecran)
         ThemeController.definir(ThemeController.Clair)
         AppRouter.go("/")
@@ -126,7 +137,7 @@ TestCase {
 
     function test_transition_de_theme_sur_200_ms() {
         const f = ouvrir()
-        AppRouter.go("/ailleurs")
+        AppRouter.go("/login")
         const clair = Qt.color("#011f56")
         const sombre = Qt.color("#0a1733")
         tryCompare(Theme.statuts, "menuFond", clair, 2000)
@@ -141,7 +152,7 @@ TestCase {
         compare(Theme.couleurs.background, Qt.color("#0d1117"))
         verify(menuFondsVus.some(c => strictementEntre(c, clair, sombre)),
                "menuFond went through values between #011F56 and #0A1733: " + menuFondsVus)
-        compare(AppRouter.location, "/ailleurs")
+        compare(AppRouter.location, "/login")
         ThemeController.definir(ThemeController.Clair)
         tryCompare(Theme.statuts, "menuFond", clair, 2000)
         AppRouter.go("/")
