@@ -19,8 +19,10 @@ struct ServerConfig {
     int refreshTtlDays = 30;
     // How long a refresh token just rotated is still answered (concurrent refreshes).
     int refreshGraceSeconds = 0;
-    // Fixed "today" for tests of due dates; invalid means the real date.
+    // Fixed "today" for tests of due dates; invalid means the clock's date.
     QDate aujourdhuiFixe;
+    // The current instant in UTC; empty means the system clock. In-process tests set a fake one.
+    std::function<QDateTime()> horloge;
 };
 
 // What every handler may use. One instance for the life of the server.
@@ -28,10 +30,14 @@ struct Services {
     Database &db;
     ServerConfig config;
 
-    QDateTime maintenant() const { return QDateTime::currentDateTimeUtc(); }
+    // Every reading of the date or time goes through these two, so that tests can fix them.
+    QDateTime maintenant() const
+    {
+        return config.horloge ? config.horloge() : QDateTime::currentDateTimeUtc();
+    }
     QDate aujourdhui() const
     {
-        return config.aujourdhuiFixe.isValid() ? config.aujourdhuiFixe : QDate::currentDate();
+        return config.aujourdhuiFixe.isValid() ? config.aujourdhuiFixe : maintenant().toLocalTime().date();
     }
     // ISO-8601 UTC with milliseconds and "Z".
     QString horodatage() const;
