@@ -4,6 +4,7 @@
 #include "core/network/api_client.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
+#include "core/utils/clock.h"
 #include "features/eleves/data/eleves_repository.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
@@ -116,7 +117,8 @@ int main(int argc, char **argv)
     remplir(*db, jeu);
 
     ApiClient api(QUrl(u"http://127.0.0.1:9/api/v1"_s));
-    ElevesRepository repo(api, facade, {});
+    SystemClock horloge;
+    ElevesRepository repo(api, facade, horloge, {});
     const QString recherche = u"dia"_s;
 
     const auto lister = [&](const std::optional<QString> &search) {

@@ -73,9 +73,9 @@ AppState::AppState(AppServices services, QObject *parent)
 
     SyncSnapshotController *sync = m_syncSnapshot.get();
     const auto onMutation = [sync]() -> QCoro::Task<> { co_await sync->syncNow(); };
-    m_elevesRepository = std::make_unique<ElevesRepository>(*m_apiClient, *m_offline, onMutation);
-    m_classesRepository = std::make_unique<ClassesRepository>(*m_apiClient, *m_offline, onMutation);
-    m_paiementsRepository = std::make_unique<PaiementsRepository>(*m_apiClient, *m_offline, onMutation);
+    m_elevesRepository = std::make_unique<ElevesRepository>(*m_apiClient, *m_offline, *m_clock, onMutation);
+    m_classesRepository = std::make_unique<ClassesRepository>(*m_apiClient, *m_offline, *m_clock, onMutation);
+    m_paiementsRepository = std::make_unique<PaiementsRepository>(*m_apiClient, *m_offline, *m_clock, onMutation);
     m_fraisRepository = std::make_unique<FraisRepository>(*m_apiClient);
     m_dashboardRepository = std::make_unique<DashboardRepository>(*m_apiClient);
 

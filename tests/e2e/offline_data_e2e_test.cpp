@@ -52,9 +52,9 @@ struct Client {
     AuthSessionSource sessionSource { session };
     SyncSnapshotController sync { engine, offline, connectivity, sessionSource, clock };
     std::function<QCoro::Task<>()> onMutation = [this]() -> QCoro::Task<> { co_await sync.syncNow(); };
-    PaiementsRepository paiements { api, offline, onMutation };
-    ElevesRepository eleves { api, offline, onMutation };
-    ClassesRepository classes { api, offline, onMutation };
+    PaiementsRepository paiements { api, offline, clock, onMutation };
+    ElevesRepository eleves { api, offline, clock, onMutation };
+    ClassesRepository classes { api, offline, clock, onMutation };
 
     explicit Client(const QUrl &base)
         : authRepository(base)

@@ -6,8 +6,14 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const QString messageInattendu = u"Une erreur inattendue est survenue."_s;
+
+} // namespace
+
 ApiError::ApiError()
-    : ApiError(erreurInconnueCode, u"Une erreur inattendue est survenue."_s)
+    : ApiError(erreurInconnueCode, messageInattendu)
 { }
 
 ApiError::ApiError(QString code, QString message, QJsonObject details, std::optional<QString> requestId,
@@ -70,8 +76,7 @@ ApiError ApiError::fromHttpFailure(const HttpFailure &failure)
     if (failure.kind() == HttpFailure::Kind::ConnectionError
         || failure.kind() == HttpFailure::Kind::ConnectionTimeout)
         return connexionImpossible();
-    return ApiError(
-        erreurInconnueCode, u"Une erreur inattendue est survenue."_s, {}, std::nullopt, failure.statusCode());
+    return ApiError(erreurInconnueCode, messageInattendu, {}, std::nullopt, failure.statusCode());
 }
 
 ApiError ApiError::connexionImpossible()
@@ -93,6 +98,16 @@ ApiError ApiError::offline(const QString &message)
 ApiError ApiError::validation(const QString &message)
 {
     return ApiError(validationErrorCode, message);
+}
+
+ApiError ApiError::erreurInattendue()
+{
+    return ApiError(erreurInconnueCode, messageInattendu);
+}
+
+ApiError ApiError::erreurLocale()
+{
+    return ApiError(erreurLocaleCode, u"Les données de ce poste n'ont pas pu être lues ou enregistrées."_s);
 }
 
 const char *ApiError::what() const noexcept

@@ -23,6 +23,7 @@ public:
     // Client-made codes.
     static inline const QString connexionImpossibleCode = QStringLiteral("CONNEXION_IMPOSSIBLE");
     static inline const QString erreurInconnueCode = QStringLiteral("ERREUR_INCONNUE");
+    static inline const QString erreurLocaleCode = QStringLiteral("ERREUR_LOCALE");
     static inline const QString offlineCode = QStringLiteral("OFFLINE");
     static inline const QString nonAuthentifieCode = QStringLiteral("NON_AUTHENTIFIE");
     static inline const QString validationErrorCode = QStringLiteral("VALIDATION_ERROR");
@@ -50,6 +51,10 @@ public:
     static ApiError sessionExpiree();
     static ApiError offline(const QString &message);
     static ApiError validation(const QString &message);
+    // "ERREUR_INCONNUE" / "Une erreur inattendue est survenue.": also an answer that cannot be read.
+    static ApiError erreurInattendue();
+    // "ERREUR_LOCALE": the local store of this device failed or holds a record that cannot be read.
+    static ApiError erreurLocale();
 
     const char *what() const noexcept override;
     bool operator==(const ApiError &other) const;

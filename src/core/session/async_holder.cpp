@@ -1,8 +1,11 @@
 #include "async_holder.h"
 
 #include "core/network/api_error.h"
+#include "core/utils/run_detached.h"
 
 #include <QPointer>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -53,29 +56,28 @@ QCoro::Task<> AsyncHolder::run(quint64 generation)
     emit changed();
 
     QVariant value;
-    QString error;
-    QString code;
+    std::optional<ApiError> error;
     try {
         value = co_await load();
     } catch (const ApiError &e) {
-        error = e.message();
-        code = e.code();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-        code = ApiError::erreurInconnueCode;
+        error = e;
+    } catch (...) {
+        // Only ApiError texts reach the screen; anything else is a fault, reported as such.
+        velaro::signalerErreurNonCapturee(std::current_exception());
+        error = ApiError::erreurInattendue();
     }
 
     // The holder may be gone, dropped or restarted while the load was waiting.
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    if (error.isEmpty()) {
+    if (!error) {
         m_data = value;
         m_error.clear();
         m_errorCode.clear();
     } else {
-        m_error = error;
-        m_errorCode = code;
+        m_error = error->message();
+        m_errorCode = error->code();
     }
     emit changed();
 }

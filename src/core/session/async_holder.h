@@ -43,7 +43,8 @@ signals:
     void changed();
 
 protected:
-    // The value, as QML shows it. Raise ApiError for what screens must show.
+    // The value, as QML shows it. Raise ApiError for what screens must show: any other exception is
+    // reported as uncaught and shown as an unexpected error, its text never reaching the screen.
     virtual QCoro::Task<QVariant> load() = 0;
 
 private:

@@ -9,6 +9,7 @@
 #include "features/classes/domain/classe.h"
 #include "features/classes/domain/echeance.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
@@ -40,16 +41,16 @@ QJsonObject echeance(
         { u"classe_id"_s, classeId },
         { u"ordre"_s, ordre },
         { u"type"_s, type },
-        { u"libelle"_s, u"Tranche "_s + QString::number(ordre) },
+        { u"libelle"_s, QString(u"Tranche "_s + QString::number(ordre)) },
         { u"montant"_s, montant },
-        { u"date_limite"_s, u"2026-10-0"_s + QString::number(ordre) },
+        { u"date_limite"_s, QString(u"2026-10-0"_s + QString::number(ordre)) },
         { u"updated_at"_s, u"x"_s },
     };
 }
 
 QJsonObject inscription(const QString &id, const QString &classeId, const QString &statut = u"INSCRIT"_s)
 {
-    return { { u"id"_s, id }, { u"eleve_id"_s, u"e-"_s + id }, { u"classe_id"_s, classeId },
+    return { { u"id"_s, id }, { u"eleve_id"_s, QString(u"e-"_s + id) }, { u"classe_id"_s, classeId },
         { u"statut"_s, statut }, { u"updated_at"_s, u"x"_s } };
 }
 
@@ -78,6 +79,7 @@ class ClassesRepositoryTest : public QObject, RepositoryFixture {
     Q_OBJECT
 
 private:
+    FakeClock m_clock { QDateTime(QDate(2026, 9, 1), QTime(7, 15), Qt::UTC) };
     std::unique_ptr<ClassesRepository> m_repo;
 
     ClassesRepository &repo() { return *m_repo; }
@@ -88,7 +90,7 @@ private slots:
     void init()
     {
         QVERIFY(ouvrirFixture());
-        m_repo = std::make_unique<ClassesRepository>(*m_api, *m_facade, compteurMutations());
+        m_repo = std::make_unique<ClassesRepository>(*m_api, *m_facade, m_clock, compteurMutations());
     }
 
     void cleanup()
@@ -237,7 +239,7 @@ private slots:
     {
         FakeConnectivity horsLigne(false);
         OfflineFacade sansBase(horsLigne, *m_paths);
-        ClassesRepository r(*m_api, sansBase, {});
+        ClassesRepository r(*m_api, sansBase, m_clock, {});
         const ApiError liste = erreur(r.lister());
         QCOMPARE(liste.code(), u"OFFLINE"_s);
         QCOMPARE(liste.message(), u"Hors ligne : synchronisez d’abord sur ce poste."_s);
@@ -332,7 +334,7 @@ private slots:
         const std::optional<QJsonObject> stockee = m_db->getPayload(u"classes"_s, creee.id());
         QVERIFY(stockee);
         QVERIFY(stockee->value(u"niveau"_s).isNull());
-        QVERIFY(stockee->value(u"updated_at"_s).toString().endsWith(u'Z'));
+        QCOMPARE(stockee->value(u"updated_at"_s).toString(), u"2026-09-01T07:15:00.000Z"_s);
 
         const Classe modifiee = TestTask::await(repo().modifier(creee.id(), u"CP C"_s, std::nullopt, true));
         QCOMPARE(m_mutationsFinies, 2);
@@ -607,7 +609,7 @@ private slots:
 
         FakeConnectivity horsLigne(false);
         OfflineFacade sansBase(horsLigne, *m_paths);
-        ClassesRepository r(*m_api, sansBase, {});
+        ClassesRepository r(*m_api, sansBase, m_clock, {});
         ClassesProvider enErreur(r);
         enErreur.watch();
         QTRY_VERIFY_WITH_TIMEOUT(enErreur.hasError(), 5000);

@@ -152,9 +152,12 @@ private slots:
         QCOMPARE(provider.errorCode(), u"ERREUR_INCONNUE"_s);
         QCOMPARE(provider.error(), u"Une erreur inattendue est survenue."_s);
 
-        // A body that is not an object is a reading error, not an ApiError.
+        // A body that cannot be read is an unexpected error for the user, not the reader's text.
         server.enqueue(Answer::json(200, QJsonArray()));
-        QVERIFY(TestTask::failure<JsonReadError>(repo.synthese()));
+        const std::optional<ApiError> illisible = TestTask::failure<ApiError>(repo.synthese());
+        QVERIFY(illisible);
+        QCOMPARE(illisible->code(), u"ERREUR_INCONNUE"_s);
+        QCOMPARE(illisible->message(), u"Une erreur inattendue est survenue."_s);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "features/eleves/application/eleves_query_provider.h"
 #include "features/eleves/data/eleves_repository.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/repository_fixture.h"
 #include "support/scripted_http_server.h"
 
@@ -38,7 +39,7 @@ QJsonObject eleve(const QString &id, const QString &nom, const QString &prenom,
         { u"prenom"_s, prenom },
         { u"sexe"_s, u"F"_s },
         { u"date_naissance"_s, QJsonValue::Null },
-        { u"parent_nom"_s, u"Parent "_s + nom },
+        { u"parent_nom"_s, QString(u"Parent "_s + nom) },
         { u"parent_telephone"_s, u"620000000"_s },
         { u"parent_lien"_s, QJsonValue::Null },
         { u"updated_at"_s, u"2026-01-01T00:00:00Z"_s },
@@ -71,9 +72,9 @@ QJsonObject echeance(const QString &id, const QString &classeId, int ordre, cons
         { u"classe_id"_s, classeId },
         { u"ordre"_s, ordre },
         { u"type"_s, u"SCOLARITE"_s },
-        { u"libelle"_s, u"Tranche "_s + QString::number(ordre) },
+        { u"libelle"_s, QString(u"Tranche "_s + QString::number(ordre)) },
         { u"montant"_s, montant },
-        { u"date_limite"_s, u"2026-10-0"_s + QString::number(ordre) },
+        { u"date_limite"_s, QString(u"2026-10-0"_s + QString::number(ordre)) },
         { u"updated_at"_s, u"x"_s },
     };
 }
@@ -84,7 +85,7 @@ QJsonObject paiement(
     return {
         { u"id"_s, id },
         { u"inscription_id"_s, inscriptionId },
-        { u"numero_recu"_s, u"R-"_s + id },
+        { u"numero_recu"_s, QString(u"R-"_s + id) },
         { u"montant"_s, montant },
         { u"statut"_s, statut },
         { u"updated_at"_s, u"x"_s },
@@ -131,6 +132,8 @@ class ElevesRepositoryTest : public QObject, RepositoryFixture {
     Q_OBJECT
 
 private:
+    // 23:30 on 31 December one hour west of Greenwich: already 1 January in UTC.
+    FakeClock m_clock { QDateTime(QDate(2025, 12, 31), QTime(23, 30), Qt::OffsetFromUTC, -3600) };
     std::unique_ptr<ElevesRepository> m_repo;
 
     ElevesRepository &repo() { return *m_repo; }
@@ -152,7 +155,7 @@ private slots:
     void init()
     {
         QVERIFY(ouvrirFixture());
-        m_repo = std::make_unique<ElevesRepository>(*m_api, *m_facade, compteurMutations());
+        m_repo = std::make_unique<ElevesRepository>(*m_api, *m_facade, m_clock, compteurMutations());
     }
 
     void cleanup()
@@ -302,13 +305,14 @@ private slots:
         Statement s
             = brut.prepare("INSERT INTO paiements (id, inscription_id, payload) VALUES ('x', 'i1', '{oops')");
         s.exec();
-        QVERIFY_THROWS_EXCEPTION(LocalDbError, lister(std::nullopt, 1, u"actifs"_s, std::nullopt));
+        const ApiError e = erreur(repo().lister(std::nullopt, 1, u"actifs"_s, std::nullopt));
+        QCOMPARE(e.code(), u"ERREUR_LOCALE"_s);
     }
 
     void offlineListWithoutDatabase()
     {
         OfflineFacade sansBase(*m_connectivity, *m_paths);
-        ElevesRepository r(*m_api, sansBase, {});
+        ElevesRepository r(*m_api, sansBase, m_clock, {});
         const auto e = TestTask::failure<ApiError>(r.lister(std::nullopt, 1, u"actifs"_s, std::nullopt));
         QVERIFY(e);
         QCOMPARE(e->code(), u"OFFLINE"_s);
@@ -397,8 +401,7 @@ private slots:
         QCOMPARE(d.inscription().classeId(), u"c1"_s);
         QCOMPARE(d.inscription().anneeId(), u"a1"_s);
         QCOMPARE(d.inscription().statut(), u"INSCRIT"_s);
-        QCOMPARE(
-            d.inscription().dateInscription(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+        QCOMPARE(d.inscription().dateInscription(), u"2026-01-01"_s);
         QCOMPARE(d.echeancier().size(), 2);
         QCOMPARE(d.totalDu(), qint64(75000));
         QCOMPARE(d.resteAPayer(), qint64(75000));
@@ -468,8 +471,7 @@ private slots:
         QCOMPARE(copie[u"sexe"_s], QJsonValue(QJsonValue::Null));
         QCOMPARE(copie[u"parent_lien"_s], QJsonValue(QJsonValue::Null));
         QCOMPARE(copie[u"base_updated_at"_s].toString(), u"2026-01-01T00:00:00Z"_s);
-        QVERIFY(copie[u"updated_at"_s].toString() > u"2026-01-01T00:00:00Z"_s);
-        QVERIFY(copie[u"updated_at"_s].toString().endsWith(u'Z'));
+        QCOMPARE(copie[u"updated_at"_s].toString(), u"2026-01-01T00:30:00.000Z"_s);
         // The form has no birth date: the stored one survives, so the pushed update keeps it.
         QCOMPARE(copie[u"date_naissance"_s].toString(), u"2015-03-02"_s);
         QCOMPARE(copie[u"photo_url"_s].toString(), u"https://x/p.png"_s);
@@ -618,7 +620,7 @@ private slots:
         ferme.stopListening();
         ApiClient api(ferme.baseUrl());
         int mutations = 0;
-        ElevesRepository r(api, *m_facade, [&mutations]() -> QCoro::Task<> {
+        ElevesRepository r(api, *m_facade, m_clock, [&mutations]() -> QCoro::Task<> {
             ++mutations;
             co_return;
         });
@@ -729,6 +731,39 @@ private slots:
         QVERIFY(details.holder(u"e1"_s) == nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(garde.isNull(), 5000);
         QCOMPARE(details.count(), 1);
+    }
+
+    // A failure of the local store reaches the screen as a French message, never SQLite's or the
+    // JSON reader's own text.
+    void storageErrorsReachTheHolderInFrench_data()
+    {
+        QTest::addColumn<QString>("panne");
+        QTest::newRow("erreur SQLite") << u"sqlite"_s;
+        QTest::newRow("donnée stockée qui n'est pas du JSON") << u"illisible"_s;
+        QTest::newRow("élève stocké sans nom") << u"incomplet"_s;
+    }
+
+    void storageErrorsReachTheHolderInFrench()
+    {
+        QFETCH(QString, panne);
+        m_db->upsertRows(u"inscriptions"_s, { inscription(u"i1"_s, u"e1"_s, u"c1"_s) });
+        if (panne == "sqlite"_L1) {
+            Database brut(m_db->filePath());
+            brut.prepare("DROP TABLE eleves").exec();
+        } else if (panne == "illisible"_L1) {
+            Database brut(m_db->filePath());
+            brut.prepare("INSERT INTO eleves (id, payload) VALUES ('e1', '{oops')").exec();
+        } else {
+            QJsonObject sansNom = eleve(u"e1"_s, u"Ba"_s, u"Ali"_s);
+            sansNom.remove(u"nom"_s);
+            m_db->upsertRows(u"eleves"_s, { sansNom });
+        }
+
+        EleveDetailProviders details(repo());
+        EleveDetailProvider *h = details.watch(u"e1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(h->hasError(), 5000);
+        QCOMPARE(h->errorCode(), u"ERREUR_LOCALE"_s);
+        QCOMPARE(h->error(), u"Les données de ce poste n'ont pas pu être lues ou enregistrées."_s);
     }
 };
 

@@ -2,11 +2,13 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "core/network/api_path.h"
 #include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
 #include "core/offline/offline_facade.h"
+#include "core/offline/offline_first.h"
+#include "core/utils/clock.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 
@@ -27,22 +29,19 @@ const QString messageHorsLigne = u"Hors ligne."_s;
 const QString messageAucuneAnnee = u"Aucune année scolaire en cache."_s;
 const QString messageSansBareme = u"La classe source n'a pas encore de barème."_s;
 
-QString maintenantUtc()
+QString cheminClasse(const QString &id)
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    return u"/classes/"_s + cheminSegment(id);
 }
 
-// An online attempt: its result, or nothing when it failed for want of a network (the caller then
-// serves the request locally). Any other failure of the client becomes its ApiError.
-template<typename T> QCoro::Task<std::optional<T>> enLigne(QCoro::Task<T> tentative)
+QString cheminLignesAnnee(const QString &anneeId)
 {
-    try {
-        co_return co_await std::move(tentative);
-    } catch (const HttpFailure &failure) {
-        if (!failure.isConnectionFailure())
-            throw ApiError::fromHttpFailure(failure);
-    }
-    co_return std::nullopt;
+    return u"/annees/"_s + cheminSegment(anneeId) + u"/lignes-facturation"_s;
+}
+
+QString cheminEcheancesLigne(const QString &ligneId)
+{
+    return u"/lignes-facturation/"_s + cheminSegment(ligneId) + u"/echeances"_s;
 }
 
 QList<Classe> lireClasses(const ApiResponse &response)
@@ -85,11 +84,18 @@ qint64 montantStocke(const QJsonValue &valeur)
 
 } // namespace
 
-ClassesRepository::ClassesRepository(ApiClient &api, OfflineFacade &offline, OnMutation onMutation)
+ClassesRepository::ClassesRepository(
+    ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation)
     : m_api(api)
     , m_offline(offline)
+    , m_clock(clock)
     , m_onMutation(std::move(onMutation))
 { }
+
+QString ClassesRepository::_maintenantUtc() const
+{
+    return m_clock.now().toUTC().toString(Qt::ISODateWithMs);
+}
 
 QCoro::Task<> ClassesRepository::_notifier()
 {
@@ -101,11 +107,8 @@ QCoro::Task<> ClassesRepository::_notifier()
 
 QCoro::Task<QList<Classe>> ClassesRepository::lister()
 {
-    if (co_await m_offline.isOnline()) {
-        if (auto classes = co_await enLigne(_listerEnLigne()))
-            co_return *classes;
-    }
-    co_return _listerLocal();
+    return OfflineFirst::enLigneSinonLocal(
+        m_offline, [this] { return _listerEnLigne(); }, [this] { return _listerLocal(); });
 }
 
 QCoro::Task<QList<Classe>> ClassesRepository::_listerEnLigne()
@@ -158,16 +161,13 @@ QList<Classe> ClassesRepository::_listerLocal() const
 
 QCoro::Task<Classe> ClassesRepository::obtenir(QString id)
 {
-    if (co_await m_offline.isOnline()) {
-        if (auto classe = co_await enLigne(_obtenirEnLigne(id)))
-            co_return *classe;
-    }
-    co_return _obtenirLocal(id);
+    return OfflineFirst::enLigneSinonLocal(
+        m_offline, [this, id] { return _obtenirEnLigne(id); }, [this, id] { return _obtenirLocal(id); });
 }
 
 QCoro::Task<Classe> ClassesRepository::_obtenirEnLigne(QString id)
 {
-    co_return lireClasse(co_await m_api.get(u"/classes/"_s + id));
+    co_return lireClasse(co_await m_api.get(cheminClasse(id)));
 }
 
 Classe ClassesRepository::_obtenirLocal(const QString &id) const
@@ -181,11 +181,9 @@ Classe ClassesRepository::_obtenirLocal(const QString &id) const
 
 QCoro::Task<Classe> ClassesRepository::creer(QString nom, std::optional<qint64> capacite)
 {
-    if (co_await m_offline.isOnline()) {
-        if (auto classe = co_await enLigne(_creerEnLigne(nom, capacite)))
-            co_return *classe;
-    }
-    co_return co_await _creerLocal(nom, capacite);
+    return OfflineFirst::enLigneSinonLocal(
+        m_offline, [this, nom, capacite] { return _creerEnLigne(nom, capacite); },
+        [this, nom, capacite] { return _creerLocal(nom, capacite); });
 }
 
 QCoro::Task<Classe> ClassesRepository::_creerEnLigne(QString nom, std::optional<qint64> capacite)
@@ -215,7 +213,7 @@ QCoro::Task<Classe> ClassesRepository::_creerLocal(QString nom, std::optional<qi
         { u"nom"_s, nom },
         { u"niveau"_s, QJsonValue::Null },
         { u"capacite"_s, jsonOuNull(capacite) },
-        { u"updated_at"_s, maintenantUtc() },
+        { u"updated_at"_s, _maintenantUtc() },
     };
     const QJsonObject mutation {
         { u"annee_id"_s, anneeId },
@@ -231,11 +229,10 @@ QCoro::Task<Classe> ClassesRepository::_creerLocal(QString nom, std::optional<qi
 QCoro::Task<Classe> ClassesRepository::modifier(
     QString id, QString nom, std::optional<qint64> capacite, bool illimitee)
 {
-    if (co_await m_offline.isOnline()) {
-        if (auto classe = co_await enLigne(_modifierEnLigne(id, nom, capacite, illimitee)))
-            co_return *classe;
-    }
-    co_return co_await _modifierLocal(id, nom, capacite, illimitee);
+    return OfflineFirst::enLigneSinonLocal(
+        m_offline,
+        [this, id, nom, capacite, illimitee] { return _modifierEnLigne(id, nom, capacite, illimitee); },
+        [this, id, nom, capacite, illimitee] { return _modifierLocal(id, nom, capacite, illimitee); });
 }
 
 QCoro::Task<Classe> ClassesRepository::_modifierEnLigne(
@@ -247,7 +244,7 @@ QCoro::Task<Classe> ClassesRepository::_modifierEnLigne(
         body.insert(u"capacite"_s, 0);
     else if (capacite)
         body.insert(u"capacite"_s, *capacite);
-    co_return lireClasse(co_await m_api.patch(u"/classes/"_s + id, body));
+    co_return lireClasse(co_await m_api.patch(cheminClasse(id), body));
 }
 
 QCoro::Task<Classe> ClassesRepository::_modifierLocal(
@@ -263,7 +260,7 @@ QCoro::Task<Classe> ClassesRepository::_modifierLocal(
         copie.insert(u"capacite"_s, 0);
     else if (capacite)
         copie.insert(u"capacite"_s, *capacite);
-    copie.insert(u"updated_at"_s, maintenantUtc());
+    copie.insert(u"updated_at"_s, _maintenantUtc());
 
     QJsonObject mutation = copie;
     mutation.insert(u"id"_s, id);
@@ -274,29 +271,22 @@ QCoro::Task<Classe> ClassesRepository::_modifierLocal(
 
 QCoro::Task<> ClassesRepository::supprimer(QString id)
 {
-    try {
-        co_await m_api.del(u"/classes/"_s + id);
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    co_await OfflineFirst::serveur(m_api.del(cheminClasse(id)));
 }
 
 // ---- fee scales ----
 
 QCoro::Task<QList<Echeance>> ClassesRepository::listerEcheances(QString classeId)
 {
-    if (co_await m_offline.isOnline()) {
-        if (auto echeances = co_await enLigne(_listerEcheancesEnLigne(classeId)))
-            co_return *echeances;
-    }
-    co_return _listerEcheancesLocal(classeId);
+    return OfflineFirst::enLigneSinonLocal(
+        m_offline, [this, classeId] { return _listerEcheancesEnLigne(classeId); },
+        [this, classeId] { return _listerEcheancesLocal(classeId); });
 }
 
 QCoro::Task<QList<Echeance>> ClassesRepository::_listerEcheancesEnLigne(QString classeId)
 {
     const Classe classe = co_await obtenir(classeId);
-    const ApiResponse lignes
-        = co_await m_api.get(u"/annees/"_s + classe.anneeId() + u"/lignes-facturation"_s);
+    const ApiResponse lignes = co_await m_api.get(cheminLignesAnnee(classe.anneeId()));
 
     struct LigneBareme {
         QString id;
@@ -317,8 +307,7 @@ QCoro::Task<QList<Echeance>> ClassesRepository::_listerEcheancesEnLigne(QString 
         // (Braced lists stay out of co_await expressions: GCC 12 miscompiles them there.)
         QueryParams query;
         query.append({ u"classe_id"_s, classeId });
-        const ApiResponse reponse
-            = co_await m_api.get(u"/lignes-facturation/"_s + ligne.id + u"/echeances"_s, query);
+        const ApiResponse reponse = co_await m_api.get(cheminEcheancesLigne(ligne.id), query);
         for (const QJsonValue &valeur : JsonReader::asArray(reponse.body.json(), u"Échéances"_s))
             echeances.append(lireEcheanceDeLigne(valeur, ligne.type, classeId));
     }
@@ -342,11 +331,9 @@ QList<Echeance> ClassesRepository::_listerEcheancesLocal(const QString &classeId
 QCoro::Task<QList<Echeance>> ClassesRepository::remplacerBareme(
     QString classeId, QList<PeriodeDraft> periodes)
 {
-    if (co_await m_offline.isOnline()) {
-        if (auto echeances = co_await enLigne(_remplacerBaremeEnLigne(classeId, periodes)))
-            co_return *echeances;
-    }
-    co_return co_await _remplacerBaremeLocal(classeId, periodes);
+    return OfflineFirst::enLigneSinonLocal(
+        m_offline, [this, classeId, periodes] { return _remplacerBaremeEnLigne(classeId, periodes); },
+        [this, classeId, periodes] { return _remplacerBaremeLocal(classeId, periodes); });
 }
 
 QCoro::Task<QList<Echeance>> ClassesRepository::_remplacerBaremeEnLigne(
@@ -378,8 +365,7 @@ QCoro::Task<QList<Echeance>> ClassesRepository::_remplacerBaremeEnLigne(
         QJsonObject body;
         body.insert(u"classe_id"_s, classeId);
         body.insert(u"echeances"_s, liste);
-        const ApiResponse reponse
-            = co_await m_api.put(u"/lignes-facturation/"_s + ligneId + u"/echeances"_s, body);
+        const ApiResponse reponse = co_await m_api.put(cheminEcheancesLigne(ligneId), body);
         for (const QJsonValue &valeur : JsonReader::asArray(reponse.body.json(), u"Échéances"_s))
             echeances.append(lireEcheanceDeLigne(valeur, type, classeId));
     }
@@ -399,7 +385,7 @@ QCoro::Task<QList<Echeance>> ClassesRepository::_remplacerBaremeLocal(
 
     QList<bool> typesRemplaces(3, false);
     QList<QJsonObject> lignes;
-    const QString maintenant = maintenantUtc();
+    const QString maintenant = _maintenantUtc();
     for (const PeriodeDraft &periode : periodes) {
         typesRemplaces[TypeFraisWire::position(periode.type)] = true;
         QJsonObject ligne { { u"id"_s, OfflineFacade::newId() }, { u"classe_id"_s, classeId } };
@@ -453,7 +439,7 @@ QCoro::Task<QString> ClassesRepository::_assurerLigneId(QString anneeId, TypeFra
         rang = 3;
         break;
     }
-    const QString chemin = u"/annees/"_s + anneeId + u"/lignes-facturation"_s;
+    const QString chemin = cheminLignesAnnee(anneeId);
     const ApiResponse lignes = co_await m_api.get(chemin);
     for (const QJsonValue &valeur : JsonReader::asArray(lignes.body.json(), u"Lignes de facturation"_s)) {
         const QJsonObject ligne = JsonReader::asObject(valeur, u"Ligne de facturation"_s);

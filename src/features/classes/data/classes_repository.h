@@ -13,6 +13,7 @@
 #include <optional>
 
 class ApiClient;
+class Clock;
 class OfflineFacade;
 
 // The only way the client reads and writes classes and their fee scales. Online it calls the REST API;
@@ -29,7 +30,8 @@ public:
     static inline const QString libelleLigneScolarite = QStringLiteral("SCOLARITE");
     static inline const QString libelleLigneAutres = QStringLiteral("AUTRES FRAIS");
 
-    ClassesRepository(ApiClient &api, OfflineFacade &offline, OnMutation onMutation);
+    // clock: the time of local writes.
+    ClassesRepository(ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation);
     ClassesRepository(const ClassesRepository &) = delete;
     ClassesRepository &operator=(const ClassesRepository &) = delete;
 
@@ -71,8 +73,10 @@ private:
     // The id of the year's billing line of that fee type, created when missing. Online only.
     QCoro::Task<QString> _assurerLigneId(QString anneeId, TypeFrais type);
     QCoro::Task<> _notifier();
+    QString _maintenantUtc() const;
 
     ApiClient &m_api;
     OfflineFacade &m_offline;
+    const Clock &m_clock;
     OnMutation m_onMutation;
 };

@@ -1,8 +1,8 @@
 #include "features/dashboard/data/dashboard_repository.h"
 
 #include "core/network/api_client.h"
-#include "core/network/api_error.h"
 #include "core/network/json_reader.h"
+#include "core/offline/offline_first.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,11 +12,9 @@ DashboardRepository::DashboardRepository(ApiClient &api)
 
 QCoro::Task<SyntheseDashboard> DashboardRepository::synthese()
 {
-    ApiResponse reponse;
-    try {
-        reponse = co_await m_api.get(u"/dashboard/synthese"_s);
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
-    co_return SyntheseDashboard::fromJson(JsonReader::asObject(reponse.body.json(), u"Synthèse"_s));
+    const auto appel = [&]() -> QCoro::Task<SyntheseDashboard> {
+        const ApiResponse reponse = co_await m_api.get(u"/dashboard/synthese"_s);
+        co_return SyntheseDashboard::fromJson(JsonReader::asObject(reponse.body.json(), u"Synthèse"_s));
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }

@@ -2,16 +2,17 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "core/network/api_path.h"
 #include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
 #include "core/offline/lecteur_json.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
+#include "core/offline/offline_first.h"
+#include "core/utils/clock.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -37,17 +38,12 @@ const QString tableEcheances = u"echeances"_s;
 // Identifiers go into the path as one encoded segment: none can add a segment or a query.
 QString cheminEleve(const QString &id, const QString &suite = QString())
 {
-    return u"/eleves/"_s + QString::fromLatin1(QUrl::toPercentEncoding(id)) + suite;
+    return u"/eleves/"_s + cheminSegment(id) + suite;
 }
 
 QJsonValue nullSiAbsente(const QJsonValue &v)
 {
     return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
-}
-
-QString maintenantUtc()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
 QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
@@ -165,11 +161,18 @@ qint64 positif(qint64 v)
 
 } // namespace
 
-ElevesRepository::ElevesRepository(ApiClient &api, OfflineFacade &offline, OnMutation onMutation)
+ElevesRepository::ElevesRepository(
+    ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation)
     : m_api(api)
     , m_offline(offline)
+    , m_clock(clock)
     , m_onMutation(std::move(onMutation))
 { }
+
+QString ElevesRepository::_maintenantUtc() const
+{
+    return m_clock.now().toUTC().toString(Qt::ISODateWithMs);
+}
 
 int ElevesRepository::compareAlpha(const EleveListItem &a, const EleveListItem &b)
 {
@@ -201,7 +204,7 @@ QCoro::Task<> ElevesRepository::_notifier()
 QCoro::Task<EleveListResult> ElevesRepository::lister(std::optional<QString> classeId, int page,
     QString repertoire, std::optional<QString> search, int pageSize)
 {
-    if (co_await m_offline.isOnline()) {
+    const auto enLigne = [&]() -> QCoro::Task<EleveListResult> {
         QueryParams query;
         if (search && !search->isEmpty())
             query.append({ u"search"_s, *search });
@@ -210,18 +213,14 @@ QCoro::Task<EleveListResult> ElevesRepository::lister(std::optional<QString> cla
         query.append({ u"repertoire"_s, repertoire });
         query.append({ u"page"_s, QString::number(page) });
         query.append({ u"page_size"_s, QString::number(pageSize) });
-        try {
-            const ApiResponse response = co_await m_api.get(u"/eleves"_s, query);
-            const EleveListResult result = EleveListResult::fromJson(reponseObjet(response, u"liste"_s));
-            QList<EleveListItem> items = result.items();
-            trierAlpha(items);
-            co_return result.copyWithItems(std::move(items));
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return _listerLocal(classeId, page, pageSize, repertoire, search);
+        const ApiResponse response = co_await m_api.get(u"/eleves"_s, query);
+        const EleveListResult result = EleveListResult::fromJson(reponseObjet(response, u"liste"_s));
+        QList<EleveListItem> items = result.items();
+        trierAlpha(items);
+        co_return result.copyWithItems(std::move(items));
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(
+        m_offline, enLigne, [&] { return _listerLocal(classeId, page, pageSize, repertoire, search); });
 }
 
 QCoro::Task<QList<EleveListItem>> ElevesRepository::listerTous(
@@ -361,16 +360,11 @@ EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &cla
 
 QCoro::Task<EleveDetail> ElevesRepository::obtenir(QString id)
 {
-    if (co_await m_offline.isOnline()) {
-        try {
-            const ApiResponse response = co_await m_api.get(cheminEleve(id));
-            co_return EleveDetail::fromJson(reponseObjet(response, u"élève"_s));
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return _obtenirLocal(id);
+    const auto enLigne = [&]() -> QCoro::Task<EleveDetail> {
+        const ApiResponse response = co_await m_api.get(cheminEleve(id));
+        co_return EleveDetail::fromJson(reponseObjet(response, u"élève"_s));
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(m_offline, enLigne, [&] { return _obtenirLocal(id); });
 }
 
 EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
@@ -433,7 +427,7 @@ EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
 
 QCoro::Task<EleveDetail> ElevesRepository::creer(NouvelEleve v)
 {
-    if (co_await m_offline.isOnline()) {
+    const auto enLigne = [&]() -> QCoro::Task<EleveDetail> {
         QJsonObject body {
             { u"nom"_s, v.nom },
             { u"prenom"_s, v.prenom },
@@ -447,15 +441,10 @@ QCoro::Task<EleveDetail> ElevesRepository::creer(NouvelEleve v)
             body.insert(u"parent_lien"_s, *v.parentLien);
         if (v.sexe)
             body.insert(u"sexe"_s, *v.sexe);
-        try {
-            const ApiResponse response = co_await m_api.post(u"/eleves"_s, body);
-            co_return EleveDetail::fromJson(reponseObjet(response, u"élève"_s));
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return co_await _creerLocal(std::move(v));
+        const ApiResponse response = co_await m_api.post(u"/eleves"_s, body);
+        co_return EleveDetail::fromJson(reponseObjet(response, u"élève"_s));
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(m_offline, enLigne, [&] { return _creerLocal(v); });
 }
 
 QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
@@ -470,7 +459,7 @@ QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
             throw ApiError::offline(messageClasseIntrouvable);
 
         const QString inscriptionId = OfflineFacade::newId();
-        const QString maintenant = maintenantUtc();
+        const QString maintenant = _maintenantUtc();
         const QString matricule = OfflineFacade::provisionalMatricule();
 
         const QJsonObject eleve {
@@ -516,7 +505,7 @@ QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
 
 QCoro::Task<Eleve> ElevesRepository::modifier(QString id, ModificationEleve v)
 {
-    if (co_await m_offline.isOnline()) {
+    const auto enLigne = [&]() -> QCoro::Task<Eleve> {
         QJsonObject body {
             { u"nom"_s, v.nom },
             { u"prenom"_s, v.prenom },
@@ -526,15 +515,11 @@ QCoro::Task<Eleve> ElevesRepository::modifier(QString id, ModificationEleve v)
         };
         if (v.sexe)
             body.insert(u"sexe"_s, *v.sexe);
-        try {
-            const ApiResponse response = co_await m_api.patch(cheminEleve(id), body);
-            co_return Eleve::fromJson(reponseObjet(response, u"élève"_s));
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return co_await _modifierLocal(std::move(id), std::move(v));
+        const ApiResponse response = co_await m_api.patch(cheminEleve(id), body);
+        co_return Eleve::fromJson(reponseObjet(response, u"élève"_s));
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(
+        m_offline, enLigne, [&] { return _modifierLocal(id, v); });
 }
 
 QCoro::Task<Eleve> ElevesRepository::_modifierLocal(QString id, ModificationEleve v)
@@ -559,7 +544,7 @@ QCoro::Task<Eleve> ElevesRepository::_modifierLocal(QString id, ModificationElev
         // erase it on the server.
         copie.insert(u"date_naissance"_s, nullSiAbsente(stocke->value("date_naissance"_L1)));
         copie.insert(u"base_updated_at"_s, nullSiAbsente(stocke->value("updated_at"_L1)));
-        copie.insert(u"updated_at"_s, maintenantUtc());
+        copie.insert(u"updated_at"_s, _maintenantUtc());
 
         // Read before writing: a record that cannot be shown is not stored either.
         resultat = Eleve::fromJson(copie);
@@ -575,20 +560,12 @@ QCoro::Task<Eleve> ElevesRepository::_modifierLocal(QString id, ModificationElev
 
 QCoro::Task<> ElevesRepository::supprimer(QString id)
 {
-    try {
-        co_await m_api.del(cheminEleve(id));
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    co_await OfflineFirst::serveur(m_api.del(cheminEleve(id)));
     co_await _notifier();
 }
 
 QCoro::Task<> ElevesRepository::sortirAnnee(QString id)
 {
-    try {
-        co_await m_api.post(cheminEleve(id, u"/sortir-annee"_s));
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    co_await OfflineFirst::serveur(m_api.post(cheminEleve(id, u"/sortir-annee"_s)));
     co_await _notifier();
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 class ApiClient;
+class Clock;
 class OfflineFacade;
 
 // The only way the client reads and writes students. Online it calls the REST API; when the device is
@@ -55,7 +56,8 @@ public:
         std::optional<QString> sexe;
     };
 
-    ElevesRepository(ApiClient &api, OfflineFacade &offline, OnMutation onMutation);
+    // clock: the time of local writes.
+    ElevesRepository(ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation);
     ElevesRepository(const ElevesRepository &) = delete;
     ElevesRepository &operator=(const ElevesRepository &) = delete;
 
@@ -85,8 +87,10 @@ private:
     QCoro::Task<EleveDetail> _creerLocal(NouvelEleve valeurs);
     QCoro::Task<Eleve> _modifierLocal(QString id, ModificationEleve valeurs);
     QCoro::Task<> _notifier();
+    QString _maintenantUtc() const;
 
     ApiClient &m_api;
     OfflineFacade &m_offline;
+    const Clock &m_clock;
     OnMutation m_onMutation;
 };

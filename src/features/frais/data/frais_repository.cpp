@@ -2,7 +2,9 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "core/network/api_path.h"
 #include "core/network/json_reader.h"
+#include "core/offline/offline_first.h"
 #include "features/classes/domain/echeance.h"
 
 #include <QJsonArray>
@@ -18,9 +20,14 @@ LigneFacturation lireLigne(const ApiResponse &response)
     return LigneFacturation::fromJson(JsonReader::asObject(response.body.json(), u"Ligne de facturation"_s));
 }
 
+QString cheminLignesAnnee(const QString &anneeId)
+{
+    return u"/annees/"_s + cheminSegment(anneeId) + u"/lignes-facturation"_s;
+}
+
 QString cheminLigne(const QString &id)
 {
-    return u"/lignes-facturation/"_s + id;
+    return u"/lignes-facturation/"_s + cheminSegment(id);
 }
 
 } // namespace
@@ -31,7 +38,7 @@ FraisRepository::FraisRepository(ApiClient &api)
 
 QCoro::Task<QString> FraisRepository::_anneeActiveId()
 {
-    try {
+    const auto appel = [&]() -> QCoro::Task<QString> {
         const ApiResponse classes = co_await m_api.get(u"/classes"_s);
         const QJsonArray liste = JsonReader::asArray(classes.body.json(), u"Liste des classes"_s);
         if (!liste.isEmpty())
@@ -49,21 +56,19 @@ QCoro::Task<QString> FraisRepository::_anneeActiveId()
         }
         co_return JsonReader::requireString(
             JsonReader::asObject(toutes.first(), u"Année scolaire"_s), u"id"_s);
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<QList<LigneFacturation>> FraisRepository::lister()
 {
     const QString annee = co_await _anneeActiveId();
-    try {
-        const ApiResponse reponse = co_await m_api.get(u"/annees/"_s + annee + u"/lignes-facturation"_s);
+    const auto appel = [&]() -> QCoro::Task<QList<LigneFacturation>> {
+        const ApiResponse reponse = co_await m_api.get(cheminLignesAnnee(annee));
         co_return JsonReader::readList(JsonReader::asArray(reponse.body.json(), u"Lignes de facturation"_s),
             &LigneFacturation::fromJson, u"Ligne de facturation"_s);
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<LigneFacturation> FraisRepository::creer(QString libelle, PorteeFrais portee,
@@ -80,11 +85,10 @@ QCoro::Task<LigneFacturation> FraisRepository::creer(QString libelle, PorteeFrai
         { u"ordre_imputation"_s, ordreImputation },
         { u"ordre_affichage"_s, ordreAffichage },
     };
-    try {
-        co_return lireLigne(co_await m_api.post(u"/annees/"_s + annee + u"/lignes-facturation"_s, body));
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    const auto appel = [&]() -> QCoro::Task<LigneFacturation> {
+        co_return lireLigne(co_await m_api.post(cheminLignesAnnee(annee), body));
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<LigneFacturation> FraisRepository::modifier(
@@ -95,20 +99,16 @@ QCoro::Task<LigneFacturation> FraisRepository::modifier(
         { u"ordre_imputation"_s, ordreImputation },
         { u"ordre_affichage"_s, ordreAffichage },
     };
-    try {
+    const auto appel = [&]() -> QCoro::Task<LigneFacturation> {
         co_return lireLigne(co_await m_api.patch(cheminLigne(id), body));
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<> FraisRepository::archiver(QString id)
 {
-    try {
-        co_await m_api.post(cheminLigne(id) + u"/archiver"_s);
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    const auto appel = [&]() -> QCoro::Task<> { co_await m_api.post(cheminLigne(id) + u"/archiver"_s); };
+    co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<> FraisRepository::definirEcheanceUniforme(
@@ -122,21 +122,18 @@ QCoro::Task<> FraisRepository::definirEcheanceUniforme(
         { u"date_limite"_s, dateVersApi(dateLimite) },
     };
     const QJsonObject body { { u"echeances"_s, QJsonArray { echeance } } };
-    try {
-        co_await m_api.put(cheminLigne(ligneId) + u"/echeances"_s, body);
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    const auto appel
+        = [&]() -> QCoro::Task<> { co_await m_api.put(cheminLigne(ligneId) + u"/echeances"_s, body); };
+    co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<LigneFacturation> FraisRepository::definirRecurrence(QString ligneId, int jour)
 {
     const QJsonObject body { { u"recurrence"_s, u"MENSUELLE"_s }, { u"recurrence_jour"_s, jour } };
-    try {
+    const auto appel = [&]() -> QCoro::Task<LigneFacturation> {
         co_return lireLigne(co_await m_api.patch(cheminLigne(ligneId), body));
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }
 
 QCoro::Task<int> FraisRepository::genererRecurrence(
@@ -147,11 +144,10 @@ QCoro::Task<int> FraisRepository::genererRecurrence(
         { u"date_debut"_s, dateVersApi(dateDebut) },
         { u"date_fin"_s, dateVersApi(dateFin) },
     };
-    try {
+    const auto appel = [&]() -> QCoro::Task<int> {
         const ApiResponse reponse
             = co_await m_api.post(cheminLigne(ligneId) + u"/generer-recurrence"_s, body);
         co_return int(JsonReader::asArray(reponse.body.json(), u"Échéances générées"_s).size());
-    } catch (const HttpFailure &failure) {
-        throw ApiError::fromHttpFailure(failure);
-    }
+    };
+    co_return co_await OfflineFirst::serveur(appel);
 }

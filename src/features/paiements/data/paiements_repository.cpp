@@ -2,14 +2,15 @@
 
 #include "core/network/api_client.h"
 #include "core/network/api_error.h"
+#include "core/network/api_path.h"
 #include "core/network/json_reader.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
+#include "core/offline/offline_first.h"
 #include "core/utils/clock.h"
 #include "core/utils/recu_provisoire_pdf.h"
 
 #include <QJsonArray>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -25,10 +26,9 @@ const QString messageMontantRemisInsuffisant
 const QString tablePaiements = u"paiements"_s;
 const QString entitePaiement = u"paiement"_s;
 
-// Identifiers go into the path as one encoded segment: none can add a segment or a query.
-QString segment(const QString &id)
+QString cheminPaiement(const QString &id, const QString &suite)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return u"/paiements/"_s + cheminSegment(id) + suite;
 }
 
 QString iso(const QDateTime &utc)
@@ -44,16 +44,16 @@ QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
 } // namespace
 
 PaiementsRepository::PaiementsRepository(
-    ApiClient &api, OfflineFacade &offline, OnMutation onMutation, const Clock *clock)
+    ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation)
     : m_api(api)
     , m_offline(offline)
-    , m_onMutation(std::move(onMutation))
     , m_clock(clock)
+    , m_onMutation(std::move(onMutation))
 { }
 
 QDateTime PaiementsRepository::_maintenantUtc() const
 {
-    return (m_clock ? m_clock->now() : QDateTime::currentDateTime()).toUTC();
+    return m_clock.now().toUTC();
 }
 
 QCoro::Task<> PaiementsRepository::_notifier()
@@ -68,7 +68,7 @@ QCoro::Task<PaiementResult> PaiementsRepository::encaisser(QString inscriptionId
     std::optional<QString> ligneCibleeId, ModePaiement mode, qint64 montant,
     std::optional<qint64> montantRemis, std::optional<QString> referenceExterne)
 {
-    if (co_await m_offline.isOnline()) {
+    const auto enLigne = [&]() -> QCoro::Task<PaiementResult> {
         QJsonObject body {
             { u"inscription_id"_s, inscriptionId },
             { u"montant"_s, montant },
@@ -80,16 +80,12 @@ QCoro::Task<PaiementResult> PaiementsRepository::encaisser(QString inscriptionId
             body.insert(u"montant_remis"_s, *montantRemis);
         if (ligneCibleeId)
             body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
-        try {
-            const ApiResponse response = co_await m_api.post(u"/paiements"_s, body);
-            co_return PaiementResult::fromJson(reponseObjet(response, u"paiement"_s));
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return co_await _encaisserLocal(std::move(inscriptionId), std::move(ligneCibleeId), mode, montant,
-        montantRemis, std::move(referenceExterne));
+        const ApiResponse response = co_await m_api.post(u"/paiements"_s, body);
+        co_return PaiementResult::fromJson(reponseObjet(response, u"paiement"_s));
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(m_offline, enLigne, [&] {
+        return _encaisserLocal(inscriptionId, ligneCibleeId, mode, montant, montantRemis, referenceExterne);
+    });
 }
 
 QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString inscriptionId,
@@ -151,40 +147,32 @@ QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString inscrip
 QCoro::Task<PaiementPreview> PaiementsRepository::preview(
     QString inscriptionId, std::optional<QString> ligneCibleeId, qint64 montant)
 {
-    if (co_await m_offline.isOnline()) {
+    const auto enLigne = [&]() -> QCoro::Task<PaiementPreview> {
         QJsonObject body {
             { u"inscription_id"_s, inscriptionId },
             { u"montant"_s, montant },
         };
         if (ligneCibleeId)
             body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
-        try {
-            const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body);
-            co_return PaiementPreview::fromJson(reponseObjet(response, u"aperçu"_s));
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return PaiementPreview({}, 0, 0);
+        const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body);
+        co_return PaiementPreview::fromJson(reponseObjet(response, u"aperçu"_s));
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(
+        m_offline, enLigne, [] { return PaiementPreview({}, 0, 0); });
 }
 
 // ---- history ----
 
 QCoro::Task<QList<Paiement>> PaiementsRepository::historique(QString inscriptionId)
 {
-    if (co_await m_offline.isOnline()) {
-        try {
-            const QString chemin = u"/inscriptions/"_s + segment(inscriptionId) + u"/paiements"_s;
-            const ApiResponse response = co_await m_api.get(chemin);
-            co_return JsonReader::readList(JsonReader::asArray(response.body.json(), u"paiements"_s),
-                &Paiement::fromJson, u"paiement"_s);
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return _historiqueLocal(inscriptionId);
+    const auto enLigne = [&]() -> QCoro::Task<QList<Paiement>> {
+        const QString chemin = u"/inscriptions/"_s + cheminSegment(inscriptionId) + u"/paiements"_s;
+        const ApiResponse response = co_await m_api.get(chemin);
+        co_return JsonReader::readList(
+            JsonReader::asArray(response.body.json(), u"paiements"_s), &Paiement::fromJson, u"paiement"_s);
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(
+        m_offline, enLigne, [&] { return _historiqueLocal(inscriptionId); });
 }
 
 QList<Paiement> PaiementsRepository::_historiqueLocal(const QString &inscriptionId) const
@@ -207,18 +195,12 @@ QList<Paiement> PaiementsRepository::_historiqueLocal(const QString &inscription
 
 QCoro::Task<> PaiementsRepository::annuler(QString motif, QString paiementId)
 {
-    if (co_await m_offline.isOnline()) {
-        try {
-            const QString chemin = u"/paiements/"_s + segment(paiementId) + u"/annuler"_s;
-            const QJsonObject body { { u"motif"_s, motif } };
-            co_await m_api.post(chemin, body);
-            co_return;
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_await _annulerLocal(std::move(motif), std::move(paiementId));
+    const auto enLigne = [&]() -> QCoro::Task<> {
+        const QJsonObject body { { u"motif"_s, motif } };
+        co_await m_api.post(cheminPaiement(paiementId, u"/annuler"_s), body);
+    };
+    co_await OfflineFirst::enLigneSinonLocal(
+        m_offline, enLigne, [&] { return _annulerLocal(motif, paiementId); });
 }
 
 QCoro::Task<> PaiementsRepository::_annulerLocal(QString motif, QString paiementId)
@@ -244,19 +226,14 @@ QCoro::Task<> PaiementsRepository::_annulerLocal(QString motif, QString paiement
 
 QCoro::Task<QByteArray> PaiementsRepository::telechargerRecu(QString paiementId)
 {
-    if (co_await m_offline.isOnline()) {
-        try {
-            RequestOptions options;
-            options.asBytes = true;
-            const QString chemin = u"/paiements/"_s + segment(paiementId) + u"/recu"_s;
-            const ApiResponse response = co_await m_api.get(chemin, {}, options);
-            co_return response.body.bytes();
-        } catch (const HttpFailure &failure) {
-            if (!failure.isConnectionFailure())
-                throw ApiError::fromHttpFailure(failure);
-        }
-    }
-    co_return _recuLocal(paiementId);
+    const auto enLigne = [&]() -> QCoro::Task<QByteArray> {
+        RequestOptions options;
+        options.asBytes = true;
+        const ApiResponse response = co_await m_api.get(cheminPaiement(paiementId, u"/recu"_s), {}, options);
+        co_return response.body.bytes();
+    };
+    co_return co_await OfflineFirst::enLigneSinonLocal(
+        m_offline, enLigne, [&] { return _recuLocal(paiementId); });
 }
 
 QByteArray PaiementsRepository::_recuLocal(const QString &paiementId) const

@@ -30,9 +30,8 @@ public:
     // The receipt address of a payment collected on this device, followed by the payment id.
     static inline const QString adresseRecuLocal = QStringLiteral("local://provisoire/");
 
-    // clock: where the local time of offline writes comes from (the system's when null).
-    PaiementsRepository(
-        ApiClient &api, OfflineFacade &offline, OnMutation onMutation, const Clock *clock = nullptr);
+    // clock: the time of local writes.
+    PaiementsRepository(ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation);
     PaiementsRepository(const PaiementsRepository &) = delete;
     PaiementsRepository &operator=(const PaiementsRepository &) = delete;
 
@@ -66,6 +65,6 @@ private:
 
     ApiClient &m_api;
     OfflineFacade &m_offline;
+    const Clock &m_clock;
     OnMutation m_onMutation;
-    const Clock *m_clock;
 };

@@ -87,7 +87,7 @@ private slots:
     void init()
     {
         QVERIFY(ouvrirFixture());
-        m_repo = std::make_unique<PaiementsRepository>(*m_api, *m_facade, compteurMutations(), &m_clock);
+        m_repo = std::make_unique<PaiementsRepository>(*m_api, *m_facade, m_clock, compteurMutations());
     }
 
     void cleanup()
