@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "features/auth/application/session_routage.h"
+
 #include "app/auth_session_source.h"
 #include "core/config/env.h"
 #include "core/network/api_client.h"
@@ -15,6 +17,7 @@
 #include "core/theme/apparence_systeme.h"
 #include "core/utils/clock.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/auth/application/session_routage.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/classes/application/classes_provider.h"
 #include "features/classes/data/classes_repository.h"
@@ -66,6 +69,13 @@ AppState::AppState(AppServices services, QObject *parent)
     m_authController->installerHooks(*m_apiClient);
 
     m_sessionSource = std::make_unique<AuthSessionSource>(*m_authController);
+
+    // The router's refresh trigger: every published session state (it re-runs the redirect only
+    // when one of the values it reads changed). The restore may have published before this.
+    AuthController *auth = m_authController.get();
+    connect(auth, &AuthController::stateChanged, m_appRouter,
+        [this, auth] { m_appRouter->setSession(sessionRoutage(auth->state())); });
+    m_appRouter->setSession(sessionRoutage(auth->state()));
 
     m_syncEngine = std::make_unique<SyncEngine>(*m_apiClient, *m_offline, *m_clock);
     m_syncSnapshot = std::make_unique<SyncSnapshotController>(

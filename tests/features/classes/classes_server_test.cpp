@@ -7,6 +7,7 @@
 #include "features/dashboard/data/dashboard_repository.h"
 #include "features/frais/data/frais_repository.h"
 #include "support/await_task.h"
+#include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/real_server.h"
@@ -47,7 +48,8 @@ private slots:
         FakeConnectivity connectivity(true);
         OfflineFacade offline(connectivity, paths);
         int mutations = 0;
-        ClassesRepository classes(api, offline, [&]() -> QCoro::Task<> {
+        FakeClock clock;
+        ClassesRepository classes(api, offline, clock, [&]() -> QCoro::Task<> {
             ++mutations;
             co_return;
         });
