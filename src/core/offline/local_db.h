@@ -71,8 +71,6 @@ public:
     // Closes the connection; later calls on this instance throw.
     void close();
 
-    void _migrate();
-
     std::optional<QString> getMeta(const QString &key);
     void setMeta(const QString &key, const QString &value);
     QCoro::Task<QString> deviceId();
@@ -114,6 +112,8 @@ public:
 
 private:
     LocalDb(QString etablissementId, QString path, const Clock &clock);
+
+    void _migrate();
 
     // The deletions of a pull (table, id) and those deferred by earlier pulls.
     void applyDeletions(const QList<std::pair<QString, QString>> &received);

@@ -43,6 +43,11 @@ public:
     int addListener(Listener listener);
     void removeListener(int key);
 
+signals:
+    // Every emitted snapshot, after the listeners.
+    void snapshotChanged();
+
+private:
     QCoro::Task<void> _push(std::shared_ptr<LocalDb> db);
     QCoro::Task<void> _pull(std::shared_ptr<LocalDb> db);
     // Stores the server's records returned for one pushed row.
@@ -52,11 +57,6 @@ public:
     // else is an empty list.
     static QList<QJsonObject> _list(const QJsonValue &value);
 
-signals:
-    // Every emitted snapshot, after the listeners.
-    void snapshotChanged();
-
-private:
     ApiClient &m_client;
     OfflineFacade &m_offline;
     Clock &m_clock;

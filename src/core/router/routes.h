@@ -68,13 +68,15 @@ public:
     // `parametre` receives the segment's decoded value when the pattern has one.
     static std::optional<Route> trouver(const QString &chemin, QString *parametre = nullptr);
 
-    // Exactly "/", "/login" and "/inscription".
-    static bool _isPublicRoute(const QString &chemin);
-    // The first prefix of the access table that the path starts with decides; none: allowed.
-    static bool _roleAutorisePour(const QString &chemin, const QString &role);
     // One step of the redirect: the new path, or nothing to stay.
     static std::optional<QString> redirect(const SessionRoutage &session, const QString &chemin);
     // Where a requested location ends: the redirect applied until it stays (query kept when the
     // location stays as asked). Throws BoucleRedirection after maxRedirections steps.
     static QString resoudre(const SessionRoutage &session, const QString &location);
+
+private:
+    // Exactly "/", "/login" and "/inscription".
+    static bool _isPublicRoute(const QString &chemin);
+    // The first prefix of the access table that the path starts with decides; none: allowed.
+    static bool _roleAutorisePour(const QString &chemin, const QString &role);
 };

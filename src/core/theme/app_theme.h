@@ -158,8 +158,6 @@ public:
 
 class AppTheme {
 public:
-    // Both palettes come from this one function.
-    static ThemeVelaro _construire(bool sombre);
     static const ThemeVelaro &clair();
     static const ThemeVelaro &sombre();
     // The status colours of a theme; any it lacks are the light ones.
@@ -171,6 +169,10 @@ public:
     static constexpr qreal largeurCompacte = 900;
     // Windows narrower than 900 logical pixels use the compact layouts.
     static bool estCompact(qreal largeurFenetre) { return largeurFenetre < largeurCompacte; }
+
+private:
+    // Both palettes come from this one function.
+    static ThemeVelaro _construire(bool sombre);
 };
 
 // QML face of AppTheme, as the singleton "AppTheme".

@@ -29,12 +29,13 @@ public:
     // to open the file; gives the file's path. Raises DocumentErreur.
     QString openPdfBytes(const QByteArray &octets, const QString &nomFichier);
 
-    // Every run of characters other than ASCII letters, digits, "_", "." and "-" becomes one "_".
-    static QString _nettoyerNom(const QString &nom);
     // The per-user private folder, created (0700) and checked on first use.
     QString dossierPrive() const;
 
 private:
+    // Every run of characters other than ASCII letters, digits, "_", "." and "-" becomes one "_".
+    static QString _nettoyerNom(const QString &nom);
+
     DocumentOpener &m_opener;
     QString m_dossierTemporaire;
 };

@@ -112,9 +112,6 @@ private slots:
     {
         m_db->upsertRows(u"eleves"_s, { row(u"e1"_s, { { "nom"_L1, u"Diallo"_s } }) });
         m_db->setMeta(u"sync_cursor"_s, u"42"_s);
-        m_db->_migrate();
-        QCOMPARE(m_db->listPayloads(u"eleves"_s).size(), 1);
-
         QCoro::waitFor(m_facade->open(u"etab-2"_s));
         auto again = QCoro::waitFor(m_facade->open(u"etab-1"_s));
         QVERIFY(again.get() != m_db.get());

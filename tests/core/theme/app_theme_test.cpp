@@ -90,8 +90,6 @@ private slots:
         QVERIFY(!AppTheme::clair().couleurs.sombre);
         QVERIFY(AppTheme::sombre().sombre);
         QVERIFY(AppTheme::sombre().couleurs.sombre);
-        QCOMPARE(AppTheme::_construire(true), AppTheme::sombre());
-        QCOMPARE(AppTheme::_construire(false), AppTheme::clair());
     }
 
     // A theme without status colours, or with only some of them, falls back to the light ones.

@@ -115,7 +115,15 @@ private slots:
     {
         QFETCH(QString, nom);
         QFETCH(QString, propre);
-        QCOMPARE(PdfDownloadIo::_nettoyerNom(nom), propre);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        RecordingDocumentOpener opener;
+        PdfDownloadIo io(opener, tmp.path());
+
+        // The file lands under its cleaned name, one folder below the private one, whatever it asked.
+        const QFileInfo ecrit(io.openPdfBytes("x", nom));
+        QCOMPARE(ecrit.fileName(), propre);
+        QCOMPARE(QFileInfo(ecrit.absolutePath()).absolutePath(), QFileInfo(io.dossierPrive()).absoluteFilePath());
     }
 
     void ouvertureDansUnDossierPrive()

@@ -51,12 +51,11 @@ public:
     // One target after the other; the first failure stops the run (targets done stay done).
     QCoro::Task<> dupliquerVersPlusieurs(QStringList ciblesIds, QString sourceId);
 
+private:
     // The local paths, without the connectivity check.
     QList<Classe> _listerLocal() const;
     Classe _obtenirLocal(const QString &id) const;
     QList<Echeance> _listerEcheancesLocal(const QString &classeId) const;
-
-private:
     QCoro::Task<QList<Classe>> _listerEnLigne();
     QCoro::Task<Classe> _obtenirEnLigne(QString id);
     QCoro::Task<Classe> _creerEnLigne(QString nom, std::optional<qint64> capacite);

@@ -78,12 +78,11 @@ public:
     // Stable sort by compareAlpha, each item's keys computed once.
     static void trierAlpha(QList<EleveListItem> &items);
 
+private:
     // The local paths, without the connectivity check.
     EleveListResult _listerLocal(const std::optional<QString> &classeId, int page, int pageSize,
         const QString &repertoire, const std::optional<QString> &search) const;
     EleveDetail _obtenirLocal(const QString &id) const;
-
-private:
     QCoro::Task<EleveDetail> _creerLocal(NouvelEleve valeurs);
     QCoro::Task<Eleve> _modifierLocal(QString id, ModificationEleve valeurs);
     QCoro::Task<> _notifier();

@@ -32,10 +32,10 @@ public:
     // The number of instalments the server generated.
     QCoro::Task<int> genererRecurrence(QString ligneId, qint64 montant, QDate dateDebut, QDate dateFin);
 
+private:
     // The active year, found again on every call: the year of the first class, else the first active
     // year, else the first year; "VALIDATION_ERROR" when there is no year at all.
     QCoro::Task<QString> _anneeActiveId();
 
-private:
     ApiClient &m_api;
 };

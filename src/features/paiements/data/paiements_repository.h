@@ -51,6 +51,7 @@ public:
     // GET /paiements/{id}/recu as bytes. Offline: the provisional receipt drawn from the local row.
     QCoro::Task<QByteArray> telechargerRecu(QString paiementId);
 
+private:
     // The local paths, without the connectivity check.
     QCoro::Task<PaiementResult> _encaisserLocal(QString inscriptionId, std::optional<QString> ligneCibleeId,
         ModePaiement mode, qint64 montant, std::optional<qint64> montantRemis,
@@ -58,8 +59,6 @@ public:
     QList<Paiement> _historiqueLocal(const QString &inscriptionId) const;
     QCoro::Task<> _annulerLocal(QString motif, QString paiementId);
     QByteArray _recuLocal(const QString &paiementId) const;
-
-private:
     QDateTime _maintenantUtc() const;
     QCoro::Task<> _notifier();
 
