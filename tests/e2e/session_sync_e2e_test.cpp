@@ -18,6 +18,7 @@
 #include "support/fixed_app_paths.h"
 #include "support/real_server.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -156,7 +157,10 @@ void SessionSyncE2eTest::signInSyncOfflinePaymentAndConflict()
     const QJsonObject eleve = db.listPayloads(u"eleves"_s).first();
     const QString eleveId = eleve.value("id"_L1).toString();
     const QString base = eleve.value("updated_at"_L1).toString();
-    QTest::qWait(20); // the server's next write gets a later time
+    // The server's next write must carry a later time than the device's copy.
+    const QDateTime baseTime = QDateTime::fromString(base, Qt::ISODateWithMs);
+    QVERIFY(baseTime.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTimeUtc() > baseTime, 5000);
     TestTask::await(c.api.patch(u"/eleves/"_s + eleveId, nouveauPrenom()));
     db.enqueueOutbox(u"eleve"_s, u"update"_s, renomme(eleve, base));
     TestTask::await(c.sync.syncNow());

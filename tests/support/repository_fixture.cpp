@@ -33,7 +33,8 @@ std::function<QCoro::Task<>()> RepositoryFixture::compteurMutations()
 {
     return [this]() -> QCoro::Task<> {
         ++m_mutationsCommencees;
-        co_await QCoro::sleepFor(5ms);
+        // Ends on a later turn of the event loop: a caller that does not await it returns first.
+        co_await QCoro::sleepFor(0ms);
         ++m_mutationsFinies;
     };
 }

@@ -186,7 +186,12 @@ void ApiClientTest::neverAnsweringServerKeepsRequestPendingUntilCancelled()
     auto outcome = std::make_shared<TestTask::Outcome<ApiResponse>>();
     auto runner = TestTask::capture(client.get(u"/retards"_s), outcome);
     QVERIFY(received.wait(5000));
-    QTest::qWait(500);
+    // A second client that starts connecting only now times out later than the first one's 100 ms
+    // would have: once it has failed, the first request would have been cut already.
+    QObject owner;
+    ApiClient later(ScriptedHttpServer::unansweredConnectUrl(&owner), 300ms);
+    const auto sentinel = TestTask::run(later.get(u"/dashboard/synthese"_s), 10000);
+    QVERIFY(sentinel->finished && sentinel->error);
     QVERIFY(!outcome->finished);
 
     client.abortAll();

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,8 +78,6 @@ public:
     std::function<QList<EtablissementHub>(QString)> onMesEtablissements
         = [](QString) { return QList<EtablissementHub> {}; };
     std::function<LoginResult(QString, QString)> onSelect;
-    // How long the server takes to answer a refresh.
-    std::chrono::milliseconds refreshDelay = 1ms;
     // Closed: refreshes wait until it opens.
     Porte porteRefresh;
 
@@ -98,7 +97,7 @@ public:
         if (porteRefresh.fermee)
             co_await qCoro(&porteRefresh, &Porte::ouverte);
         else
-            co_await QCoro::sleepFor(refreshDelay);
+            co_await QCoro::sleepFor(1ms);
         co_return onRefresh(refreshToken);
     }
     QCoro::Task<User> me(QString accessToken) override
@@ -593,7 +592,7 @@ void AuthControllerTest::parallelUnauthorizedShareOneRefresh()
     Session s;
     s.signIn();
     s.controller->installerHooks(client);
-    s.repository.refreshDelay = 50ms;
+    s.repository.porteRefresh.fermee = true;
     // A second refresh would present the rotated-out token and be refused.
     s.repository.onRefresh = [](QString token) -> RefreshResult {
         if (token != "R1"_L1)
@@ -605,9 +604,18 @@ void AuthControllerTest::parallelUnauthorizedShareOneRefresh()
     for (int i = 0; i < 3; ++i)
         server.enqueue(Answer::json(200, QJsonObject { { u"ok"_s, true } }));
 
+    auto *manager = client.findChild<QNetworkAccessManager *>();
+    QVERIFY(manager);
+    QSignalSpy answered(manager, &QNetworkAccessManager::finished);
+
     auto a = TestTask::run(client.get(u"/eleves"_s), 0);
     auto b = TestTask::run(client.get(u"/classes"_s), 0);
     auto c = TestTask::run(client.get(u"/paiements"_s), 0);
+    // Each 401 goes to the failure hook as soon as the client has it: with all three in, all three
+    // wait on the refresh, which is then let through.
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 3, 5000);
+    QCOMPARE(s.repository.refreshCalls, 1);
+    s.repository.porteRefresh.ouvrir();
     QTRY_VERIFY_WITH_TIMEOUT(a->finished && b->finished && c->finished, 5000);
 
     for (const auto &outcome : { a, b, c }) {
@@ -630,14 +638,23 @@ void AuthControllerTest::parallelUnauthorizedWithFailedRefreshSignOutOnce()
     Session s;
     s.signIn();
     s.controller->installerHooks(client);
-    s.repository.refreshDelay = 50ms; // refused by default
+    s.repository.porteRefresh.fermee = true; // refused by default
     for (int i = 0; i < 3; ++i)
         server.enqueue(Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
     QSignalSpy changes(s.controller.get(), &AuthController::stateChanged);
 
+    auto *manager = client.findChild<QNetworkAccessManager *>();
+    QVERIFY(manager);
+    QSignalSpy answered(manager, &QNetworkAccessManager::finished);
+
     auto a = TestTask::run(client.get(u"/eleves"_s), 0);
     auto b = TestTask::run(client.get(u"/classes"_s), 0);
     auto c = TestTask::run(client.get(u"/paiements"_s), 0);
+    // Each 401 goes to the failure hook as soon as the client has it: with all three in, all three
+    // wait on the refresh, which is then let through.
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 3, 5000);
+    QCOMPARE(s.repository.refreshCalls, 1);
+    s.repository.porteRefresh.ouvrir();
     QTRY_VERIFY_WITH_TIMEOUT(a->finished && b->finished && c->finished, 5000);
 
     for (const auto &outcome : { a, b, c })
