@@ -126,6 +126,15 @@ TestCase {
             cas.menuFondsVus.push(Qt.color(Theme.statuts.menuFond))
         }
     }
+    // Likewise for the palette's background: every value is kept, so a busy machine that samples
+    // late still sees the ones shown mid-transition.
+    property var fondsVus: []
+    Connections {
+        target: Theme.couleurs
+        function onBackgroundChanged() {
+            cas.fondsVus.push(Qt.color(Theme.couleurs.background))
+        }
+    }
 
     function strictementEntre(c, a, b) {
         for (const k of ["r", "g", "b"]) {
@@ -143,13 +152,14 @@ TestCase {
         tryCompare(Theme.statuts, "menuFond", clair, 2000)
         tryCompare(Theme.couleurs, "background", Qt.color("#f5f7fa"), 2000)
         menuFondsVus = []
+        fondsVus = []
         ThemeController.definir(ThemeController.Sombre)
         // The switch starts from the colours shown, not from the new palette.
         compare(Theme.statuts.menuFond, clair)
-        tryVerify(() => strictementEntre(Theme.couleurs.background, Qt.color("#f5f7fa"), Qt.color("#0d1117")),
-                  1000, "palette colours mid-transition")
         tryCompare(Theme.statuts, "menuFond", sombre, 2000)
-        compare(Theme.couleurs.background, Qt.color("#0d1117"))
+        tryCompare(Theme.couleurs, "background", Qt.color("#0d1117"), 2000)
+        verify(fondsVus.some(c => strictementEntre(c, Qt.color("#f5f7fa"), Qt.color("#0d1117"))),
+               "background went through values between #F5F7FA and #0D1117: " + fondsVus)
         verify(menuFondsVus.some(c => strictementEntre(c, clair, sombre)),
                "menuFond went through values between #011F56 and #0A1733: " + menuFondsVus)
         compare(AppRouter.location, "/login")
