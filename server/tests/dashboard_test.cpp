@@ -1,7 +1,7 @@
 #include "server_harness.h"
 
 #include "auth/crypto.h"
-#include "store/database.h"
+#include "common/database.h"
 
 #include <QtTest>
 

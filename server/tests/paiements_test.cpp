@@ -1,9 +1,9 @@
 #include "server_harness.h"
 
 #include "auth/crypto.h"
+#include "common/database.h"
 #include "common/money_format.h"
 #include "documents/recu.h"
-#include "store/database.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
+#include "common/database.h"
 #include "http/context.h"
 #include "http/router.h"
-#include "store/database.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -12,6 +12,11 @@ SqliteError::SqliteError(int code, const QString &message)
     , m_code(code)
 { }
 
+bool SqliteError::isConstraint() const
+{
+    return (m_code & 0xff) == SQLITE_CONSTRAINT;
+}
+
 static QString closedMessage()
 {
     return u"La base locale est fermée."_s;
@@ -19,8 +24,9 @@ static QString closedMessage()
 
 // ---- Database ----
 
-Database::Database(const QString &path)
+void Database::open(const QString &path)
 {
+    close();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -41,6 +47,9 @@ Database::~Database()
 
 void Database::close()
 {
+    for (sqlite3_stmt *stmt : std::as_const(m_cache))
+        sqlite3_finalize(stmt);
+    m_cache.clear();
     if (m_db) {
         // Statements are owned by their callers and finalized before this point;
         // close_v2 keeps the handle alive until the last one goes if not.
@@ -74,6 +83,37 @@ void Database::execScript(const char *sql)
     }
 }
 
+Statement Database::prepareCached(const QString &sql)
+{
+    if (sqlite3_stmt *cached = m_cache.value(sql))
+        return Statement(*this, cached);
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(
+        handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise(rc);
+    }
+    m_cache.insert(sql, stmt);
+    return Statement(*this, stmt);
+}
+
+int Database::exec(const QString &sql, const QVariantList &args)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(args);
+    statement.exec();
+    return sqlite3_changes(m_db);
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &args)
+{
+    Statement statement = prepare(sql);
+    statement.bindAll(args);
+    return statement.step() ? statement.columnValue(0) : QVariant();
+}
+
 bool Database::inTransaction() const
 {
     return m_db && sqlite3_get_autocommit(m_db) == 0;
@@ -92,22 +132,42 @@ Statement::Statement(Database &db, const char *sql)
     }
 }
 
+Statement::Statement(Database &db, sqlite3_stmt *cached)
+    : m_db(&db)
+    , m_stmt(cached)
+    , m_cached(true)
+{ }
+
 Statement::~Statement()
 {
-    sqlite3_finalize(m_stmt);
+    release();
+}
+
+void Statement::release() noexcept
+{
+    if (m_cached) {
+        // Cleared here so that the next user starts from a clean statement.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+    m_stmt = nullptr;
 }
 
 Statement::Statement(Statement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
     , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_cached(std::exchange(other.m_cached, false))
 { }
 
 Statement &Statement::operator=(Statement &&other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(m_stmt);
+        release();
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cached = std::exchange(other.m_cached, false);
     }
     return *this;
 }
@@ -188,6 +248,19 @@ void Statement::bind(int index, const QVariant &value)
     bind(index, value.toString());
 }
 
+void Statement::bindAll(const QVariantList &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        // Here only an empty QVariant is NULL: a string, even a null one, stays a text,
+        // so that "id <> ?" with no id to exclude still matches every row.
+        if (value.typeId() == QMetaType::QString)
+            bindText(int(i + 1), value.toString().toUtf8());
+        else
+            bind(int(i + 1), value);
+    }
+}
+
 int Statement::parameterIndex(const char *name) const
 {
     const int index = sqlite3_bind_parameter_index(m_stmt, name);
@@ -253,12 +326,47 @@ QByteArrayView Statement::columnView(int column) const
     return QByteArrayView(data, sqlite3_column_bytes(m_stmt, column));
 }
 
+std::optional<QString> Statement::columnOptText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return columnText(column);
+}
+
+std::optional<qint64> Statement::columnOptInt64(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return columnInt64(column);
+}
+
+QVariant Statement::columnValue(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(columnInt64(column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(column));
+    case SQLITE_BLOB:
+        return QVariant(columnBytes(column));
+    default:
+        return QVariant();
+    }
+}
+
 // ---- Transaction ----
 
 Transaction::Transaction(Database &db)
     : m_db(db)
 {
-    m_db.execScript("BEGIN");
+    if (!m_db.inTransaction()) {
+        // IMMEDIATE takes the write lock now: two writers wait on busy_timeout
+        // instead of failing at their first write inside the transaction.
+        m_db.execScript("BEGIN IMMEDIATE");
+        m_active = true;
+    }
 }
 
 Transaction::~Transaction()
@@ -269,6 +377,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.execScript("COMMIT");
+    if (m_active)
+        m_db.execScript("COMMIT");
     m_active = false;
 }

@@ -30,9 +30,9 @@ std::optional<Role> roleDansEtablissement(Database &db, const QString &userId, c
         u"SELECT a.role FROM adhesions a JOIN etablissements e ON e.id = a.etablissement_id "
         "WHERE a.utilisateur_id = ? AND a.etablissement_id = ? AND a.actif = 1 AND e.actif = 1"_s);
     st.bindAll({ userId, etabId });
-    if (!st.next())
+    if (!st.step())
         return std::nullopt;
-    return roleFromWire(st.text(0));
+    return roleFromWire(st.columnText(0));
 }
 
 // The role shown for a user who has not chosen an establishment yet.
@@ -45,8 +45,8 @@ Role roleSansEtablissement(Database &db, const QString &userId, bool superAdmin)
                      "WHERE a.utilisateur_id = ? AND a.actif = 1 AND e.actif = 1 "
                      "ORDER BY a.role = 'ADMIN' DESC, a.created_at"_s);
     st.bind(1, userId);
-    if (st.next())
-        return roleFromWire(st.text(0)).value_or(Role::Enseignant);
+    if (st.step())
+        return roleFromWire(st.columnText(0)).value_or(Role::Enseignant);
     return Role::Enseignant;
 }
 
@@ -139,9 +139,9 @@ Response login(RequestContext &ctx)
     Statement st = ctx.db.prepare(u"SELECT id, mot_de_passe, actif, super_admin, dernier_etablissement_id "
                                   "FROM utilisateurs WHERE email = ? OR matricule = ? LIMIT 1"_s);
     st.bindAll({ identifiant, identifiant });
-    const bool trouve = st.next();
+    const bool trouve = st.step();
     // Counted per account (e-mail and matricule together), or per identifier when unknown.
-    const QString cle = trouve ? u"u:"_s + st.text(0) : u"i:"_s + identifiant.toLower();
+    const QString cle = trouve ? u"u:"_s + st.columnText(0) : u"i:"_s + identifiant.toLower();
     verifierTentatives(cle, maintenant);
     auto echec = [&] {
         auto &echecs = echecsConnexion();
@@ -158,11 +158,11 @@ Response login(RequestContext &ctx)
         crypto::verifyPassword(motDePasse, leurre);
         throw echec();
     }
-    const QString userId = st.text(0);
-    const QString stored = st.text(1);
-    const bool actif = st.boolean(2);
-    const bool superAdmin = st.boolean(3);
-    const QString dernier = st.text(4);
+    const QString userId = st.columnText(0);
+    const QString stored = st.columnText(1);
+    const bool actif = st.columnBool(2);
+    const bool superAdmin = st.columnBool(3);
+    const QString dernier = st.columnText(4);
     if (!crypto::verifyPassword(motDePasse, stored))
         throw echec();
     echecsConnexion().remove(cle);
@@ -179,9 +179,9 @@ Response login(RequestContext &ctx)
         "JOIN etablissements e ON e.id = a.etablissement_id "
         "WHERE a.utilisateur_id = ? AND a.actif = 1 AND e.actif = 1 ORDER BY a.created_at"_s);
     m.bind(1, userId);
-    while (m.next()) {
-        etabs << m.text(0);
-        estAdmin = estAdmin || m.text(1) == u"ADMIN"_s;
+    while (m.step()) {
+        etabs << m.columnText(0);
+        estAdmin = estAdmin || m.columnText(1) == u"ADMIN"_s;
     }
     if (etabs.isEmpty())
         throw ApiException(
@@ -203,13 +203,13 @@ Response refresh(RequestContext &ctx)
         "JOIN utilisateurs u ON u.id = s.utilisateur_id "
         "WHERE r.hash = ? AND r.expire_at > ? AND s.revoked_at IS NULL AND u.actif = 1"_s);
     st.bindAll({ hash, nowMs(ctx.services) });
-    if (!st.next())
+    if (!st.step())
         throw ApiException::nonAuthentifie();
-    const QString sessionId = st.text(0);
+    const QString sessionId = st.columnText(0);
     if (!st.isNull(1)) {
         // Rotation: a used refresh token stops working at once. A grace (--refresh-grace) can
         // be granted to clients that cannot share one refresh between parallel requests.
-        const QDateTime utilise = QDateTime::fromString(st.text(1), Qt::ISODateWithMs);
+        const QDateTime utilise = QDateTime::fromString(st.columnText(1), Qt::ISODateWithMs);
         const qint64 graceMs = qint64(ctx.services.config.refreshGraceSeconds) * 1000;
         if (!utilise.isValid() || utilise.toMSecsSinceEpoch() + graceMs <= nowMs(ctx.services))
             throw ApiException::nonAuthentifie();
@@ -301,14 +301,14 @@ Caller authentifier(Services &services, const Request &request)
                      "JOIN utilisateurs u ON u.id = s.utilisateur_id "
                      "WHERE a.hash = ? AND s.revoked_at IS NULL AND u.actif = 1"_s);
     st.bind(1, crypto::sha256Hex(token));
-    if (!st.next() || st.int64(5) <= nowMs(services))
+    if (!st.step() || st.columnInt64(5) <= nowMs(services))
         throw ApiException::nonAuthentifie();
     Caller c;
-    c.sessionId = st.text(0);
-    c.utilisateurId = st.text(1);
-    c.etablissementId = st.text(2);
-    c.superAdmin = st.boolean(3);
-    c.doitChangerMdp = st.boolean(4);
+    c.sessionId = st.columnText(0);
+    c.utilisateurId = st.columnText(1);
+    c.etablissementId = st.columnText(2);
+    c.superAdmin = st.columnBool(3);
+    c.doitChangerMdp = st.columnBool(4);
     c.accessHash = crypto::sha256Hex(token);
     if (c.superAdmin) {
         c.role = Role::SuperAdmin;
@@ -333,25 +333,27 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
         = db.prepare(u"SELECT id, nom_complet, email, matricule, actif, doit_changer_mdp, super_admin "
                      "FROM utilisateurs WHERE id = ?"_s);
     st.bind(1, utilisateurId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable();
-    const bool superAdmin = st.boolean(6);
-    QJsonObject user { { u"id"_s, st.text(0) }, { u"etablissement_id"_s, QJsonValue::Null },
-        { u"nom_complet"_s, st.text(1) }, { u"email"_s, st.text(2) },
-        { u"matricule"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(3)) },
-        { u"role"_s, QString() }, { u"actif"_s, st.boolean(4) }, { u"doit_changer_mdp"_s, st.boolean(5) },
-        { u"doit_choisir_etablissement"_s, false } };
+    const bool superAdmin = st.columnBool(6);
+    QJsonObject user { { u"id"_s, st.columnText(0) }, { u"etablissement_id"_s, QJsonValue::Null },
+        { u"nom_complet"_s, st.columnText(1) }, { u"email"_s, st.columnText(2) },
+        { u"matricule"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(3)) },
+        { u"role"_s, QString() }, { u"actif"_s, st.columnBool(4) },
+        { u"doit_changer_mdp"_s, st.columnBool(5) }, { u"doit_choisir_etablissement"_s, false } };
     Role role = roleSansEtablissement(db, utilisateurId, superAdmin);
     if (!superAdmin && !etablissementId.isEmpty()) {
         if (const auto r = roleDansEtablissement(db, utilisateurId, etablissementId))
             role = *r;
         Statement e = db.prepare(u"SELECT id, nom, devise, logo_url FROM etablissements WHERE id = ?"_s);
         e.bind(1, etablissementId);
-        if (e.next()) {
-            user.insert(u"etablissement_id"_s, e.text(0));
+        if (e.step()) {
+            user.insert(u"etablissement_id"_s, e.columnText(0));
             user.insert(u"etablissement"_s,
-                QJsonObject { { u"id"_s, e.text(0) }, { u"nom"_s, e.text(1) }, { u"devise"_s, e.text(2) },
-                    { u"logo_url"_s, e.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.text(3)) } });
+                QJsonObject { { u"id"_s, e.columnText(0) }, { u"nom"_s, e.columnText(1) },
+                    { u"devise"_s, e.columnText(2) },
+                    { u"logo_url"_s,
+                        e.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(3)) } });
         }
     }
     user.insert(u"role"_s, roleWire(role));
@@ -365,10 +367,10 @@ QJsonArray etablissementsHub(Database &db, const QString &utilisateurId)
                               "JOIN etablissements e ON e.id = a.etablissement_id "
                               "WHERE a.utilisateur_id = ? AND a.actif = 1 AND e.actif = 1 ORDER BY e.nom"_s);
     st.bind(1, utilisateurId);
-    while (st.next()) {
-        out.append(QJsonObject { { u"id"_s, st.text(0) }, { u"nom"_s, st.text(1) },
-            { u"logo_url"_s, st.isNull(2) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(2)) },
-            { u"adresse"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(3)) } });
+    while (st.step()) {
+        out.append(QJsonObject { { u"id"_s, st.columnText(0) }, { u"nom"_s, st.columnText(1) },
+            { u"logo_url"_s, st.isNull(2) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(2)) },
+            { u"adresse"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(3)) } });
     }
     return out;
 }

@@ -28,9 +28,9 @@ QJsonObject classeJson(Database &db, const QString &classeId, const QDate &aujou
     Statement st
         = db.prepare(u"SELECT id, annee_id, nom, niveau, capacite, updated_at FROM classes WHERE id = ?"_s);
     st.bind(1, classeId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Classe introuvable."_s);
-    const std::optional<qint64> capacite = st.optInt64(4);
+    const std::optional<qint64> capacite = st.columnOptInt64(4);
     const qint64 effectif = effectifClasse(db, classeId);
 
     // The class's fee scale for the year: what a student enrolled in it owes by default.
@@ -48,27 +48,27 @@ QJsonObject classeJson(Database &db, const QString &classeId, const QDate &aujou
                                    WHERE lc.ligne_facturation_id = l.id AND lc.classe_id = c.id))))
     )SQL"_s);
     bareme.bind(1, classeId);
-    bareme.next();
-    const qint64 totalAnnee = bareme.int64(0);
-    const bool baremePret = bareme.int64(1) > 0;
-    const bool fraisInscriptionOk = bareme.int64(2) > 0;
+    bareme.step();
+    const qint64 totalAnnee = bareme.columnInt64(0);
+    const bool baremePret = bareme.columnInt64(1) > 0;
+    const bool fraisInscriptionOk = bareme.columnInt64(2) > 0;
 
     qint64 enRetard = 0;
     qint64 resteARecouvrer = 0;
     Statement ins = db.prepare(u"SELECT id FROM inscriptions WHERE classe_id = ? AND statut = 'INSCRIT'"_s);
     ins.bind(1, classeId);
-    while (ins.next()) {
-        const Situation s = situationInscription(db, ins.text(0), aujourdhui);
+    while (ins.step()) {
+        const Situation s = situationInscription(db, ins.columnText(0), aujourdhui);
         if (s.enRetard)
             ++enRetard;
         resteARecouvrer += s.resteAPayer;
     }
 
     return QJsonObject {
-        { u"id"_s, st.text(0) },
-        { u"annee_id"_s, st.text(1) },
-        { u"nom"_s, st.text(2) },
-        { u"niveau"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(3)) },
+        { u"id"_s, st.columnText(0) },
+        { u"annee_id"_s, st.columnText(1) },
+        { u"nom"_s, st.columnText(2) },
+        { u"niveau"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(3)) },
         { u"capacite"_s, capacite ? QJsonValue(*capacite) : QJsonValue(QJsonValue::Null) },
         { u"effectif"_s, effectif },
         { u"est_pleine"_s, capacite.has_value() && effectif >= *capacite },
@@ -79,7 +79,7 @@ QJsonObject classeJson(Database &db, const QString &classeId, const QDate &aujou
         { u"frais_inscription_ok"_s, fraisInscriptionOk },
         { u"nb_eleves_en_retard"_s, enRetard },
         { u"reste_a_recouvrer"_s, resteARecouvrer },
-        { u"updated_at"_s, st.text(5) },
+        { u"updated_at"_s, st.columnText(5) },
     };
 }
 
@@ -106,8 +106,8 @@ void verifierNomLibre(RequestContext &ctx, const QString &anneeId, const QString
 {
     Statement st = ctx.db.prepare(u"SELECT id, nom FROM classes WHERE annee_id = ? AND id <> ?"_s);
     st.bindAll({ anneeId, saufId });
-    while (st.next()) {
-        if (st.text(1).compare(nom, Qt::CaseInsensitive) == 0)
+    while (st.step()) {
+        if (st.columnText(1).compare(nom, Qt::CaseInsensitive) == 0)
             throw ApiException::conflit(
                 u"CLASSE_DUPLIQUEE"_s, u"Une classe porte déjà ce nom pour cette année."_s);
     }
@@ -123,8 +123,8 @@ Response lister(RequestContext &ctx)
     Statement st = ctx.db.prepare(
         u"SELECT id FROM classes WHERE etablissement_id = ? AND annee_id = ? ORDER BY created_at, rowid"_s);
     st.bindAll({ ctx.etablissementId(), anneeId });
-    while (st.next())
-        out.append(classeJson(ctx.db, st.text(0), ctx.services.aujourdhui()));
+    while (st.step())
+        out.append(classeJson(ctx.db, st.columnText(0), ctx.services.aujourdhui()));
     return Response::json(out);
 }
 
@@ -168,12 +168,12 @@ Response supprimer(RequestContext &ctx)
     {
         Statement st = ctx.db.prepare(u"SELECT id FROM echeances WHERE classe_id = ?"_s);
         st.bind(1, id);
-        while (st.next())
-            echeances << st.text(0);
+        while (st.step())
+            echeances << st.columnText(0);
         Statement lc = ctx.db.prepare(u"SELECT id FROM lignes_facturation_classes WHERE classe_id = ?"_s);
         lc.bind(1, id);
-        while (lc.next())
-            liens << lc.text(0);
+        while (lc.step())
+            liens << lc.columnText(0);
     }
     ctx.db.exec(u"DELETE FROM classes WHERE id = ?"_s, { id });
     for (const QString &e : echeances)

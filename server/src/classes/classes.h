@@ -4,9 +4,10 @@
 #include <QJsonObject>
 #include <QString>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 class RequestContext;
 class Router;
 

@@ -148,8 +148,9 @@ Response synthese(RequestContext &ctx)
                          "JOIN classes c ON c.id = i.classe_id "
                          "WHERE i.etablissement_id = ? AND i.annee_id = ? AND i.statut = 'INSCRIT'"_s);
         st.bindAll({ etab, anneeId });
-        while (st.next())
-            inscrits.append({ st.text(0), st.text(1), st.text(2), st.text(3), st.text(4) });
+        while (st.step())
+            inscrits.append(
+                { st.columnText(0), st.columnText(1), st.columnText(2), st.columnText(3), st.columnText(4) });
     }
     qint64 payees = 0, dues = 0, totalDu = 0, resteGlobal = 0, enRetard = 0, montantRetard = 0;
     QList<Retard> retards;
@@ -227,7 +228,8 @@ Response synthese(RequestContext &ctx)
     else if (finances && enRetard > 0)
         g = guidance(u"RELANCER_RETARDS"_s,
             u"%1 en retard de paiement, pour %2 au total."_s.arg(
-                nombre(enRetard, u"élève est"_s, u"élèves sont"_s), money_format::formatMontant(montantRetard, devise)),
+                nombre(enRetard, u"élève est"_s, u"élèves sont"_s),
+                money_format::formatMontant(montantRetard, devise)),
             u"/retards"_s, u"Voir les retards"_s);
     else
         g = guidance(u"TOUT_EST_A_JOUR"_s,
@@ -259,9 +261,10 @@ Response synthese(RequestContext &ctx)
             "WHERE p.etablissement_id = ? AND p.statut = 'VALIDE' "
             "ORDER BY p.date_paiement DESC, p.numero_recu DESC LIMIT 8"_s);
         st.bind(1, etab);
-        while (st.next())
-            derniers.append(QJsonObject { { u"id"_s, st.text(0) }, { u"eleve_nom"_s, st.text(1) },
-                { u"montant"_s, st.int64(2) }, { u"numero_recu"_s, st.text(3) }, { u"date"_s, st.text(4) } });
+        while (st.step())
+            derniers.append(QJsonObject { { u"id"_s, st.columnText(0) }, { u"eleve_nom"_s, st.columnText(1) },
+                { u"montant"_s, st.columnInt64(2) }, { u"numero_recu"_s, st.columnText(3) },
+                { u"date"_s, st.columnText(4) } });
     }
     out.insert(u"derniers_paiements"_s, derniers);
 

@@ -1,10 +1,10 @@
 #include "demo/demo_seed.h"
 
 #include "auth/crypto.h"
+#include "common/database.h"
 #include "eleves/eleves.h"
 #include "http/context.h"
 #include "store/changes.h"
-#include "store/database.h"
 
 #include <QDate>
 

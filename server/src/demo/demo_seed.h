@@ -3,9 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 struct Services;
 
 // The demo password: VELARO_DEMO_PASSWORD, or "velaro-demo" (loopback demo only).

@@ -1,10 +1,10 @@
 #include "demo/demo_seed.h"
 
+#include "common/database.h"
 #include "http/context.h"
 #include "paiements/paiements.h"
 #include "paiements/situation.h"
 #include "store/changes.h"
-#include "store/database.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #include "documents/recu.h"
 
+#include "common/database.h"
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
 #include "http/http.h"
-#include "store/database.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -52,39 +52,39 @@ DonneesRecu lire(Database &db, const QString &paiementId)
                               "ON u.id = p.utilisateur_id "
                               "WHERE p.id = ?"_s);
     st.bind(1, paiementId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Paiement introuvable."_s);
     DonneesRecu d;
-    d.numero = st.text(0);
-    d.montant = st.int64(1);
-    d.mode = st.text(2);
-    d.reference = st.text(3);
-    d.remis = st.optInt64(4);
-    d.monnaie = st.optInt64(5);
-    d.datePaiement = st.text(6);
-    d.statut = st.text(7);
-    d.motif = st.text(8);
-    d.caissier = st.text(9);
-    d.eleveNom = st.text(10);
-    d.matricule = st.text(11);
-    d.classe = st.text(12);
-    d.annee = st.text(13);
-    d.ecole = st.text(14);
-    d.adresse = st.text(15);
-    d.telephone = st.text(16);
-    d.email = st.text(17);
-    d.devise = st.text(18);
+    d.numero = st.columnText(0);
+    d.montant = st.columnInt64(1);
+    d.mode = st.columnText(2);
+    d.reference = st.columnText(3);
+    d.remis = st.columnOptInt64(4);
+    d.monnaie = st.columnOptInt64(5);
+    d.datePaiement = st.columnText(6);
+    d.statut = st.columnText(7);
+    d.motif = st.columnText(8);
+    d.caissier = st.columnText(9);
+    d.eleveNom = st.columnText(10);
+    d.matricule = st.columnText(11);
+    d.classe = st.columnText(12);
+    d.annee = st.columnText(13);
+    d.ecole = st.columnText(14);
+    d.adresse = st.columnText(15);
+    d.telephone = st.columnText(16);
+    d.email = st.columnText(17);
+    d.devise = st.columnText(18);
     Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute FROM imputations i "
                               "JOIN echeances e ON e.id = i.echeance_id "
                               "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
                               "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
     im.bind(1, paiementId);
-    while (im.next()) {
-        const QString echeance = im.text(0);
-        const QString ligne = im.text(1);
+    while (im.step()) {
+        const QString echeance = im.columnText(0);
+        const QString ligne = im.columnText(1);
         const QString libelle
             = echeance.contains(ligne, Qt::CaseInsensitive) ? echeance : ligne + u" — "_s + echeance;
-        d.imputations.append({ libelle, im.int64(2) });
+        d.imputations.append({ libelle, im.columnInt64(2) });
     }
     return d;
 }

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace velaro::server {
-
 class Database;
+
+namespace velaro::server {
 
 // The receipt of a payment as a one-page PDF: school, student, class, amount in figures and
 // words, mode, allocations, cashier; a cancelled payment is marked as such.

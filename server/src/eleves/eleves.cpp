@@ -18,7 +18,7 @@ namespace {
 
 QJsonValue texteOuNull(const Statement &st, int col)
 {
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(col));
+    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
 }
 
 const QStringList kModesAcces { u"NORMAL"_s, u"TRANSFERT"_s, u"REDOUBLANT"_s, u"AFFECTE"_s,
@@ -108,12 +108,12 @@ Response lister(RequestContext &ctx)
                              "WHERE i.etablissement_id = ? "
                              "ORDER BY a.date_debut ASC, i.created_at ASC, i.rowid ASC"_s);
         st.bindAll({ annee, etab });
-        while (st.next()) {
-            const QString eleve = st.text(1);
-            const bool courante = st.boolean(3);
+        while (st.step()) {
+            const QString eleve = st.columnText(1);
+            const bool courante = st.columnBool(3);
             if (actifs.value(eleve))
                 continue;
-            affichee.insert(eleve, { st.text(0), st.text(2) });
+            affichee.insert(eleve, { st.columnText(0), st.columnText(2) });
             actifs.insert(eleve, courante);
         }
     }
@@ -121,8 +121,8 @@ Response lister(RequestContext &ctx)
     {
         Statement st = ctx.db.prepare(u"SELECT id, nom FROM classes WHERE etablissement_id = ?"_s);
         st.bind(1, etab);
-        while (st.next())
-            nomsClasses.insert(st.text(0), st.text(1));
+        while (st.step())
+            nomsClasses.insert(st.columnText(0), st.columnText(1));
     }
 
     QList<ItemListe> items;
@@ -130,8 +130,9 @@ Response lister(RequestContext &ctx)
         = ctx.db.prepare(u"SELECT id, matricule, nom, prenom, parent_nom, parent_telephone FROM eleves "
                          "WHERE etablissement_id = ?"_s);
     st.bind(1, etab);
-    while (st.next()) {
-        ItemListe it { st.text(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5) };
+    while (st.step()) {
+        ItemListe it { st.columnText(0), st.columnText(1), st.columnText(2), st.columnText(3),
+            st.columnText(4), st.columnText(5) };
         const auto aff = affichee.value(it.id);
         it.inscriptionId = aff.first;
         it.classeId = aff.second;
@@ -238,13 +239,13 @@ Response supprimer(RequestContext &ctx)
     {
         Statement st = ctx.db.prepare(u"SELECT id FROM inscriptions WHERE eleve_id = ?"_s);
         st.bind(1, id);
-        while (st.next())
-            inscriptions << st.text(0);
+        while (st.step())
+            inscriptions << st.columnText(0);
         Statement so = ctx.db.prepare(u"SELECT s.id FROM souscriptions_frais s JOIN inscriptions i "
                                       "ON i.id = s.inscription_id WHERE i.eleve_id = ?"_s);
         so.bind(1, id);
-        while (so.next())
-            souscriptions << so.text(0);
+        while (so.step())
+            souscriptions << so.columnText(0);
     }
     const QJsonObject avant = eleveJson(ctx.db, id);
     ctx.db.exec(u"DELETE FROM eleves WHERE id = ?"_s, { id });
@@ -294,13 +295,13 @@ QJsonObject eleveJson(Database &db, const QString &eleveId)
         = db.prepare(u"SELECT id, matricule, nom, prenom, sexe, date_naissance, photo_url, parent_nom, "
                      "parent_telephone, parent_lien, updated_at FROM eleves WHERE id = ?"_s);
     st.bind(1, eleveId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Élève introuvable."_s);
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"matricule"_s, st.text(1) }, { u"nom"_s, st.text(2) },
-        { u"prenom"_s, st.text(3) }, { u"sexe"_s, texteOuNull(st, 4) },
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"matricule"_s, st.columnText(1) },
+        { u"nom"_s, st.columnText(2) }, { u"prenom"_s, st.columnText(3) }, { u"sexe"_s, texteOuNull(st, 4) },
         { u"date_naissance"_s, texteOuNull(st, 5) }, { u"photo_url"_s, texteOuNull(st, 6) },
-        { u"parent_nom"_s, st.text(7) }, { u"parent_telephone"_s, st.text(8) },
-        { u"parent_lien"_s, texteOuNull(st, 9) }, { u"updated_at"_s, st.text(10) } };
+        { u"parent_nom"_s, st.columnText(7) }, { u"parent_telephone"_s, st.columnText(8) },
+        { u"parent_lien"_s, texteOuNull(st, 9) }, { u"updated_at"_s, st.columnText(10) } };
 }
 
 QJsonObject inscriptionJson(Database &db, const QString &inscriptionId)
@@ -309,13 +310,13 @@ QJsonObject inscriptionJson(Database &db, const QString &inscriptionId)
         = db.prepare(u"SELECT id, eleve_id, classe_id, annee_id, date_inscription, statut, numero_dossier, "
                      "mode_acces, updated_at FROM inscriptions WHERE id = ?"_s);
     st.bind(1, inscriptionId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Inscription introuvable."_s);
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"eleve_id"_s, st.text(1) },
-        { u"classe_id"_s, st.text(2) }, { u"annee_id"_s, st.text(3) }, { u"date_inscription"_s, st.text(4) },
-        { u"statut"_s, st.text(5) },
-        { u"numero_dossier"_s, st.isNull(6) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.int64(6)) },
-        { u"mode_acces"_s, texteOuNull(st, 7) }, { u"updated_at"_s, st.text(8) } };
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"eleve_id"_s, st.columnText(1) },
+        { u"classe_id"_s, st.columnText(2) }, { u"annee_id"_s, st.columnText(3) },
+        { u"date_inscription"_s, st.columnText(4) }, { u"statut"_s, st.columnText(5) },
+        { u"numero_dossier"_s, st.isNull(6) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnInt64(6)) },
+        { u"mode_acces"_s, texteOuNull(st, 7) }, { u"updated_at"_s, st.columnText(8) } };
 }
 
 QString inscriptionAffichee(Database &db, const QString &eleveId, const QString &anneeActiveId)
@@ -407,11 +408,11 @@ QString creerEleve(RequestContext &ctx, const NouvelEleve &e)
     exigerClasse(ctx, e.classeId);
     Statement cl = db.prepare(u"SELECT annee_id, capacite, nom FROM classes WHERE id = ?"_s);
     cl.bind(1, e.classeId);
-    cl.next();
-    if (cl.text(0) != anneeId)
+    cl.step();
+    if (cl.columnText(0) != anneeId)
         throw ApiException::validation(u"Cette classe n’appartient pas à l’année scolaire active."_s);
-    const std::optional<qint64> capacite = cl.optInt64(1);
-    const QString nomClasse = cl.text(2);
+    const std::optional<qint64> capacite = cl.columnOptInt64(1);
+    const QString nomClasse = cl.columnText(2);
 
     for (const QString &id : { e.eleveId, e.inscriptionId }) {
         if (id.isEmpty())
@@ -433,12 +434,13 @@ QString creerEleve(RequestContext &ctx, const NouvelEleve &e)
                          "JOIN inscriptions i ON i.eleve_id = el.id "
                          "WHERE el.etablissement_id = ? AND i.annee_id = ? AND i.statut = 'INSCRIT'"_s);
         st.bindAll({ etab, anneeId });
-        while (st.next()) {
-            if (st.text(1).compare(e.nom, Qt::CaseInsensitive) == 0
-                && st.text(2).compare(e.prenom, Qt::CaseInsensitive) == 0 && chiffres(st.text(3)) == tel)
+        while (st.step()) {
+            if (st.columnText(1).compare(e.nom, Qt::CaseInsensitive) == 0
+                && st.columnText(2).compare(e.prenom, Qt::CaseInsensitive) == 0
+                && chiffres(st.columnText(3)) == tel)
                 throw ApiException::conflit(u"INSCRIPTION_DUPLIQUEE"_s,
                     u"Cet élève est déjà inscrit pour cette année."_s,
-                    { { u"eleve_id"_s, st.text(0) }, { u"matricule"_s, st.text(4) } });
+                    { { u"eleve_id"_s, st.columnText(0) }, { u"matricule"_s, st.columnText(4) } });
         }
     }
 

@@ -5,9 +5,10 @@
 
 #include <optional>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 class RequestContext;
 class Router;
 

@@ -11,9 +11,10 @@ namespace {
 
 QJsonObject lireAnnee(Statement &st)
 {
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"etablissement_id"_s, st.text(1) },
-        { u"libelle"_s, st.text(2) }, { u"date_debut"_s, st.text(3) }, { u"date_fin"_s, st.text(4) },
-        { u"active"_s, st.boolean(5) }, { u"updated_at"_s, st.text(6) } };
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"etablissement_id"_s, st.columnText(1) },
+        { u"libelle"_s, st.columnText(2) }, { u"date_debut"_s, st.columnText(3) },
+        { u"date_fin"_s, st.columnText(4) }, { u"active"_s, st.columnBool(5) },
+        { u"updated_at"_s, st.columnText(6) } };
 }
 
 const QString kColonnes = u"id, etablissement_id, libelle, date_debut, date_fin, active, updated_at"_s;
@@ -44,7 +45,7 @@ Response lister(RequestContext &ctx)
         u"SELECT "_s + kColonnes + u" FROM annees WHERE etablissement_id = ? ORDER BY date_debut DESC"_s);
     st.bind(1, ctx.etablissementId());
     QJsonArray out;
-    while (st.next())
+    while (st.step())
         out.append(lireAnnee(st));
     return Response::json(out);
 }
@@ -125,7 +126,7 @@ QJsonObject anneeJson(Database &db, const QString &anneeId)
 {
     Statement st = db.prepare(u"SELECT "_s + kColonnes + u" FROM annees WHERE id = ?"_s);
     st.bind(1, anneeId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Année scolaire introuvable."_s);
     return lireAnnee(st);
 }

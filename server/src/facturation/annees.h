@@ -3,9 +3,10 @@
 #include <QJsonObject>
 #include <QString>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 class Router;
 
 // A school year as the client reads it (also the pull payload of "annees").

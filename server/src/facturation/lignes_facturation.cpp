@@ -15,12 +15,12 @@ namespace {
 
 QJsonValue texteOuNull(const Statement &st, int col)
 {
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(col));
+    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
 }
 
 QJsonValue entierOuNull(const Statement &st, int col)
 {
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.int64(col));
+    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnInt64(col));
 }
 
 const QStringList kTypes { u"INSCRIPTION"_s, u"SCOLARITE"_s, u"AUTRE"_s };
@@ -38,9 +38,9 @@ LigneInfo exigerLigne(RequestContext &ctx, const QString &id)
     Statement st = ctx.db.prepare(u"SELECT annee_id, differencie_par_classe, actif FROM lignes_facturation "
                                   "WHERE id = ? AND etablissement_id = ?"_s);
     st.bindAll({ id, ctx.etablissementId() });
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Ligne de facturation introuvable."_s);
-    return LigneInfo { st.text(0), st.boolean(1), st.boolean(2) };
+    return LigneInfo { st.columnText(0), st.columnBool(1), st.columnBool(2) };
 }
 
 QString lireEnum(BodyReader &r, const QString &key, const QStringList &valeurs, const QString &defaut)
@@ -99,8 +99,8 @@ void definirClasses(RequestContext &ctx, const QString &ligneId, const QStringLi
         Statement st = ctx.db.prepare(
             u"SELECT id, classe_id FROM lignes_facturation_classes WHERE ligne_facturation_id = ?"_s);
         st.bind(1, ligneId);
-        while (st.next())
-            actuels.insert(st.text(1), st.text(0));
+        while (st.step())
+            actuels.insert(st.columnText(1), st.columnText(0));
     }
     for (auto it = actuels.cbegin(); it != actuels.cend(); ++it) {
         if (!ids.contains(it.key())) {
@@ -130,8 +130,8 @@ Response lister(RequestContext &ctx)
                                   "ORDER BY ordre_affichage, created_at, rowid"_s);
     st.bind(1, anneeId);
     QJsonArray out;
-    while (st.next())
-        out.append(ligneJson(ctx.db, st.text(0)));
+    while (st.step())
+        out.append(ligneJson(ctx.db, st.columnText(0)));
     return Response::json(out);
 }
 
@@ -277,8 +277,8 @@ Response listerEcheances(RequestContext &ctx)
     Statement st = ctx.db.prepare(sql);
     st.bindAll(args);
     QJsonArray out;
-    while (st.next())
-        out.append(echeanceJson(ctx.db, st.text(0)));
+    while (st.step())
+        out.append(echeanceJson(ctx.db, st.columnText(0)));
     return Response::json(out);
 }
 
@@ -362,9 +362,9 @@ QJsonArray remplacerEcheances(
             "EXISTS (SELECT 1 FROM imputations i WHERE i.echeance_id = e.id) "
             "FROM echeances e WHERE e.ligne_facturation_id = ? AND ifnull(e.classe_id, '') = ?"_s);
         st.bindAll({ ligneId, classeId });
-        while (st.next())
-            existantes.insert(
-                int(st.int64(1)), Existante { st.text(0), st.int64(3) ? qMax<qint64>(1, st.int64(2)) : 0 });
+        while (st.step())
+            existantes.insert(int(st.columnInt64(1)),
+                Existante { st.columnText(0), st.columnInt64(3) ? qMax<qint64>(1, st.columnInt64(2)) : 0 });
     }
     for (auto it = existantes.cbegin(); it != existantes.cend(); ++it) {
         if (!ordres.contains(it.key()) && it.value().impute > 0)
@@ -418,8 +418,8 @@ QJsonArray remplacerEcheances(
     Statement st = ctx.db.prepare(
         u"SELECT id FROM echeances WHERE ligne_facturation_id = ? AND ifnull(classe_id, '') = ? ORDER BY ordre"_s);
     st.bindAll({ ligneId, classeId });
-    while (st.next())
-        out.append(echeanceJson(ctx.db, st.text(0)));
+    while (st.step())
+        out.append(echeanceJson(ctx.db, st.columnText(0)));
     return out;
 }
 
@@ -460,35 +460,35 @@ QJsonObject ligneJson(Database &db, const QString &ligneId)
         "NULL) "
         "FROM lignes_facturation l WHERE l.id = ?"_s);
     st.bind(1, ligneId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Ligne de facturation introuvable."_s);
     QJsonArray classes;
     Statement c
         = db.prepare(u"SELECT classe_id FROM lignes_facturation_classes WHERE ligne_facturation_id = ? "
                      "ORDER BY rowid"_s);
     c.bind(1, ligneId);
-    while (c.next())
-        classes.append(c.text(0));
-    const bool differencie = st.boolean(6);
+    while (c.step())
+        classes.append(c.columnText(0));
+    const bool differencie = st.columnBool(6);
     return QJsonObject {
-        { u"id"_s, st.text(0) },
-        { u"annee_id"_s, st.text(1) },
-        { u"libelle"_s, st.text(2) },
+        { u"id"_s, st.columnText(0) },
+        { u"annee_id"_s, st.columnText(1) },
+        { u"libelle"_s, st.columnText(2) },
         { u"code"_s, texteOuNull(st, 3) },
-        { u"type"_s, st.text(4) },
-        { u"portee"_s, st.text(5) },
+        { u"type"_s, st.columnText(4) },
+        { u"portee"_s, st.columnText(5) },
         { u"differencie_par_classe"_s, differencie },
-        { u"obligatoire"_s, st.boolean(7) },
-        { u"recurrence"_s, st.text(8) },
+        { u"obligatoire"_s, st.columnBool(7) },
+        { u"recurrence"_s, st.columnText(8) },
         { u"recurrence_jour"_s, entierOuNull(st, 9) },
         { u"ordre_imputation"_s, entierOuNull(st, 10) },
-        { u"ordre_affichage"_s, st.int64(11) },
-        { u"actif"_s, st.boolean(12) },
+        { u"ordre_affichage"_s, st.columnInt64(11) },
+        { u"actif"_s, st.columnBool(12) },
         { u"classe_ids"_s, classes },
-        { u"total_echeances"_s, st.int64(14) },
+        { u"total_echeances"_s, st.columnInt64(14) },
         // Per-class amounts differ: no single indicative total for those lines.
         { u"montant_total_indicatif"_s, differencie ? QJsonValue(QJsonValue::Null) : entierOuNull(st, 15) },
-        { u"updated_at"_s, st.text(13) },
+        { u"updated_at"_s, st.columnText(13) },
     };
 }
 
@@ -499,12 +499,13 @@ QJsonObject echeanceJson(Database &db, const QString &echeanceId)
         "e.date_limite, e.updated_at FROM echeances e "
         "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id WHERE e.id = ?"_s);
     st.bind(1, echeanceId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Échéance introuvable."_s);
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"ligne_facturation_id"_s, st.text(1) },
-        { u"classe_id"_s, texteOuNull(st, 2) }, { u"ordre"_s, st.int64(3) }, { u"type"_s, st.text(4) },
-        { u"libelle"_s, st.text(5) }, { u"montant"_s, st.int64(6) }, { u"date_limite"_s, st.text(7) },
-        { u"updated_at"_s, st.text(8) } };
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"ligne_facturation_id"_s, st.columnText(1) },
+        { u"classe_id"_s, texteOuNull(st, 2) }, { u"ordre"_s, st.columnInt64(3) },
+        { u"type"_s, st.columnText(4) }, { u"libelle"_s, st.columnText(5) },
+        { u"montant"_s, st.columnInt64(6) }, { u"date_limite"_s, st.columnText(7) },
+        { u"updated_at"_s, st.columnText(8) } };
 }
 
 QJsonObject ligneClasseJson(Database &db, const QString &id)
@@ -513,10 +514,10 @@ QJsonObject ligneClasseJson(Database &db, const QString &id)
         u"SELECT id, ligne_facturation_id, classe_id, updated_at FROM lignes_facturation_classes "
         "WHERE id = ?"_s);
     st.bind(1, id);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable();
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"ligne_facturation_id"_s, st.text(1) },
-        { u"classe_id"_s, st.text(2) }, { u"updated_at"_s, st.text(3) } };
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"ligne_facturation_id"_s, st.columnText(1) },
+        { u"classe_id"_s, st.columnText(2) }, { u"updated_at"_s, st.columnText(3) } };
 }
 
 void registerLignesFacturationRoutes(Router &router)

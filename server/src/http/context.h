@@ -1,8 +1,8 @@
 #pragma once
 
 #include "auth/roles.h"
+#include "common/database.h"
 #include "http/http.h"
-#include "store/database.h"
 
 #include <QDate>
 #include <QDateTime>

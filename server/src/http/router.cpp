@@ -122,7 +122,7 @@ Response Router::dispatch(Services &services, Request &request) const
     } catch (const ApiException &e) {
         return erreur(e, request.requestId);
     } catch (const std::exception &e) {
-        // DbError included: SQLite's message names tables and constraints, never bound values.
+        // SqliteError included: SQLite's message names tables and constraints, never bound values.
         return erreurInterne(request, found->pattern, e.what());
     } catch (...) {
         return erreurInterne(request, found->pattern, "unknown exception");

@@ -121,8 +121,11 @@ quint16 VelaroServer::start()
 {
     try {
         m_db.open(m_options.dbPath);
+        // Payments are money: a committed transaction must survive a power cut (FULL, not NORMAL).
+        m_db.execScript("PRAGMA busy_timeout = 5000; PRAGMA foreign_keys = ON; "
+                        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
         creerSchema(m_db);
-    } catch (const DbError &e) {
+    } catch (const SqliteError &e) {
         throw std::runtime_error((u"Impossible d’ouvrir la base de données « %1 » : %2"_s.arg(
                                       m_options.dbPath, QString::fromUtf8(e.what())))
                                      .toStdString());

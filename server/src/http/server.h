@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/database.h"
 #include "http/context.h"
 #include "http/router.h"
-#include "store/database.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>

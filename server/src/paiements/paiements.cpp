@@ -1,11 +1,11 @@
 #include "paiements/paiements.h"
 
+#include "common/database.h"
 #include "documents/recu.h"
 #include "http/context.h"
 #include "http/router.h"
 #include "paiements/situation.h"
 #include "store/changes.h"
-#include "store/database.h"
 
 #include <QUuid>
 
@@ -19,12 +19,12 @@ const QStringList kModes { u"ESPECES"_s, u"MOBILE_MONEY"_s, u"VIREMENT"_s, u"CHE
 
 QJsonValue texteOuNull(const Statement &st, int col)
 {
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(col));
+    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
 }
 
 QJsonValue entierOuNull(const Statement &st, int col)
 {
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.int64(col));
+    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnInt64(col));
 }
 
 ApiException montantInvalide()
@@ -120,8 +120,8 @@ Response historique(RequestContext &ctx)
         u"SELECT id FROM paiements WHERE inscription_id = ? ORDER BY date_paiement DESC, numero_recu DESC"_s);
     st.bind(1, id);
     QJsonArray out;
-    while (st.next())
-        out.append(paiementJson(ctx.db, st.text(0)));
+    while (st.step())
+        out.append(paiementJson(ctx.db, st.columnText(0)));
     return Response::json(out);
 }
 
@@ -305,8 +305,8 @@ bool annulerPaiement(Database &db, const QString &etablissementId, const QString
     {
         Statement st = db.prepare(u"SELECT id FROM imputations WHERE paiement_id = ? ORDER BY rowid"_s);
         st.bind(1, paiementId);
-        while (st.next())
-            imputations << st.text(0);
+        while (st.step())
+            imputations << st.columnText(0);
     }
     for (const QString &id : imputations) {
         s = tamponner(db, etablissementId, maintenant);
@@ -325,27 +325,27 @@ QJsonObject paiementJson(Database &db, const QString &paiementId)
         "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id "
         "LEFT JOIN utilisateurs u ON u.id = p.utilisateur_id WHERE p.id = ?"_s);
     st.bind(1, paiementId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable(u"Paiement introuvable."_s);
     return QJsonObject {
-        { u"id"_s, st.text(0) },
-        { u"inscription_id"_s, st.text(1) },
-        { u"eleve_id"_s, st.text(2) },
-        { u"numero_recu"_s, st.text(3) },
-        { u"montant"_s, st.int64(4) },
-        { u"mode"_s, st.text(5) },
+        { u"id"_s, st.columnText(0) },
+        { u"inscription_id"_s, st.columnText(1) },
+        { u"eleve_id"_s, st.columnText(2) },
+        { u"numero_recu"_s, st.columnText(3) },
+        { u"montant"_s, st.columnInt64(4) },
+        { u"mode"_s, st.columnText(5) },
         { u"reference_externe"_s, texteOuNull(st, 6) },
         { u"montant_remis"_s, entierOuNull(st, 7) },
         { u"monnaie"_s, entierOuNull(st, 8) },
-        { u"date_paiement"_s, st.text(9) },
-        { u"statut"_s, st.text(10) },
+        { u"date_paiement"_s, st.columnText(9) },
+        { u"statut"_s, st.columnText(10) },
         { u"motif_annulation"_s, texteOuNull(st, 11) },
         { u"annule_at"_s, texteOuNull(st, 12) },
         { u"ligne_facturation_ciblee_id"_s, texteOuNull(st, 13) },
         { u"utilisateur_id"_s, texteOuNull(st, 14) },
         { u"caissier"_s, texteOuNull(st, 15) },
-        { u"created_at"_s, st.text(16) },
-        { u"updated_at"_s, st.text(17) },
+        { u"created_at"_s, st.columnText(16) },
+        { u"updated_at"_s, st.columnText(17) },
     };
 }
 
@@ -357,13 +357,13 @@ QJsonObject imputationJson(Database &db, const QString &imputationId)
                      "JOIN paiements p ON p.id = i.paiement_id "
                      "LEFT JOIN echeances e ON e.id = i.echeance_id WHERE i.id = ?"_s);
     st.bind(1, imputationId);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable();
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"paiement_id"_s, st.text(1) },
-        { u"echeance_id"_s, st.text(2) }, { u"echeance_libelle"_s, st.text(3) },
-        { u"ligne_facturation_id"_s, texteOuNull(st, 4) }, { u"montant_impute"_s, st.int64(5) },
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"paiement_id"_s, st.columnText(1) },
+        { u"echeance_id"_s, st.columnText(2) }, { u"echeance_libelle"_s, st.columnText(3) },
+        { u"ligne_facturation_id"_s, texteOuNull(st, 4) }, { u"montant_impute"_s, st.columnInt64(5) },
         // A cancelled payment's allocations no longer count.
-        { u"annulee"_s, st.text(6) != u"VALIDE"_s }, { u"updated_at"_s, st.text(7) } };
+        { u"annulee"_s, st.columnText(6) != u"VALIDE"_s }, { u"updated_at"_s, st.columnText(7) } };
 }
 
 QJsonArray imputationsJson(const Allocation &a)

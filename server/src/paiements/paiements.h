@@ -7,9 +7,10 @@
 
 #include <optional>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 class RequestContext;
 class Router;
 struct Services;

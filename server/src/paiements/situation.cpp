@@ -1,6 +1,6 @@
 #include "paiements/situation.h"
 
-#include "store/database.h"
+#include "common/database.h"
 
 #include <QHash>
 
@@ -46,18 +46,18 @@ QList<EcheanceDue> echeancesDues(Database &db, const QString &inscriptionId)
     )SQL"_s);
     st.bind(1, inscriptionId);
     QList<EcheanceDue> out;
-    while (st.next()) {
+    while (st.step()) {
         EcheanceDue e;
-        e.id = st.text(0);
-        e.ligneId = st.text(1);
-        e.ligneLibelle = st.text(2);
-        e.type = st.text(3);
-        e.obligatoire = st.boolean(4);
-        e.ordre = int(st.int64(5));
-        e.libelle = st.text(6);
-        e.montant = st.int64(7);
-        e.dateLimite = st.text(8);
-        e.paye = st.int64(9);
+        e.id = st.columnText(0);
+        e.ligneId = st.columnText(1);
+        e.ligneLibelle = st.columnText(2);
+        e.type = st.columnText(3);
+        e.obligatoire = st.columnBool(4);
+        e.ordre = int(st.columnInt64(5));
+        e.libelle = st.columnText(6);
+        e.montant = st.columnInt64(7);
+        e.dateLimite = st.columnText(8);
+        e.paye = st.columnInt64(9);
         out.append(e);
     }
     return out;
@@ -70,8 +70,8 @@ Situation situationInscription(Database &db, const QString &inscriptionId, const
     Statement paye = db.prepareCached(
         u"SELECT COALESCE(SUM(montant), 0) FROM paiements WHERE inscription_id = ? AND statut = 'VALIDE'"_s);
     paye.bind(1, inscriptionId);
-    paye.next();
-    s.totalPaye = paye.int64(0);
+    paye.step();
+    s.totalPaye = paye.columnInt64(0);
     bool aFraisInscription = false;
     bool inscriptionSoldee = true;
     for (const EcheanceDue &e : s.echeances) {

@@ -6,9 +6,9 @@
 #include <QList>
 #include <QString>
 
-namespace velaro::server {
-
 class Database;
+
+namespace velaro::server {
 
 // One instalment that an enrolment owes, with what its valid payments allocated to it.
 struct EcheanceDue {

@@ -58,8 +58,8 @@ Response chercher(RequestContext &ctx)
                 "JOIN annees a ON a.id = i.annee_id WHERE i.etablissement_id = ? "
                 "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?), a.date_debut, i.rowid"_s);
             st.bindAll({ etab, ctx.caller.anneeId });
-            while (st.next())
-                classes.insert(st.text(0), st.text(1));
+            while (st.step())
+                classes.insert(st.columnText(0), st.columnText(1));
         }
         const QString requete = texteRecherche(q);
         const QStringList mots = requete.split(u' ', Qt::SkipEmptyParts);
@@ -71,10 +71,10 @@ Response chercher(RequestContext &ctx)
         Statement st
             = db.prepare(u"SELECT id, nom, prenom, matricule FROM eleves WHERE etablissement_id = ?"_s);
         st.bind(1, etab);
-        while (st.next()) {
-            const QString nom = texteRecherche(st.text(1));
-            const QString prenom = texteRecherche(st.text(2));
-            const QString matricule = texteRecherche(st.text(3));
+        while (st.step()) {
+            const QString nom = texteRecherche(st.columnText(1));
+            const QString prenom = texteRecherche(st.columnText(2));
+            const QString matricule = texteRecherche(st.columnText(3));
             const QString tout = nom + u' ' + prenom + u' ' + matricule;
             if (!std::all_of(mots.cbegin(), mots.cend(), [&](const QString &m) { return tout.contains(m); }))
                 continue;
@@ -84,9 +84,10 @@ Response chercher(RequestContext &ctx)
                       || matricule.startsWith(requete))
                 ? 1
                 : 2;
-            const QString classe = classes.value(st.text(0));
-            trouves.append({ rang, nom + u' ' + prenom, st.text(0), st.text(2) + u' ' + st.text(1),
-                u"Matricule "_s + st.text(3) + (classe.isEmpty() ? QString() : u" · "_s + classe) });
+            const QString classe = classes.value(st.columnText(0));
+            trouves.append({ rang, nom + u' ' + prenom, st.columnText(0),
+                st.columnText(2) + u' ' + st.columnText(1),
+                u"Matricule "_s + st.columnText(3) + (classe.isEmpty() ? QString() : u" · "_s + classe) });
         }
         std::sort(trouves.begin(), trouves.end(), [](const Trouve &a, const Trouve &b) {
             return a.rang != b.rang ? a.rang < b.rang : a.cle < b.cle;
@@ -112,17 +113,18 @@ Response chercher(RequestContext &ctx)
                          "WHERE p.etablissement_id = ? AND p.numero_recu LIKE ? ESCAPE '\\' "
                          "ORDER BY (upper(p.numero_recu) = upper(?)) DESC, p.numero_recu DESC LIMIT ?"_s);
         st.bindAll({ etab, QString(u"%"_s + echapperLike(motif) + u"%"_s), motif, kMaxParType });
-        while (st.next()) {
-            const QDateTime date = QDateTime::fromString(st.text(3), Qt::ISODateWithMs);
-            QString sousTitre = st.text(6) + u" · "_s + money_format::formatMontant(st.int64(2), devise);
+        while (st.step()) {
+            const QDateTime date = QDateTime::fromString(st.columnText(3), Qt::ISODateWithMs);
+            QString sousTitre
+                = st.columnText(6) + u" · "_s + money_format::formatMontant(st.columnInt64(2), devise);
             if (date.isValid())
                 sousTitre += u" · "_s + date.toUTC().toString(u"dd/MM/yyyy"_s);
-            if (st.text(4) == u"ANNULE"_s)
+            if (st.columnText(4) == u"ANNULE"_s)
                 sousTitre += u" · annulé"_s;
-            resultats.append(QJsonObject { { u"type"_s, u"RECU"_s }, { u"id"_s, st.text(0) },
-                { u"titre"_s, QString(u"Reçu "_s + st.text(1)) }, { u"sous_titre"_s, sousTitre },
+            resultats.append(QJsonObject { { u"type"_s, u"RECU"_s }, { u"id"_s, st.columnText(0) },
+                { u"titre"_s, QString(u"Reçu "_s + st.columnText(1)) }, { u"sous_titre"_s, sousTitre },
                 // No screen shows a payment alone: its student's does.
-                { u"chemin"_s, QString(u"/eleves/"_s + st.text(5)) } });
+                { u"chemin"_s, QString(u"/eleves/"_s + st.columnText(5)) } });
         }
     }
     return Response::json(QJsonObject { { u"resultats"_s, resultats } });

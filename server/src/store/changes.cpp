@@ -1,7 +1,7 @@
 #include "store/changes.h"
 
+#include "common/database.h"
 #include "http/context.h"
-#include "store/database.h"
 
 #include <QJsonDocument>
 

@@ -3,9 +3,10 @@
 #include <QJsonObject>
 #include <QString>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 class RequestContext;
 
 // Next value of a per-establishment counter ("seq", "recu", "matricule", …), atomically

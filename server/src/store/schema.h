@@ -1,8 +1,8 @@
 #pragma once
 
-namespace velaro::server {
-
 class Database;
+
+namespace velaro::server {
 
 // Creates every table and index when missing; safe to run on an existing file.
 void creerSchema(Database &db);

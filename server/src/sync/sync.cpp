@@ -217,8 +217,8 @@ QJsonArray echeancesDeClasse(Database &db, const QString &classeId)
         "WHERE e.classe_id = ? ORDER BY l.ordre_imputation, l.type, e.ordre"_s);
     st.bind(1, classeId);
     QJsonArray out;
-    while (st.next())
-        out.append(echeanceJson(db, st.text(0)));
+    while (st.step())
+        out.append(echeanceJson(db, st.columnText(0)));
     return out;
 }
 
@@ -258,8 +258,8 @@ Issue echeancesRemplacer(RequestContext &ctx, const Mutation &m)
             Statement st = ctx.db.prepare(
                 u"SELECT id FROM echeances WHERE ligne_facturation_id = ? AND classe_id = ?"_s);
             st.bindAll({ ligneId, classeId });
-            while (st.next())
-                avant.insert(st.text(0));
+            while (st.step())
+                avant.insert(st.columnText(0));
         }
         remplacerEcheances(ctx, ligneId, classeId, liste);
         // A new instalment takes the id the device gave it, so that its copy is replaced in place.
@@ -267,8 +267,8 @@ Issue echeancesRemplacer(RequestContext &ctx, const Mutation &m)
             u"SELECT id, ordre FROM echeances WHERE ligne_facturation_id = ? AND classe_id = ? ORDER BY ordre"_s);
         st.bindAll({ ligneId, classeId });
         QList<std::pair<QString, int>> apres;
-        while (st.next())
-            apres.append({ st.text(0), int(st.int64(1)) });
+        while (st.step())
+            apres.append({ st.columnText(0), int(st.columnInt64(1)) });
         for (const auto &[id, ordre] : apres) {
             if (avant.contains(id) || ordre < 1 || ordre > valeurs.size())
                 continue;
@@ -407,15 +407,16 @@ const QString kColonnesConflit
 
 QJsonObject conflitJson(Database &, const Statement &st)
 {
-    const QJsonObject payload = jsonObjet(st.text(5));
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"client_mutation_id"_s, st.text(1) },
-        { u"entity"_s, st.text(2) }, { u"entity_id"_s, st.text(3) }, { u"reason"_s, st.text(4) },
-        { u"local"_s, payload.value(u"local"_s) }, { u"server"_s, payload.value(u"server"_s) },
-        { u"device_id"_s, st.isNull(6) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(6)) },
-        { u"resolved"_s, st.boolean(7) },
-        { u"resolution"_s, st.isNull(8) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(8)) },
-        { u"resolved_at"_s, st.isNull(9) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(9)) },
-        { u"created_at"_s, st.text(10) }, { u"updated_at"_s, st.text(11) } };
+    const QJsonObject payload = jsonObjet(st.columnText(5));
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"client_mutation_id"_s, st.columnText(1) },
+        { u"entity"_s, st.columnText(2) }, { u"entity_id"_s, st.columnText(3) },
+        { u"reason"_s, st.columnText(4) }, { u"local"_s, payload.value(u"local"_s) },
+        { u"server"_s, payload.value(u"server"_s) },
+        { u"device_id"_s, st.isNull(6) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(6)) },
+        { u"resolved"_s, st.columnBool(7) },
+        { u"resolution"_s, st.isNull(8) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(8)) },
+        { u"resolved_at"_s, st.isNull(9) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(9)) },
+        { u"created_at"_s, st.columnText(10) }, { u"updated_at"_s, st.columnText(11) } };
 }
 
 Response push(RequestContext &ctx)
@@ -454,11 +455,11 @@ Response push(RequestContext &ctx)
             Statement deja = db.prepare(u"SELECT statut, resultat, erreur FROM sync_mutations "
                                         "WHERE etablissement_id = ? AND client_mutation_id = ?"_s);
             deja.bindAll({ etab, m.clientMutationId });
-            if (deja.next()) {
+            if (deja.step()) {
                 connue = true;
-                statutConnu = deja.text(0);
-                resultatConnu = deja.text(1);
-                erreurConnue = deja.text(2);
+                statutConnu = deja.columnText(0);
+                resultatConnu = deja.columnText(1);
+                erreurConnue = deja.columnText(2);
             }
         }
         if (connue) {
@@ -578,8 +579,8 @@ Response pull(RequestContext &ctx)
             Statement st = db.prepare(u"SELECT id FROM "_s + t.cle
                 + u" WHERE etablissement_id = ? AND seq > ? AND seq <= ? ORDER BY seq"_s);
             st.bindAll({ etab, since, curseur });
-            while (st.next())
-                rows.append(t.lire(ctx, st.text(0)));
+            while (st.step())
+                rows.append(t.lire(ctx, st.columnText(0)));
         }
         out.insert(t.cle, rows);
     }
@@ -590,9 +591,10 @@ Response pull(RequestContext &ctx)
             = db.prepare(u"SELECT entite, entite_id FROM suppressions WHERE etablissement_id = ? AND seq > ? "
                          "AND seq <= ? ORDER BY seq"_s);
         st.bindAll({ etab, since, curseur });
-        while (st.next()) {
-            if (lisibles.contains(st.text(0)))
-                suppressions.append(QJsonObject { { u"entity"_s, st.text(0) }, { u"id"_s, st.text(1) } });
+        while (st.step()) {
+            if (lisibles.contains(st.columnText(0)))
+                suppressions.append(
+                    QJsonObject { { u"entity"_s, st.columnText(0) }, { u"id"_s, st.columnText(1) } });
         }
     }
     out.insert(u"suppressions"_s, suppressions);
@@ -606,7 +608,7 @@ Response pull(RequestContext &ctx)
               "WHERE c.etablissement_id = ? AND c.resolu = 0 AND (c.device_id = ? OR m.utilisateur_id = ?) "
               "ORDER BY c.created_at, c.rowid"_s);
         st.bindAll({ etab, deviceId, ctx.caller.utilisateurId });
-        while (st.next())
+        while (st.step())
             conflits.append(conflitJson(db, st));
     }
     out.insert(u"conflicts"_s, conflits);
@@ -624,11 +626,11 @@ Response resoudre(RequestContext &ctx)
         Statement st = db.prepare(
             u"SELECT entite, entite_id, resolu FROM sync_conflits WHERE id = ? AND etablissement_id = ?"_s);
         st.bindAll({ id, ctx.etablissementId() });
-        if (!st.next())
+        if (!st.step())
             throw ApiException::introuvable(u"Conflit introuvable."_s);
-        entite = st.text(0);
-        entiteId = st.text(1);
-        dejaResolu = st.boolean(2);
+        entite = st.columnText(0);
+        entiteId = st.columnText(1);
+        dejaResolu = st.columnBool(2);
     }
     if (entite == u"eleve"_s)
         ctx.exiger(droits::ecritureEleves);
@@ -659,7 +661,7 @@ Response resoudre(RequestContext &ctx)
     }
     Statement apres = db.prepare(u"SELECT "_s + kColonnesConflit + u" FROM sync_conflits c WHERE c.id = ?"_s);
     apres.bind(1, id);
-    apres.next();
+    apres.step();
     return Response::json(conflitJson(db, apres));
 }
 
@@ -671,13 +673,13 @@ QJsonObject souscriptionJson(Database &db, const QString &id)
         u"SELECT id, inscription_id, ligne_facturation_id, actif, date_debut, date_fin, updated_at "
         "FROM souscriptions_frais WHERE id = ?"_s);
     st.bind(1, id);
-    if (!st.next())
+    if (!st.step())
         throw ApiException::introuvable();
-    return QJsonObject { { u"id"_s, st.text(0) }, { u"inscription_id"_s, st.text(1) },
-        { u"ligne_facturation_id"_s, st.text(2) }, { u"actif"_s, st.boolean(3) },
-        { u"date_debut"_s, st.text(4) },
-        { u"date_fin"_s, st.isNull(5) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.text(5)) },
-        { u"updated_at"_s, st.text(6) } };
+    return QJsonObject { { u"id"_s, st.columnText(0) }, { u"inscription_id"_s, st.columnText(1) },
+        { u"ligne_facturation_id"_s, st.columnText(2) }, { u"actif"_s, st.columnBool(3) },
+        { u"date_debut"_s, st.columnText(4) },
+        { u"date_fin"_s, st.isNull(5) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(5)) },
+        { u"updated_at"_s, st.columnText(6) } };
 }
 
 void registerSyncRoutes(Router &router)

@@ -3,9 +3,10 @@
 #include <QJsonObject>
 #include <QString>
 
+class Database;
+
 namespace velaro::server {
 
-class Database;
 class Router;
 
 // A fee subscription as the client mirrors it (the pull payload of "souscriptions_frais").
