@@ -16,5 +16,9 @@ cmake --build "$build" --target velaro_core_autogen velaro_server_lib_autogen >/
 
 files=$(git ls-files 'src/*.cpp' 'server/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -E "$filter" || true)
 [ -n "$files" ] || { echo "Aucun fichier à analyser."; exit 0; }
+# GCC's -fcoroutines is unknown to clang, which has coroutines in C++20 mode already.
+db=$(mktemp -d)
+trap 'rm -rf "$db"' EXIT
+sed 's/ -fcoroutines\b//g' "$build/compile_commands.json" > "$db/compile_commands.json"
 # shellcheck disable=SC2086
-exec run-clang-tidy -quiet -p "$build" -j "$(nproc)" $files
+run-clang-tidy -quiet -p "$db" -j "$(nproc)" $files
