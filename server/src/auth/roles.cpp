@@ -1,5 +1,7 @@
 #include "auth/roles.h"
 
+#include "common/role_wire.h"
+
 using namespace Qt::StringLiterals;
 
 namespace velaro::server {
@@ -8,19 +10,19 @@ QString roleWire(Role role)
 {
     switch (role) {
     case Role::SuperAdmin:
-        return u"SUPER_ADMIN"_s;
+        return roleWire::superAdmin;
     case Role::Admin:
-        return u"ADMIN"_s;
+        return roleWire::admin;
     case Role::Gerant:
-        return u"GERANT"_s;
+        return roleWire::gerant;
     case Role::Secretaire:
-        return u"SECRETAIRE"_s;
+        return roleWire::secretaire;
     case Role::DirecteurEtudes:
-        return u"DIRECTEUR_ETUDES"_s;
+        return roleWire::directeurEtudes;
     case Role::Surveillant:
-        return u"SURVEILLANT"_s;
+        return roleWire::surveillant;
     case Role::Enseignant:
-        return u"ENSEIGNANT"_s;
+        return roleWire::enseignant;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/role_wire.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,18 +13,8 @@
 // of what the session says; the session itself lives in the auth feature, which fills a
 // SessionRoutage for every published state.
 
-namespace routes {
-
-// Role wire forms, as the server and the stored user spell them.
-inline const QString superAdmin = QStringLiteral("SUPER_ADMIN");
-inline const QString admin = QStringLiteral("ADMIN");
-inline const QString gerant = QStringLiteral("GERANT");
-inline const QString secretaire = QStringLiteral("SECRETAIRE");
-inline const QString directeurEtudes = QStringLiteral("DIRECTEUR_ETUDES");
-inline const QString surveillant = QStringLiteral("SURVEILLANT");
-inline const QString enseignant = QStringLiteral("ENSEIGNANT");
-
-} // namespace routes
+// The access table names roles by their wire form.
+namespace routes = roleWire;
 
 // What the redirect and the refresh trigger read of the session.
 struct SessionRoutage {

@@ -1,5 +1,6 @@
 #include "features/auth/domain/user_role.h"
 
+#include "common/role_wire.h"
 #include "core/network/json_reader.h"
 
 using namespace Qt::StringLiterals;
@@ -15,19 +16,19 @@ QString userRoleWire(UserRole role)
 {
     switch (role) {
     case UserRole::superAdmin:
-        return u"SUPER_ADMIN"_s;
+        return roleWire::superAdmin;
     case UserRole::admin:
-        return u"ADMIN"_s;
+        return roleWire::admin;
     case UserRole::gerant:
-        return u"GERANT"_s;
+        return roleWire::gerant;
     case UserRole::secretaire:
-        return u"SECRETAIRE"_s;
+        return roleWire::secretaire;
     case UserRole::directeurEtudes:
-        return u"DIRECTEUR_ETUDES"_s;
+        return roleWire::directeurEtudes;
     case UserRole::surveillant:
-        return u"SURVEILLANT"_s;
+        return roleWire::surveillant;
     case UserRole::enseignant:
-        return u"ENSEIGNANT"_s;
+        return roleWire::enseignant;
     }
     return {};
 }
