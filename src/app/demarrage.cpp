@@ -58,6 +58,8 @@ void chargerPolicesNunito()
 {
     QFontDatabase::addApplicationFont(u":/assets/fonts/Nunito-Regular.ttf"_s);
     QFontDatabase::addApplicationFont(u":/assets/fonts/Nunito-Bold.ttf"_s);
+    // The icon font (family "Material Icons"), drawn by the Symbole component.
+    QFontDatabase::addApplicationFont(u":/assets/fonts/MaterialIcons-Regular.ttf"_s);
     QFont police(u"Nunito"_s);
     police.setPixelSize(14);
     QGuiApplication::setFont(police);

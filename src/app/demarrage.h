@@ -14,7 +14,7 @@ void installerCrochetErreursQml(QQmlEngine *engine);
 // Throws when the French locale data ("fr_FR") is not available.
 void verifierDonneesFrancaises();
 
-// Registers the embedded Nunito faces and makes Nunito the application font.
+// Registers the embedded Nunito faces and the icon font, and makes Nunito the application font.
 void chargerPolicesNunito();
 
 // An exception escaping an event handler is reported as an uncaught error instead of
