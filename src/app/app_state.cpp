@@ -52,6 +52,7 @@ AppState::AppState(AppServices services, QObject *parent)
     , m_apparence(new ApparenceSysteme(this))
     , m_themeController(new ThemeController(this))
     , m_appRouter(new AppRouter(this))
+    , m_etatSession(new EtatSession(this))
 {
     const QUrl base(Env::apiBase());
     m_tokens = std::make_unique<TokenStorage>(*m_services.secureStore);
@@ -76,6 +77,9 @@ AppState::AppState(AppServices services, QObject *parent)
     connect(auth, &AuthController::stateChanged, m_appRouter,
         [this, auth] { m_appRouter->setSession(sessionRoutage(auth->state())); });
     m_appRouter->setSession(sessionRoutage(auth->state()));
+    connect(auth, &AuthController::stateChanged, m_etatSession,
+        [this, auth] { m_etatSession->appliquer(auth->state()); });
+    m_etatSession->appliquer(auth->state());
 
     m_syncEngine = std::make_unique<SyncEngine>(*m_apiClient, *m_offline, *m_clock);
     m_syncSnapshot = std::make_unique<SyncSnapshotController>(

@@ -5,6 +5,7 @@
 #include "core/offline/connectivity.h"
 #include "core/offline/sync_snapshot_controller.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/auth/application/etat_session.h"
 #include "features/classes/application/classes_provider.h"
 #include "features/dashboard/application/dashboard_provider.h"
 #include "features/eleves/application/eleve_detail_provider.h"
@@ -53,6 +54,7 @@ struct AppServices {
 class AppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(AuthController *session READ authController CONSTANT)
+    Q_PROPERTY(EtatSession *etatSession READ etatSession CONSTANT)
     Q_PROPERTY(SyncSnapshotController *syncSnapshotProvider READ syncSnapshotController CONSTANT)
     Q_PROPERTY(ElevesQueryProvider *elevesQueryProvider READ elevesQueryProvider CONSTANT)
     Q_PROPERTY(ElevesProvider *elevesProvider READ elevesProvider CONSTANT)
@@ -67,6 +69,7 @@ public:
     ThemeController *themeController() const { return m_themeController; }
     AppRouter *appRouter() const { return m_appRouter; }
     AuthController *authController() const { return m_authController.get(); }
+    EtatSession *etatSession() const { return m_etatSession; }
     SyncSnapshotController *syncSnapshotController() const { return m_syncSnapshot.get(); }
     OfflineFacade *offlineFacade() const { return m_offline.get(); }
     ApiClient *apiClient() const { return m_apiClient.get(); }
@@ -120,4 +123,5 @@ private:
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;
     AppRouter *m_appRouter = nullptr;
+    EtatSession *m_etatSession = nullptr;
 };

@@ -1,0 +1,35 @@
+#include "features/auth/application/etat_session.h"
+
+#include "features/auth/application/auth_state.h"
+#include "features/auth/domain/etablissement.h"
+#include "common/money_format.h"
+
+EtatSession::EtatSession(QObject *parent)
+    : QObject(parent)
+    , m_devise(EtablissementContexte::deviseParDefaut)
+{ }
+
+QString EtatSession::formatMontant(qint64 montant) const
+{
+    return money_format::formatMontant(montant, m_devise);
+}
+
+void EtatSession::appliquer(const AuthState &state)
+{
+    QString devise = EtablissementContexte::deviseParDefaut;
+    QString nom;
+    if (state.user() && state.user()->etablissement()) {
+        const EtablissementContexte &contexte = *state.user()->etablissement();
+        if (!contexte.devise().isEmpty())
+            devise = contexte.devise();
+        nom = contexte.nom();
+    }
+    if (devise != m_devise) {
+        m_devise = devise;
+        emit deviseChanged();
+    }
+    if (nom != m_nomEtablissement) {
+        m_nomEtablissement = nom;
+        emit nomEtablissementChanged();
+    }
+}
