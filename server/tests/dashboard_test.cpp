@@ -17,7 +17,7 @@ private:
     QTemporaryDir m_dir;
     QString m_dbPath = m_dir.filePath(u"dashboard.sqlite"_s);
     TestServer m_server { { u"--demo"_s, u"--today"_s, u"2026-12-15"_s, u"--db"_s, m_dbPath } };
-    QString m_gerant, m_secretaire, m_enseignant, m_adminBaobabs;
+    QString m_gerant, m_secretaire, m_enseignant, m_surveillant, m_directeur, m_adminBaobabs;
 
     QJsonObject synthese(const QString &token)
     {
@@ -88,21 +88,27 @@ private slots:
             db.open(m_dbPath);
             const QString etab
                 = db.scalar(u"SELECT id FROM etablissements WHERE nom = ?"_s, { kEtab1 }).toString();
-            const QString id = u"0b8c8a1e-5d0c-4f6e-9a61-2f3a51c0e002"_s;
-            db.exec(
-                u"INSERT INTO utilisateurs(id, email, nom_complet, mot_de_passe, created_at, updated_at) "
-                "VALUES (?, 'enseignant@demo.velaro.test', 'Paul Essai', ?, '2026-01-01', '2026-01-01')"_s,
-                { id, crypto::hashPassword(kMotDePasse) });
-            db.exec(u"INSERT INTO adhesions(utilisateur_id, etablissement_id, role, created_at) "
-                    "VALUES (?, ?, 'ENSEIGNANT', '2026-01-01')"_s,
-                { id, etab });
+            // Staff of the roles that the demo does not have.
+            int n = 0;
+            for (const QString &role : { u"ENSEIGNANT"_s, u"SURVEILLANT"_s, u"DIRECTEUR_ETUDES"_s }) {
+                const QString id = u"0b8c8a1e-5d0c-4f6e-9a61-2f3a51c0e00%1"_s.arg(++n);
+                db.exec(u"INSERT INTO utilisateurs(id, email, nom_complet, mot_de_passe, created_at, "
+                        "updated_at) VALUES (?, ?, 'Paul Essai', ?, '2026-01-01', '2026-01-01')"_s,
+                    { id, QString(role.toLower() + u"@demo.velaro.test"_s),
+                        crypto::hashPassword(kMotDePasse) });
+                db.exec(u"INSERT INTO adhesions(utilisateur_id, etablissement_id, role, created_at) "
+                        "VALUES (?, ?, ?, '2026-01-01')"_s,
+                    { id, etab, role });
+            }
         }
         m_gerant = m_server.jeton(kGerant);
         m_secretaire = m_server.jeton(kSecretaire);
         m_enseignant = m_server.jeton(u"enseignant@demo.velaro.test"_s);
+        m_surveillant = m_server.jeton(u"surveillant@demo.velaro.test"_s);
+        m_directeur = m_server.jeton(u"directeur_etudes@demo.velaro.test"_s);
         m_adminBaobabs = m_server.jeton(kAdmin, kEtab2);
         QVERIFY(!m_gerant.isEmpty() && !m_secretaire.isEmpty() && !m_enseignant.isEmpty()
-            && !m_adminBaobabs.isEmpty());
+            && !m_surveillant.isEmpty() && !m_directeur.isEmpty() && !m_adminBaobabs.isEmpty());
     }
 
     void figuresAgreeWithTheStudents()
@@ -191,17 +197,10 @@ private slots:
         verifierChemins(g, u"GERANT"_s);
         // The manager cannot open the arrears screen: the guidance does not send him there.
         QVERIFY(g.value(u"guidance"_s)[u"cta_path"_s].isNull());
-        QVERIFY(!g.value(u"encaisse_annee"_s).isNull());
 
         const QJsonObject e = synthese(m_enseignant);
         verifierChemins(e, u"ENSEIGNANT"_s);
         QVERIFY(e.value(u"nb_inscrits"_s).toInteger() > 0);
-        for (const auto &k :
-            { u"encaisse_jour"_s, u"encaisse_annee"_s, u"reste_global"_s, u"taux_recouvrement_pct"_s,
-                u"nb_eleves_en_retard"_s, u"montant_retard_total"_s, u"inscriptions_dues"_s })
-            QVERIFY2(e.value(k).isNull(), qPrintable(k));
-        QVERIFY(e.value(u"top_retards"_s).toArray().isEmpty());
-        QVERIFY(e.value(u"derniers_paiements"_s).toArray().isEmpty());
 
         // Another establishment counts its own students.
         const QJsonObject b = synthese(m_adminBaobabs);
@@ -209,6 +208,37 @@ private slots:
         QCOMPARE(b.value(u"nb_inscrits"_s).toInteger(), qint64(tousLesEleves(m_adminBaobabs).size()));
         QVERIFY(b.value(u"nb_inscrits"_s).toInteger()
             != synthese(m_secretaire).value(u"nb_inscrits"_s).toInteger());
+    }
+
+    // Money (amounts, enrolment fees paid or due, arrears with the parents' telephones, receipts)
+    // only for the roles that see payments: the manager and the school staff get null figures and
+    // empty lists, and no to-do or guidance about payments.
+    void moneyOnlyForTheRolesThatSeePayments()
+    {
+        const QStringList argent { u"inscriptions_payees"_s, u"inscriptions_dues"_s, u"encaisse_jour"_s,
+            u"encaisse_semaine"_s, u"encaisse_mois"_s, u"encaisse_annee"_s, u"reste_global"_s,
+            u"taux_recouvrement_pct"_s, u"nb_eleves_en_retard"_s, u"montant_retard_total"_s };
+        const QJsonObject secretaire = synthese(m_secretaire);
+        for (const QString &k : argent)
+            QVERIFY2(secretaire.value(k).isDouble(), qPrintable(k));
+
+        const QList<std::pair<QString, QString>> autres { { u"GERANT"_s, m_gerant },
+            { u"ENSEIGNANT"_s, m_enseignant }, { u"SURVEILLANT"_s, m_surveillant },
+            { u"DIRECTEUR_ETUDES"_s, m_directeur } };
+        for (const auto &[role, jeton] : autres) {
+            const QJsonObject s = synthese(jeton);
+            for (const QString &k : argent)
+                QVERIFY2(s.value(k).isNull(), qPrintable(role + u' ' + k));
+            QVERIFY2(s.value(u"top_retards"_s).toArray().isEmpty(), qPrintable(role));
+            QVERIFY2(s.value(u"derniers_paiements"_s).toArray().isEmpty(), qPrintable(role));
+            for (const auto &v : s.value(u"a_faire"_s).toArray())
+                QVERIFY2(v[u"type"_s].toString() == u"CLASSES_SANS_BAREME"_s
+                        || v[u"type"_s].toString() == u"CONFLITS_SYNC"_s,
+                    qPrintable(role + u' ' + v[u"type"_s].toString()));
+            const QString message = s.value(u"guidance"_s)[u"message"_s].toString();
+            QVERIFY2(!message.contains(u"F CFA"_s) && !message.contains(u"retard"_s), qPrintable(message));
+            QCOMPARE(s.value(u"nb_inscrits"_s), secretaire.value(u"nb_inscrits"_s));
+        }
     }
 };
 

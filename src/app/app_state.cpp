@@ -16,6 +16,8 @@
 #include "core/session/theme_controller.h"
 #include "core/theme/apparence_systeme.h"
 #include "core/utils/clock.h"
+#include "core/utils/document_opener.h"
+#include "core/utils/pdf_download_io.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/session_routage.h"
 #include "features/auth/data/auth_repository.h"
@@ -43,6 +45,7 @@ AppServices AppServices::reels()
     services.secureStore = std::make_unique<KeychainSecureStore>();
     services.connectivity = std::make_unique<NetworkInformationConnectivity>();
     services.paths = std::make_unique<StandardAppPaths>();
+    services.documentOpener = std::make_unique<DesktopDocumentOpener>();
     return services;
 }
 
@@ -81,6 +84,10 @@ AppState::AppState(AppServices services, QObject *parent)
         [this, auth] { m_etatSession->appliquer(auth->state()); });
     m_etatSession->appliquer(auth->state());
 
+    if (!m_services.documentOpener)
+        m_services.documentOpener = std::make_unique<DesktopDocumentOpener>();
+    m_documents = std::make_unique<PdfDownloadIo>(*m_services.documentOpener, m_services.paths->temporaryDir());
+
     m_syncEngine = std::make_unique<SyncEngine>(*m_apiClient, *m_offline, *m_clock);
     m_syncSnapshot = std::make_unique<SyncSnapshotController>(
         *m_syncEngine, *m_offline, *m_services.connectivity, *m_sessionSource, *m_clock);
@@ -98,6 +105,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
+    m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);
 
     m_themeController->setSystemeSombre(m_apparence->sombre());
     connect(

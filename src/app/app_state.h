@@ -4,9 +4,11 @@
 #include "core/offline/app_paths.h"
 #include "core/offline/connectivity.h"
 #include "core/offline/sync_snapshot_controller.h"
+#include "core/utils/document_opener.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/etat_session.h"
 #include "features/classes/application/classes_provider.h"
+#include "features/dashboard/application/accueil_controller.h"
 #include "features/dashboard/application/dashboard_provider.h"
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
@@ -34,6 +36,7 @@ class ElevesRepository;
 class FraisRepository;
 class OfflineFacade;
 class PaiementsRepository;
+class PdfDownloadIo;
 class SyncEngine;
 class SyncSnapshotController;
 class ThemeController;
@@ -45,6 +48,8 @@ struct AppServices {
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<AppPaths> paths;
+    // The desktop's when none is given.
+    std::unique_ptr<DocumentOpener> documentOpener;
 
     static AppServices reels();
 };
@@ -61,6 +66,7 @@ class AppState : public QObject {
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
+    Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
 
 public:
     explicit AppState(AppServices services, QObject *parent = nullptr);
@@ -85,6 +91,8 @@ public:
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
+    AccueilController *accueil() const { return m_accueil.get(); }
+    PdfDownloadIo *documents() const { return m_documents.get(); }
 
     // Recompute the views that depend on the establishment, then those showing balances.
     Q_INVOKABLE void invaliderApresChangementEtablissement();
@@ -107,6 +115,7 @@ private:
     std::unique_ptr<AuthSessionSource> m_sessionSource;
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<SyncSnapshotController> m_syncSnapshot;
+    std::unique_ptr<PdfDownloadIo> m_documents;
 
     std::unique_ptr<ElevesRepository> m_elevesRepository;
     std::unique_ptr<ClassesRepository> m_classesRepository;
@@ -119,6 +128,7 @@ private:
     std::unique_ptr<EleveDetailProviders> m_eleveDetails;
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
+    std::unique_ptr<AccueilController> m_accueil;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;

@@ -27,6 +27,10 @@ inline constexpr std::initializer_list<Role> lectureAnnees = { Role::Admin, Role
     Role::DirecteurEtudes, Role::Surveillant, Role::Enseignant };
 inline constexpr std::initializer_list<Role> ecritureAnnees = { Role::Admin, Role::Gerant };
 inline constexpr std::initializer_list<Role> paiements = { Role::Admin, Role::Gerant, Role::Secretaire };
+// Who is shown money on the dashboard: amounts, enrolment fees paid or due, arrears with the parents'
+// telephones, latest receipts. The manager sets fees but, as on the students screens, sees no payments.
+inline constexpr std::initializer_list<Role> voitFinance
+    = { Role::SuperAdmin, Role::Admin, Role::Secretaire };
 } // namespace droits
 
 } // namespace velaro::server

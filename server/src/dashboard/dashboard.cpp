@@ -60,8 +60,8 @@ Response synthese(RequestContext &ctx)
     Database &db = ctx.db;
     const QString etab = ctx.etablissementId();
     const Role role = ctx.caller.role;
-    const bool finances = ctx.aLeRole(droits::paiements);
-    const bool eleves = ctx.aLeRole(droits::lectureEleves);
+    // Every money figure, list and to-do about payments is left out for the other roles.
+    const bool finances = ctx.aLeRole(droits::voitFinance);
     const QDate today = ctx.services.aujourdhui();
     const QString devise
         = db.scalar(u"SELECT devise FROM etablissements WHERE id = ?"_s, { etab }).toString();
@@ -197,8 +197,8 @@ Response synthese(RequestContext &ctx)
     out.insert(u"nb_inscrits"_s, qint64(inscrits.size()));
     out.insert(u"nb_classes"_s, nbClasses);
     out.insert(u"nb_classes_sans_bareme"_s, sansBareme);
-    out.insert(u"inscriptions_payees"_s, ouNull(eleves, payees));
-    out.insert(u"inscriptions_dues"_s, ouNull(eleves, dues));
+    out.insert(u"inscriptions_payees"_s, ouNull(finances, payees));
+    out.insert(u"inscriptions_dues"_s, ouNull(finances, dues));
     out.insert(u"encaisse_jour"_s, ouNull(finances, encaisse(today, today)));
     out.insert(u"encaisse_semaine"_s, ouNull(finances, encaisse(lundi, today)));
     out.insert(u"encaisse_mois"_s, ouNull(finances, encaisse(premierDuMois, today)));
@@ -231,6 +231,10 @@ Response synthese(RequestContext &ctx)
                 nombre(enRetard, u"élève est"_s, u"élèves sont"_s),
                 money_format::formatMontant(montantRetard, devise)),
             u"/retards"_s, u"Voir les retards"_s);
+    else if (!finances)
+        // Whether payments are up to date is not this reader's to know.
+        g = guidance(
+            u"ANNEE_EN_COURS"_s, u"L’année %1 est en cours. Bonne journée !"_s.arg(libelleAnnee), {}, {});
     else
         g = guidance(u"TOUT_EST_A_JOUR"_s,
             u"Tout est à jour pour l’année %1. Bonne journée !"_s.arg(libelleAnnee), {}, {});
@@ -243,7 +247,7 @@ Response synthese(RequestContext &ctx)
         tache(u"ELEVES_EN_RETARD"_s,
             u"Relancer %1 en retard"_s.arg(nombre(enRetard, u"élève"_s, u"élèves"_s)), enRetard,
             u"/retards"_s);
-    if (eleves)
+    if (finances)
         tache(u"FRAIS_INSCRIPTION_DUS"_s,
             u"%1 avec des frais d’inscription à régler"_s.arg(nombre(dues, u"élève"_s, u"élèves"_s)), dues,
             u"/eleves"_s);

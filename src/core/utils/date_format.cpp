@@ -15,7 +15,8 @@ DateIllisible::DateIllisible(const QString &texte)
 
 namespace {
 
-QDate lireDate(const QString &texte)
+// The calendar date of the text; an instant with a zone is placed in `zone`.
+QDate lireDate(const QString &texte, const QTimeZone &zone)
 {
     const QString t = texte.trimmed();
     // A plain calendar date: QDate's own ISO reading is lenient about the
@@ -33,7 +34,7 @@ QDate lireDate(const QString &texte)
     if (!dt.isValid())
         return {};
     if (dt.timeSpec() != Qt::LocalTime)
-        dt = dt.toUTC();
+        dt = dt.toTimeZone(zone);
     return dt.date();
 }
 
@@ -41,7 +42,12 @@ QDate lireDate(const QString &texte)
 
 QString formatDateIso(const QString &texte)
 {
-    const QDate d = lireDate(texte);
+    return formatDateIsoDans(texte, QTimeZone::utc());
+}
+
+QString formatDateIsoDans(const QString &texte, const QTimeZone &zone)
+{
+    const QDate d = lireDate(texte, zone);
     if (!d.isValid())
         throw DateIllisible(texte);
     return QLocale(u"fr_FR"_s).toString(d, u"dd/MM/yyyy"_s);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTimeZone>
 
 #include <stdexcept>
 
@@ -17,6 +18,10 @@ public:
 // ("Z" or an offset) is read as that instant in UTC; without a zone its own
 // calendar date is kept.
 QString formatDateIso(const QString &texte);
+
+// As formatDateIso, but a date-time with a zone is shown on its calendar day in `zone` (an instant
+// sent by the server, shown in the device's zone).
+QString formatDateIsoDans(const QString &texte, const QTimeZone &zone);
 
 // The calendar date as "yyyy-MM-dd" (year padded to four digits), the one form
 // of dates sent to the server.

@@ -1,0 +1,80 @@
+#include "features/dashboard/application/accueil_controller.h"
+
+#include "core/network/api_error.h"
+#include "core/network/json_reader.h"
+#include "core/utils/clock.h"
+#include "core/utils/pdf_download_io.h"
+#include "core/utils/rappel_qml.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/paiements/data/paiements_repository.h"
+
+#include <QJSEngine>
+#include <QJsonDocument>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+AccueilController::AccueilController(const Clock &clock, const AuthController &session,
+    PaiementsRepository &paiements, PdfDownloadIo &documents, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_session(session)
+    , m_paiements(paiements)
+    , m_documents(documents)
+{ }
+
+QString AccueilController::ligneSalutation() const
+{
+    return accueil::ligneSalutation(m_clock.now().time(), m_session.state().user());
+}
+
+VueAccueil AccueilController::vue(const QVariant &synthese, const QString &role, const QString &devise) const
+{
+    if (!synthese.canConvert<SyntheseDashboard>())
+        return {};
+    std::optional<UserRole> r;
+    try {
+        if (!role.isEmpty())
+            r = userRoleFromWire(role);
+    } catch (const JsonReadError &) {
+        // An unknown role sees what nobody signed in sees.
+    }
+    return accueil::vue(synthese.value<SyntheseDashboard>(), r, devise, QTimeZone::systemTimeZone());
+}
+
+QVariant AccueilController::lireSynthese(const QString &json) const
+{
+    try {
+        const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+        const QJsonValue racine = document.isObject() ? QJsonValue(document.object()) : QJsonValue();
+        return QVariant::fromValue(SyntheseDashboard::fromJson(JsonReader::asObject(racine, u"Synthèse"_s)));
+    } catch (const JsonReadError &erreur) {
+        if (QJSEngine *engine = qjsEngine(this))
+            engine->throwError(erreur.message());
+        return {};
+    }
+}
+
+QCoro::Task<QString> AccueilController::rouvrirRecuTache(QString paiementId, QString numeroRecu)
+{
+    QPointer<AccueilController> self(this);
+    const QByteArray octets = co_await m_paiements.telechargerRecu(std::move(paiementId));
+    if (!self)
+        co_return QString();
+    try {
+        co_return m_documents.openPdfBytes(octets, u"recu-"_s + numeroRecu + u".pdf"_s);
+    } catch (const DocumentErreur &erreur) {
+        throw ApiError(u"DOCUMENT"_s, erreur.message());
+    }
+}
+
+void AccueilController::rouvrirRecu(
+    const QString &paiementId, const QString &numeroRecu, const QJSValue &rappel)
+{
+    velaro::lancerPourQml(
+        this,
+        [](QPointer<AccueilController> self, QString id, QString numero) -> QCoro::Task<QVariant> {
+            co_return QVariant(co_await self->rouvrirRecuTache(std::move(id), std::move(numero)));
+        }(this, paiementId, numeroRecu),
+        rappel);
+}
