@@ -13,6 +13,7 @@
 #include "features/eleves/application/eleves_query_provider.h"
 
 #include <QObject>
+#include <QUrl>
 
 #include <memory>
 
@@ -45,6 +46,8 @@ struct AppServices {
     std::unique_ptr<SecureStore> secureStore;
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<AppPaths> paths;
+    // The REST server; empty means the build's default (Env::apiBase()).
+    QUrl apiBase;
 
     static AppServices reels();
 };
