@@ -12,6 +12,8 @@
 #                 the sign-in screen: the client is sent to "/login" with VELARO_START=/login
 #                 and the identifier field must hold the keyboard focus when it opens.
 #                 The screen shown is the one the redirect picks after the sign-in.
+#   --rss FILE    also writes the client's resident memory (kB, VmRSS) at the moment of the
+#                 picture into FILE (bench/memoire_accueil.sh reads it).
 #   --route PATH  opens PATH: with --login, once signed in (VELARO_ROUTE, followed when the
 #                 workspace first shows); without, at start-up (a public page such as "/").
 # The client is taken from $VELARO_BUILD_DIR/bin/velaro (build/dev by default) and built
@@ -20,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S]" >&2
+  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S] [--rss FILE]" >&2
   exit 2
 }
 
@@ -28,6 +30,7 @@ out=""
 size="1280x800"
 login=""
 route=""
+rss_out=""
 dark=0
 wait_s=3
 while [ $# -gt 0 ]; do
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
     --size) [ $# -ge 2 ] || usage; size="$2"; shift 2 ;;
     --login) [ $# -ge 2 ] || usage; login="$2"; shift 2 ;;
     --route) [ $# -ge 2 ] || usage; route="$2"; shift 2 ;;
+    --rss) [ $# -ge 2 ] || usage; rss_out="$2"; shift 2 ;;
     --dark) dark=1; shift ;;
     --wait) [ $# -ge 2 ] || usage; wait_s="$2"; shift 2 ;;
     -h|--help) usage ;;
@@ -119,6 +123,11 @@ if [ -n "$login" ]; then
 fi
 
 sleep "$wait_s"
+
+if [ -n "$rss_out" ]; then
+  client_pid="$(xdotool getwindowpid "$window")"
+  awk '/^VmRSS:/ { print $2 }' "/proc/${client_pid}/status" >"$rss_out"
+fi
 
 mkdir -p "$(dirname "$out")"
 if command -v import >/dev/null; then
