@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes a picture of the client as a person would see it.
 #
-#   scripts/screenshot.sh OUT.png [--size WxH] [--login IDENTIFIER] [--dark] [--wait S]
+#   scripts/screenshot.sh OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S]
 #
 # Starts the client on its own virtual X server (Xvfb) at the given size (1280x800 by
 # default), waits S seconds (3 by default) and saves the window as a PNG.
@@ -11,25 +11,34 @@
 #                 "velaro-demo") and Return into the sign-in form with xdotool. This needs
 #                 the sign-in screen: the client is sent to "/login" with VELARO_START=/login
 #                 and the identifier field must hold the keyboard focus when it opens.
+#                 The screen shown is the one the redirect picks after the sign-in.
+#   --rss FILE    also writes the client's resident memory (kB, VmRSS) at the moment of the
+#                 picture into FILE (bench/memoire_accueil.sh reads it).
+#   --route PATH  opens PATH: with --login, once signed in (VELARO_ROUTE, followed when the
+#                 workspace first shows); without, at start-up (a public page such as "/").
 # The client is taken from $VELARO_BUILD_DIR/bin/velaro (build/dev by default) and built
 # there first when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--dark] [--wait S]" >&2
+  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S] [--rss FILE]" >&2
   exit 2
 }
 
 out=""
 size="1280x800"
 login=""
+route=""
+rss_out=""
 dark=0
 wait_s=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) [ $# -ge 2 ] || usage; size="$2"; shift 2 ;;
     --login) [ $# -ge 2 ] || usage; login="$2"; shift 2 ;;
+    --route) [ $# -ge 2 ] || usage; route="$2"; shift 2 ;;
+    --rss) [ $# -ge 2 ] || usage; rss_out="$2"; shift 2 ;;
     --dark) dark=1; shift ;;
     --wait) [ $# -ge 2 ] || usage; wait_s="$2"; shift 2 ;;
     -h|--help) usage ;;
@@ -79,7 +88,12 @@ export DISPLAY="$display"
 
 env_vars=(QT_QPA_PLATFORM=xcb)
 [ "$dark" -eq 1 ] && env_vars+=(VELARO_THEME=sombre)
-[ -n "$login" ] && env_vars+=(VELARO_START=/login)
+if [ -n "$login" ]; then
+  env_vars+=(VELARO_START=/login)
+  [ -n "$route" ] && env_vars+=("VELARO_ROUTE=$route")
+elif [ -n "$route" ]; then
+  env_vars+=("VELARO_START=$route")
+fi
 
 if [ -n "$login" ]; then
   env "${env_vars[@]}" scripts/start-with-server.sh "$client" >/dev/null 2>&1 &
@@ -109,6 +123,11 @@ if [ -n "$login" ]; then
 fi
 
 sleep "$wait_s"
+
+if [ -n "$rss_out" ]; then
+  client_pid="$(xdotool getwindowpid "$window")"
+  awk '/^VmRSS:/ { print $2 }' "/proc/${client_pid}/status" >"$rss_out"
+fi
 
 mkdir -p "$(dirname "$out")"
 if command -v import >/dev/null; then

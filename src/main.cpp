@@ -8,6 +8,8 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(VelaroPlugin)
 
 using namespace Qt::StringLiterals;
@@ -35,6 +37,18 @@ int main(int argc, char *argv[])
         const QString departDemande = qEnvironmentVariable("VELARO_START");
         if (!departDemande.isEmpty())
             state.appRouter()->go(departDemande);
+        // And a location to open once signed in and inside the workspace (screenshot.sh --route).
+        const QString routeDemandee = qEnvironmentVariable("VELARO_ROUTE");
+        if (!routeDemandee.isEmpty()) {
+            AppRouter *router = state.appRouter();
+            auto connexion = std::make_shared<QMetaObject::Connection>();
+            *connexion = QObject::connect(router, &AppRouter::locationChanged, router, [router, connexion, routeDemandee] {
+                if (!router->dansShell())
+                    return;
+                QObject::disconnect(*connexion);
+                router->go(routeDemandee);
+            });
+        }
 
         QQmlApplicationEngine engine;
         installerCrochetErreursQml(&engine);
@@ -43,6 +57,9 @@ int main(int argc, char *argv[])
         engine.load(QUrl(u"qrc:/qt/qml/Velaro/app/VelaroApp.qml"_s));
         if (engine.rootObjects().isEmpty())
             return 1;
+        // bench_cold_start: say when the first frame is on screen, then leave.
+        if (qEnvironmentVariableIsSet("VELARO_BENCH_PREMIERE_IMAGE"))
+            signalerPremiereImage(engine);
         return QGuiApplication::exec();
     } catch (...) {
         velaro::signalerErreurNonCapturee(std::current_exception());

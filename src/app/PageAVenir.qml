@@ -33,7 +33,7 @@ Page {
             color: Theme.couleurs.muted
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "L’écran « " + page.chemin + " » arrive dans une prochaine version de VELARO."
+            text: "L’écran « " + page.chemin + " » arrive dans une prochaine version de VELARO."
         }
         BoutonPlein {
             Layout.alignment: Qt.AlignHCenter

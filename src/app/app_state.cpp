@@ -57,7 +57,7 @@ AppState::AppState(AppServices services, QObject *parent)
     , m_appRouter(new AppRouter(this))
     , m_etatSession(new EtatSession(this))
 {
-    const QUrl base(Env::apiBase());
+    const QUrl base = m_services.apiBase.isEmpty() ? QUrl(Env::apiBase()) : m_services.apiBase;
     m_tokens = std::make_unique<TokenStorage>(*m_services.secureStore);
     m_authRepository = std::make_unique<AuthRepository>(base);
     m_apiClient = std::make_unique<ApiClient>(base);

@@ -15,6 +15,7 @@
 #include "features/eleves/application/eleves_query_provider.h"
 
 #include <QObject>
+#include <QUrl>
 
 #include <memory>
 
@@ -50,6 +51,8 @@ struct AppServices {
     std::unique_ptr<AppPaths> paths;
     // The desktop's when none is given.
     std::unique_ptr<DocumentOpener> documentOpener;
+    // The REST server; empty means the build's default (Env::apiBase()).
+    QUrl apiBase;
 
     static AppServices reels();
 };

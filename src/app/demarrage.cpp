@@ -5,11 +5,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QQmlError>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -77,4 +80,19 @@ bool VelaroApplication::notify(QObject *receiver, QEvent *event)
         velaro::signalerErreurNonCapturee(std::current_exception());
     }
     return false;
+}
+
+void signalerPremiereImage(QQmlApplicationEngine &engine)
+{
+    auto *fenetre = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!fenetre)
+        return;
+    QObject::connect(
+        fenetre, &QQuickWindow::frameSwapped, fenetre,
+        [] {
+            std::fputs("premiere-image\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        },
+        Qt::SingleShotConnection);
 }

@@ -27,3 +27,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+class QQmlApplicationEngine;
+
+// Prints "premiere-image" on the standard output once the root window has shown its first frame,
+// then quits (the cold-start benchmark measures the time to that line).
+void signalerPremiereImage(QQmlApplicationEngine &engine);

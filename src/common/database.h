@@ -49,7 +49,9 @@ public:
     template<typename T> void bind(const char *name, const T &value) { bind(parameterIndex(name), value); }
     int parameterIndex(const char *name) const;
     // Binds the values to "?" placeholders, in order. Unlike bind(), a null QString binds
-    // an empty text: only an empty QVariant binds NULL.
+    // an empty text: only an empty QVariant binds NULL. (The server's optional texts are
+    // stored as "" through this; a query that excludes "no id" writes "id IS NOT ?", which
+    // holds for every row whether the value arrives as NULL or "".)
     void bindAll(const QVariantList &values);
 
     // Runs one step: true when a row is available, false when the statement is done.

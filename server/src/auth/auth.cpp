@@ -282,7 +282,7 @@ Response changerMotDePasse(RequestContext &ctx)
         { crypto::hashPassword(nouveau), ctx.services.horodatage(), ctx.caller.utilisateurId });
     // Every other sign-in of this user ends with the old password.
     ctx.db.exec(
-        u"UPDATE sessions SET revoked_at = ? WHERE utilisateur_id = ? AND id <> ? AND revoked_at IS NULL"_s,
+        u"UPDATE sessions SET revoked_at = ? WHERE utilisateur_id = ? AND id IS NOT ? AND revoked_at IS NULL"_s,
         { ctx.services.horodatage(), ctx.caller.utilisateurId, ctx.caller.sessionId });
     return Response::json(userJson(ctx.db, ctx.caller.utilisateurId, ctx.caller.etablissementId));
 }

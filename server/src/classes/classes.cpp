@@ -104,7 +104,7 @@ std::optional<qint64> lireCapacite(BodyReader &r)
 
 void verifierNomLibre(RequestContext &ctx, const QString &anneeId, const QString &nom, const QString &saufId)
 {
-    Statement st = ctx.db.prepare(u"SELECT id, nom FROM classes WHERE annee_id = ? AND id <> ?"_s);
+    Statement st = ctx.db.prepare(u"SELECT id, nom FROM classes WHERE annee_id = ? AND id IS NOT ?"_s);
     st.bindAll({ anneeId, saufId });
     while (st.step()) {
         if (st.columnText(1).compare(nom, Qt::CaseInsensitive) == 0)

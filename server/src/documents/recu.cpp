@@ -3,17 +3,12 @@
 #include "common/database.h"
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
+#include "common/pdf_document.h"
 #include "http/http.h"
+#include "http/journal.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
-
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -89,82 +84,6 @@ DonneesRecu lire(Database &db, const QString &paiementId)
     return d;
 }
 
-QString familleNunito()
-{
-    static QString famille;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const int id = QFontDatabase::addApplicationFont(u":/assets/fonts/Nunito-Regular.ttf"_s);
-        QFontDatabase::addApplicationFont(u":/assets/fonts/Nunito-Bold.ttf"_s);
-        const QStringList familles = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        famille = familles.isEmpty() ? u"Sans Serif"_s : familles.first();
-    });
-    return famille;
-}
-
-// Draws top to bottom in one column; positions in points.
-class Page {
-public:
-    Page(QPainter &p, double largeur, double marge)
-        : m_p(p)
-        , m_gauche(marge)
-        , m_largeur(largeur - 2 * marge)
-        , m_y(marge)
-    { }
-
-    QFont police(double taille, bool gras = false) const
-    {
-        QFont f(familleNunito());
-        f.setPointSizeF(taille);
-        f.setBold(gras);
-        return f;
-    }
-
-    // A paragraph wrapped to the column; returns its height.
-    void texte(const QString &t, double taille, bool gras = false,
-        const QColor &couleur = QColor(0x1C, 0x25, 0x30), Qt::Alignment align = Qt::AlignLeft)
-    {
-        m_p.setFont(police(taille, gras));
-        m_p.setPen(couleur);
-        const QRectF zone(m_gauche, m_y, m_largeur, 1000);
-        const QRectF pris = m_p.boundingRect(zone, int(align) | Qt::TextWordWrap, t);
-        m_p.drawText(zone, int(align) | Qt::TextWordWrap, t);
-        m_y += pris.height();
-    }
-
-    // A label on the left and an amount on the right, on one line.
-    void ligne(const QString &gauche, const QString &droite, double taille, bool gras = false)
-    {
-        m_p.setFont(police(taille, gras));
-        m_p.setPen(QColor(0x1C, 0x25, 0x30));
-        const QFontMetricsF fm(m_p.font(), m_p.device());
-        const double largeurDroite = fm.horizontalAdvance(droite) + 4;
-        const QRectF zoneGauche(m_gauche, m_y, m_largeur - largeurDroite - 8, 1000);
-        const QRectF pris = m_p.boundingRect(zoneGauche, Qt::AlignLeft | Qt::TextWordWrap, gauche);
-        m_p.drawText(zoneGauche, Qt::AlignLeft | Qt::TextWordWrap, gauche);
-        m_p.drawText(QRectF(m_gauche, m_y, m_largeur, fm.height()), Qt::AlignRight, droite);
-        m_y += qMax(pris.height(), fm.height());
-    }
-
-    void trait(const QColor &couleur = QColor(0xD5, 0xDB, 0xE3))
-    {
-        m_p.setPen(QPen(couleur, 0.8));
-        m_p.drawLine(QPointF(m_gauche, m_y), QPointF(m_gauche + m_largeur, m_y));
-    }
-
-    void espace(double h) { m_y += h; }
-    double y() const { return m_y; }
-    void allerA(double y) { m_y = y; }
-    double gauche() const { return m_gauche; }
-    double largeur() const { return m_largeur; }
-
-private:
-    QPainter &m_p;
-    double m_gauche;
-    double m_largeur;
-    double m_y;
-};
-
 QString dateAffichee(const QString &iso)
 {
     QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -183,103 +102,107 @@ QByteArray recuPdf(Database &db, const QString &paiementId)
         throw ApiException(500, u"ERREUR_INTERNE"_s, u"Le reçu ne peut pas être produit sur ce serveur."_s);
     const DonneesRecu d = lire(db, paiementId);
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A5));
-        writer.setPageOrientation(QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setResolution(72);
-        writer.setTitle(u"Reçu %1"_s.arg(d.numero));
-        writer.setCreator(u"VELARO"_s);
-        QPainter p(&writer);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QSizeF taille = writer.pageLayout().fullRectPoints().size();
-        Page page(p, taille.width(), 28);
-        const QColor marine(0x01, 0x1F, 0x56);
-        const QColor gris(0x5B, 0x64, 0x72);
+    const QColor marine(0x01, 0x1F, 0x56);
+    const QColor gris(0x5B, 0x64, 0x72);
+    const QColor ardoise(0x1C, 0x25, 0x30);
+    const QColor rouge(0xE1, 0x1A, 0x13);
+    const QColor filetClair(0xD5, 0xDB, 0xE3);
+    const auto style = [&](qreal taille, bool gras = false, QColor couleur = QColor()) {
+        return PdfStyle { taille, gras, couleur.isValid() ? couleur : ardoise };
+    };
+    // A label on the left and an amount on the right, on one line.
+    const auto ligne = [&](const QString &gauche, const QString &droite, const PdfStyle &st) {
+        PdfStyle aDroite = st;
+        aDroite.alignement = Qt::AlignRight;
+        PdfTableau t;
+        t.colonnes = { PdfColonne::flexible(1), PdfColonne::flexible(1) };
+        t.lignes = { { { gauche, st }, { droite, aDroite } } };
+        t.epaisseurFilet = 0;
+        t.margesCellule = QMarginsF(0, 1, 0, 1);
+        return t;
+    };
 
-        page.texte(d.ecole, 15, true, marine);
-        QStringList coordonnees;
-        for (const QString &c : { d.adresse, d.telephone, d.email }) {
-            if (!c.isEmpty())
-                coordonnees << c;
-        }
-        if (!coordonnees.isEmpty())
-            page.texte(coordonnees.join(u" · "_s), 8.5, false, gris);
-        page.espace(8);
-        page.trait(marine);
-        page.espace(10);
+    // A5 portrait; a long list of allocations continues on a second page rather than off the first.
+    PdfDocument doc(QPageSize(QPageSize::A5), QMarginsF(28, 28, 28, 28));
+    doc.setTitre(u"Reçu "_s + d.numero);
+    doc.setAuteur(u"VELARO"_s);
+    PdfFlux &f = doc.corps();
 
-        page.ligne(u"REÇU DE PAIEMENT"_s, u"N° "_s + d.numero, 13, true);
-        page.texte(u"Date : "_s + dateAffichee(d.datePaiement), 9.5, false, gris);
-        if (d.statut == u"ANNULE"_s) {
-            page.espace(4);
-            page.texte(u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif : "_s + d.motif),
-                11, true, QColor(0xE1, 0x1A, 0x13));
-        }
-        page.espace(12);
-
-        page.texte(u"Élève : "_s + d.eleveNom, 11, true);
-        page.texte(u"Matricule : "_s + d.matricule, 10);
-        page.texte(u"Classe : "_s + d.classe + u" · Année scolaire "_s + d.annee, 10);
-        page.espace(12);
-
-        const double hautCadre = page.y();
-        page.espace(8);
-        page.allerA(page.y());
-        page.ligne(u"Montant payé"_s, formatMontant(d.montant, d.devise), 13, true);
-        page.espace(2);
-        const QString devise = d.devise.toUpper();
-        const QString unite
-            = (devise == u"XOF"_s || devise == u"XAF"_s) ? u"francs CFA"_s : libelleDevise(d.devise);
-        page.texte(
-            u"Arrêté le présent reçu à la somme de : "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
-            10, false);
-        page.espace(8);
-        p.setPen(QPen(QColor(0xD5, 0xDB, 0xE3), 0.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(
-            QRectF(page.gauche() - 6, hautCadre, page.largeur() + 12, page.y() - hautCadre), 4, 4);
-        page.espace(10);
-
-        page.texte(u"Mode de paiement : "_s + libelleModePaiement(d.mode), 10);
-        if (!d.reference.isEmpty())
-            page.texte(u"Référence : "_s + d.reference, 10);
-        if (d.remis)
-            page.texte(u"Montant remis : "_s + formatMontant(*d.remis, d.devise)
-                    + (d.monnaie ? u" · Monnaie rendue : "_s + formatMontant(*d.monnaie, d.devise)
-                                 : QString()),
-                10);
-        page.espace(12);
-
-        page.texte(u"Imputations"_s, 11, true, marine);
-        page.espace(4);
-        page.trait();
-        page.espace(4);
-        qint64 impute = 0;
-        for (const auto &l : d.imputations) {
-            page.ligne(l.libelle, formatMontant(l.montant, d.devise), 9.5);
-            page.espace(2);
-            impute += l.montant;
-        }
-        if (d.imputations.isEmpty())
-            page.texte(u"Aucune échéance imputée."_s, 9.5, false, gris);
-        if (d.montant > impute)
-            page.ligne(u"Trop-perçu (non imputé)"_s, formatMontant(d.montant - impute, d.devise), 9.5);
-        page.espace(4);
-        page.trait();
-        page.espace(14);
-
-        page.texte(u"Encaissé par : "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), 10);
-        page.texte(u"Signature et cachet :"_s, 10);
-
-        page.allerA(taille.height() - 28 - 12);
-        page.texte(u"Reçu établi par VELARO. Conservez-le : il fait foi du paiement."_s, 8, false, gris);
-        p.end();
+    f.texte(d.ecole, style(15, true, marine));
+    QStringList coordonnees;
+    for (const QString &c : { d.adresse, d.telephone, d.email }) {
+        if (!c.isEmpty())
+            coordonnees << c;
     }
-    return buffer.data();
+    if (!coordonnees.isEmpty())
+        f.texte(coordonnees.join(u" · "_s), style(8.5, false, gris));
+    f.espace(8).filet(0.8, marine).espace(10);
+
+    f.tableau(ligne(u"REÇU DE PAIEMENT"_s, u"N° "_s + d.numero, style(13, true)));
+    f.texte(u"Date : "_s + dateAffichee(d.datePaiement), style(9.5, false, gris));
+    if (d.statut == u"ANNULE"_s) {
+        f.espace(4).texte(
+            u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif : "_s + d.motif), style(11, true, rouge));
+    }
+    f.espace(12)
+        .texte(u"Élève : "_s + d.eleveNom, style(11, true))
+        .texte(u"Matricule : "_s + d.matricule, style(10))
+        .texte(u"Classe : "_s + d.classe + u" · Année scolaire "_s + d.annee, style(10))
+        .espace(12);
+
+    const QString devise = d.devise.toUpper();
+    const QString unite = (devise == u"XOF"_s || devise == u"XAF"_s) ? u"francs CFA"_s : libelleDevise(d.devise);
+    PdfFlux montant;
+    montant.tableau(ligne(u"Montant payé"_s, formatMontant(d.montant, d.devise), style(13, true)))
+        .espace(2)
+        .texte(u"Arrêté le présent reçu à la somme de : "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
+            style(10));
+    f.cadre(montant, PdfCadreStyle { 0.8, filetClair, Qt::transparent, 4, 6 }).espace(10);
+
+    f.texte(u"Mode de paiement : "_s + libelleModePaiement(d.mode), style(10));
+    if (!d.reference.isEmpty())
+        f.texte(u"Référence : "_s + d.reference, style(10));
+    if (d.remis) {
+        f.texte(u"Montant remis : "_s + formatMontant(*d.remis, d.devise)
+                + (d.monnaie ? u" · Monnaie rendue : "_s + formatMontant(*d.monnaie, d.devise) : QString()),
+            style(10));
+    }
+    f.espace(12).texte(u"Imputations"_s, style(11, true, marine)).espace(4).filet(0.8, filetClair).espace(4);
+
+    PdfStyle aDroite = style(9.5);
+    aDroite.alignement = Qt::AlignRight;
+    PdfTableau imputations;
+    imputations.colonnes = { PdfColonne::flexible(1), PdfColonne::fixe(110) };
+    imputations.epaisseurFilet = 0;
+    imputations.margesCellule = QMarginsF(0, 2, 0, 2);
+    qint64 impute = 0;
+    for (const auto &l : d.imputations) {
+        imputations.lignes.append({ { l.libelle, style(9.5) }, { formatMontant(l.montant, d.devise), aDroite } });
+        impute += l.montant;
+    }
+    if (d.montant > impute) {
+        imputations.lignes.append(
+            { { u"Trop-perçu (non imputé)"_s, style(9.5) }, { formatMontant(d.montant - impute, d.devise), aDroite } });
+    }
+    if (d.imputations.isEmpty())
+        f.texte(u"Aucune échéance imputée."_s, style(9.5, false, gris));
+    if (!imputations.lignes.isEmpty())
+        f.tableau(imputations);
+    f.espace(4).filet(0.8, filetClair).espace(14);
+
+    f.texte(u"Encaissé par : "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
+        .texte(u"Signature et cachet :"_s, style(10));
+    doc.setPiedDePage([gris](int, int) {
+        PdfFlux pied;
+        pied.texte(u"Reçu établi par VELARO. Conservez-le : il fait foi du paiement."_s, PdfStyle { 8, false, gris });
+        return pied;
+    });
+    try {
+        return doc.generer();
+    } catch (const PdfErreur &e) {
+        qCWarning(lcServer) << "receipt" << d.numero << "not produced:" << e.what();
+        throw ApiException(500, u"ERREUR_INTERNE"_s, u"Le reçu ne peut pas être produit sur ce serveur."_s);
+    }
 }
 
 } // namespace velaro::server

@@ -91,7 +91,7 @@ Response modifier(RequestContext &ctx)
     verifierDates(r, debut, fin);
     r.verifier();
     if (active
-        && ctx.db.exists(u"SELECT 1 FROM annees WHERE etablissement_id = ? AND active = 1 AND id <> ?"_s,
+        && ctx.db.exists(u"SELECT 1 FROM annees WHERE etablissement_id = ? AND active = 1 AND id IS NOT ?"_s,
             { ctx.etablissementId(), id }))
         throw anneeActiveUnique();
     const Stamp s = tamponner(ctx);
@@ -111,7 +111,7 @@ Response activer(RequestContext &ctx)
     const Stamp s1 = tamponner(ctx);
     ctx.db.exec(
         u"UPDATE annees SET active = 0, seq = ?, updated_at = ? WHERE etablissement_id = ? AND active = 1 "
-        "AND id <> ?"_s,
+        "AND id IS NOT ?"_s,
         { s1.seq, s1.at, ctx.etablissementId(), id });
     const Stamp s2 = tamponner(ctx);
     ctx.db.exec(

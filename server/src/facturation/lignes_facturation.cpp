@@ -85,7 +85,7 @@ void verifierLibelleLibre(
     RequestContext &ctx, const QString &anneeId, const QString &libelle, const QString &saufId)
 {
     if (ctx.db.exists(
-            u"SELECT 1 FROM lignes_facturation WHERE annee_id = ? AND libelle = ? AND actif = 1 AND id <> ?"_s,
+            u"SELECT 1 FROM lignes_facturation WHERE annee_id = ? AND libelle = ? AND actif = 1 AND id IS NOT ?"_s,
             { anneeId, libelle, saufId }))
         throw ApiException::conflit(u"LIGNE_DUPLIQUEE"_s,
             u"Une ligne de facturation active porte déjà ce libellé pour cette année."_s);
