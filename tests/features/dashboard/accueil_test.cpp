@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using Ton = TuileAccueil::Ton;
+using Ton = TonNs::Ton;
 
 namespace {
 
@@ -199,13 +199,14 @@ private slots:
             return u"%1 %2 %3"_s.arg(int(ton)).arg(icone, cible);
         };
         QCOMPARE(vu,
-            (QStringList { l(Ton::Primaire, u"groups"_s, u"-"_s), l(Ton::Succes, u"school"_s, u"-"_s),
-                l(Ton::Alerte, u"price_change"_s, u"/classes"_s), l(Ton::Succes, u"check_circle"_s, u"-"_s),
-                l(Ton::Alerte, u"schedule"_s, u"/eleves"_s), l(Ton::Succes, u"today"_s, u"-"_s),
-                l(Ton::Succes, u"date_range"_s, u"-"_s), l(Ton::Succes, u"calendar_month"_s, u"-"_s),
-                l(Ton::Primaire, u"savings"_s, u"-"_s), l(Ton::Danger, u"account_balance_wallet"_s, u"-"_s),
-                l(Ton::Primaire, u"trending_up"_s, u"-"_s),
-                l(Ton::Danger, u"warning_amber"_s, u"/retards"_s) }));
+            (QStringList { l(TonNs::Primaire, u"groups"_s, u"-"_s), l(TonNs::Succes, u"school"_s, u"-"_s),
+                l(TonNs::Alerte, u"price_change"_s, u"/classes"_s),
+                l(TonNs::Succes, u"check_circle"_s, u"-"_s), l(TonNs::Alerte, u"schedule"_s, u"/eleves"_s),
+                l(TonNs::Succes, u"today"_s, u"-"_s), l(TonNs::Succes, u"date_range"_s, u"-"_s),
+                l(TonNs::Succes, u"calendar_month"_s, u"-"_s), l(TonNs::Primaire, u"savings"_s, u"-"_s),
+                l(TonNs::Danger, u"account_balance_wallet"_s, u"-"_s),
+                l(TonNs::Primaire, u"trending_up"_s, u"-"_s),
+                l(TonNs::Danger, u"warning_amber"_s, u"/retards"_s) }));
     }
 
     void boutonsDeLaBanniere_data()
@@ -357,7 +358,7 @@ private slots:
         engine.evaluate(u"accueil.rouvrirRecu('p9', 'R-9', rappel)"_s);
         QTRY_COMPARE(engine.evaluate(u"resultats.length"_s).toInt(), 1);
         QCOMPARE(engine.evaluate(u"JSON.stringify(resultats[0][0])"_s).toString(),
-            uR"({"apiError":true,"code":"RESSOURCE_INTROUVABLE","message":"Introuvable.","statusCode":404})"_s);
+            uR"({"apiError":true,"code":"RESSOURCE_INTROUVABLE","message":"Introuvable.","statusCode":404,"signalee":false})"_s);
         QVERIFY(m_opener.chemins.isEmpty());
 
         m_server->enqueue(ScriptedHttpServer::Answer::bytes(200, "%PDF-1.4 recu", "application/pdf"));

@@ -87,11 +87,11 @@ QList<TuileAccueil> tuiles(
     const auto nombre = [](qint64 v) { return QString::number(v); };
 
     QList<TuileAccueil> out;
-    const auto ajouter = [&](const QString &libelle, const QString &valeur, TuileAccueil::Ton ton,
+    const auto ajouter = [&](const QString &libelle, const QString &valeur, TonNs::Ton ton,
                              const QString &icone, const QString &cible = QString()) {
         out.append({ .libelle = libelle, .valeur = valeur, .ton = ton, .icone = icone, .cible = cible });
     };
-    using enum TuileAccueil::Ton;
+    using namespace TonNs;
     ajouter(u"Élèves inscrits"_s, nombre(s.nbInscrits), Primaire, u"groups"_s);
     ajouter(u"Classes"_s, nombre(s.nbClasses), Succes, u"school"_s);
     if (s.nbClassesSansBareme > 0)

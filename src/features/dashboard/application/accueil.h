@@ -3,6 +3,7 @@
 #include "features/auth/domain/user.h"
 #include "features/auth/domain/user_role.h"
 #include "features/dashboard/domain/synthese_dashboard.h"
+#include "shared/components/ton.h"
 
 #include <QList>
 #include <QMetaType>
@@ -13,8 +14,8 @@
 
 #include <optional>
 
-// One key-figure tile of the dashboard. `ton` is the tone's rank: neutre 0, primaire 1, succes 2,
-// alerte 3, danger 4. `cible` is the route the tile opens, "" for none.
+// One key-figure tile of the dashboard: `ton` a TonNs::Ton (QML's Ton), `cible` the route the tile
+// opens, "" for none.
 class TuileAccueil {
     Q_GADGET
     Q_PROPERTY(QString libelle MEMBER libelle)
@@ -24,12 +25,9 @@ class TuileAccueil {
     Q_PROPERTY(QString cible MEMBER cible)
 
 public:
-    enum Ton { Neutre, Primaire, Succes, Alerte, Danger };
-    Q_ENUM(Ton)
-
     QString libelle;
     QString valeur;
-    int ton = Neutre;
+    int ton = TonNs::Neutre;
     QString icone;
     QString cible;
 

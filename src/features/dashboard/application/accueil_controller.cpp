@@ -21,7 +21,21 @@ AccueilController::AccueilController(const Clock &clock, const AuthController &s
     , m_session(session)
     , m_paiements(paiements)
     , m_documents(documents)
-{ }
+{
+    QString dernier = role();
+    connect(&session, &AuthController::stateChanged, this, [this, dernier]() mutable {
+        if (role() == dernier)
+            return;
+        dernier = role();
+        emit roleChanged();
+    });
+}
+
+QString AccueilController::role() const
+{
+    const std::optional<User> &user = m_session.state().user();
+    return user ? userRoleWire(user->role()) : QString();
+}
 
 QString AccueilController::ligneSalutation() const
 {

@@ -21,6 +21,8 @@ class AccueilController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Provided by the application")
+    // The signed-in user's role in its wire form, "" with nobody signed in.
+    Q_PROPERTY(QString role READ role NOTIFY roleChanged)
 
 public:
     AccueilController(const Clock &clock, const AuthController &session, PaiementsRepository &paiements,
@@ -29,6 +31,8 @@ public:
     // The greeting line at the clock's local hour, for the signed-in user. Read when the banner is
     // built; nothing refreshes it.
     Q_INVOKABLE QString ligneSalutation() const;
+
+    QString role() const;
 
     // The view of a synthesis (a SyntheseDashboard) for a role (its wire form, "" for nobody) and a
     // currency; dates in the device's time zone. An empty view for anything else.
@@ -45,6 +49,9 @@ public:
     // The same as a task: the opened file's path. Raises ApiError (a document that cannot be written
     // or opened too, code "DOCUMENT").
     QCoro::Task<QString> rouvrirRecuTache(QString paiementId, QString numeroRecu);
+
+signals:
+    void roleChanged();
 
 private:
     const Clock &m_clock;
