@@ -50,6 +50,14 @@ ApplicationWindow {
         sourceComponent: fenetre._ecranPour(AppRouter.ecran)
     }
 
+    // The window's one message bar, used by EcouteErreurs.afficherMessage.
+    BarreMessage {
+        id: barreMessage
+
+        objectName: "barreFenetre"
+        Component.onCompleted: EcouteErreurs.barre = barreMessage
+    }
+
     Component {
         id: ecranAccueil
         LandingPage {}

@@ -3,6 +3,7 @@
 #include "core/network/secure_store.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
+#include "support/holder_pilote.h"
 
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -21,7 +22,11 @@ private:
     QTemporaryDir m_dossier;
 
 public slots:
-    void applicationAvailable() { chargerPolicesNunito(); }
+    void applicationAvailable()
+    {
+        chargerPolicesNunito();
+        qmlRegisterType<HolderPilote>("VelaroTests", 1, 0, "HolderPilote");
+    }
 
     void qmlEngineAvailable(QQmlEngine *engine)
     {

@@ -38,10 +38,11 @@ TestCase {
     function test_tons_data() {
         const clair = AppTheme.clair
         return [
-            { tag: "neutre", ton: BarreMessage.Neutre, fond: clair.couleurs.tooltip },
-            { tag: "succes", ton: BarreMessage.Succes, fond: clair.statuts.succes },
-            { tag: "danger", ton: BarreMessage.Danger, fond: clair.couleurs.error },
-            { tag: "alerte", ton: BarreMessage.Alerte, fond: clair.statuts.alerte }
+            { tag: "neutre", ton: Ton.Neutre, fond: clair.couleurs.tooltip },
+            { tag: "primaire", ton: Ton.Primaire, fond: clair.couleurs.tooltip },
+            { tag: "succes", ton: Ton.Succes, fond: clair.statuts.succes },
+            { tag: "danger", ton: Ton.Danger, fond: clair.couleurs.error },
+            { tag: "alerte", ton: Ton.Alerte, fond: clair.statuts.alerte }
         ]
     }
 
@@ -59,8 +60,8 @@ TestCase {
     // A second message replaces the first one and starts its own delay.
     function test_un_message_a_la_fois() {
         const barre = creer({ duree: 200 })
-        barre.afficher("Premier", BarreMessage.Danger, "", null)
-        barre.afficher("Second", BarreMessage.Succes, "", null)
+        barre.afficher("Premier", Ton.Danger, "", null)
+        barre.afficher("Second", Ton.Succes, "", null)
         compare(barre.message, "Second")
         compare(barre.color, AppTheme.clair.statuts.succes)
         tryCompare(barre, "affichee", false, 2000)
@@ -72,8 +73,8 @@ TestCase {
         const avecAction = creer({ duree: 50 })
         const sansAction = creer({ duree: 50 })
         let appels = 0
-        avecAction.afficher("Élève supprimé.", BarreMessage.Neutre, "Annuler", () => appels++)
-        sansAction.afficher("Copié.", BarreMessage.Neutre, "", null)
+        avecAction.afficher("Élève supprimé.", Ton.Neutre, "Annuler", () => appels++)
+        sansAction.afficher("Copié.", Ton.Neutre, "", null)
         tryCompare(sansAction, "affichee", false, 2000)
         verify(avecAction.affichee)
         tryCompare(avecAction, "opacity", 1, 2000)
@@ -88,7 +89,7 @@ TestCase {
     // The label alone makes no button: there is nothing to run.
     function test_libelle_sans_action() {
         const barre = creer({ duree: 50 })
-        barre.afficher("Hors ligne.", BarreMessage.Alerte, "Réessayer", null)
+        barre.afficher("Hors ligne.", Ton.Alerte, "Réessayer", null)
         compare(barre.libelleAction, "")
         tryCompare(barre, "affichee", false, 2000)
     }

@@ -68,7 +68,7 @@ TestCase {
         tuile.clicked()
         const barre = findChild(f.page, "barreMessage")
         compare(barre.message, "Installateur bientôt disponible via les releases GitHub.")
-        compare(barre.ton, BarreMessage.Neutre)
+        compare(barre.ton, Ton.Neutre)
         verify(barre.affichee)
         compare(findChild(f.page, "texteMessage").text, "Installateur bientôt disponible via les releases GitHub.")
     }

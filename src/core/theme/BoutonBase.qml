@@ -10,7 +10,9 @@ T.Button {
     id: control
 
     property string variante: "plein"
+    // An icon of our own line set (Icone), or a Material Icons ligature (Symbole, 18).
     property string nomIcone: ""
+    property string symbole: ""
     // While an action runs the button is disabled and shows a small progress indicator.
     property bool enCours: false
     property var couleurs: Theme.couleursPour(Material.theme)
@@ -25,6 +27,10 @@ T.Button {
     enabled: !enCours
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+
+    // Space is the template's own key; Enter activates a focused button too.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -58,6 +64,13 @@ T.Button {
                 anchors.verticalCenter: parent.verticalCenter
                 running: control.enCours
                 Material.accent: control._encre
+            }
+            Symbole {
+                visible: control.symbole !== "" && !control.enCours
+                nom: control.symbole
+                taille: 18
+                couleur: control._encre
+                anchors.verticalCenter: parent.verticalCenter
             }
             Icone {
                 visible: control.nomIcone !== "" && !control.enCours
@@ -94,6 +107,17 @@ T.Button {
             color: control._plein ? "#FFFFFF" : control.couleurTexte
             opacity: !control.enabled ? 0 : control.down ? 0.16 : control.hovered || control.visualFocus ? 0.08 : 0
             Behavior on opacity { NumberAnimation { duration: 120 } }
+        }
+
+        // Keyboard focus: a ring in primary just outside the button.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 11
+            color: "transparent"
+            border.width: 2
+            border.color: control.couleurs.primary
+            visible: control.visualFocus
         }
 
         Ripple {

@@ -45,6 +45,33 @@ QtObject {
         return AppTheme.statutsDe(AppTheme.pour(contexteSombre))
     }
 
+    // The colour of a tone (Ton.Neutre … Ton.Danger) in the current palette.
+    function couleurTon(ton: int): color {
+        return couleurTonPour(ton, sombre ? Material.Dark : Material.Light)
+    }
+
+    // The colour of a tone in the palette of a Material context (see couleursPour).
+    function couleurTonPour(ton: int, themeMaterial: int): color {
+        const palette = couleursPour(themeMaterial)
+        switch (ton) {
+        case Ton.Primaire:
+            return palette.primary
+        case Ton.Succes:
+            return statutsPour(themeMaterial).succes
+        case Ton.Alerte:
+            return statutsPour(themeMaterial).alerte
+        case Ton.Danger:
+            return palette.error
+        default:
+            return palette.muted
+        }
+    }
+
+    // A colour at an opacity (tinted backgrounds and borders of pills and banners).
+    function voile(couleur: color, opacite: real): color {
+        return Qt.rgba(couleur.r, couleur.g, couleur.b, opacite)
+    }
+
     // The font of a style of the type scale (RoleTexte.…).
     function police(role: int): font {
         return AppTheme.style(role).police

@@ -3,14 +3,13 @@ import QtQuick.Layouts
 import QtQuick.Controls.Material
 import Velaro
 
-// The floating message bar at the foot of a screen. One bar per screen shows one message at
-// a time: a new message replaces the one shown. Its background is the tone's colour; with an
-// action (a labelled button) it stays until the action runs or `masquer()` is called,
-// without one it hides itself after `duree`.
+// The floating message bar at the foot of a screen. One bar shows one message at a time: a new
+// message replaces the one shown. Its background is the tone's colour for Ton.Succes, Ton.Danger
+// and Ton.Alerte, the tooltip colour for the others; with an action (a labelled button) it stays
+// until the action runs or `masquer()` is called, without one it hides itself after `duree`.
+// Screens reach the window's bar through EcouteErreurs.afficherMessage.
 Rectangle {
     id: barre
-
-    enum Ton { Neutre, Succes, Danger, Alerte }
 
     // What is shown ("" while hidden).
     readonly property string message: _message
@@ -24,7 +23,7 @@ Rectangle {
     property var statuts: Theme.statutsPour(Material.theme)
 
     property string _message: ""
-    property int _ton: BarreMessage.Neutre
+    property int _ton: Ton.Neutre
     property string _libelleAction: ""
     // { lancer: function }: a function stored in a property would become a binding.
     property var _action: null
@@ -59,9 +58,9 @@ Rectangle {
     width: Math.min(parent.width - 32, Math.max(contenu.implicitWidth + 32, 320))
     height: contenu.implicitHeight + contenu.anchors.topMargin + contenu.anchors.bottomMargin
     radius: 8
-    color: ton === BarreMessage.Succes ? statuts.succes
-         : ton === BarreMessage.Danger ? couleurs.error
-         : ton === BarreMessage.Alerte ? statuts.alerte
+    color: ton === Ton.Succes ? statuts.succes
+         : ton === Ton.Danger ? couleurs.error
+         : ton === Ton.Alerte ? statuts.alerte
          : couleurs.tooltip
     opacity: affichee ? 1 : 0
     visible: opacity > 0

@@ -467,6 +467,8 @@ void AuthController::_lancerPourQml(const QString &operation, QCoro::Task<void> 
             co_return;
         QJSValue objet = engine->newObject();
         objet.setProperty(u"apiError"_s, !inattendue);
+        // Already reported above: EcouteErreurs.executer does not report it a second time.
+        objet.setProperty(u"signalee"_s, inattendue);
         objet.setProperty(u"code"_s, echec ? echec->code() : QString());
         objet.setProperty(u"message"_s, echec ? echec->message() : QString());
         objet.setProperty(u"statusCode"_s, echec && echec->statusCode() ? *echec->statusCode() : 0);

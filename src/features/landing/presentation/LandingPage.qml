@@ -14,7 +14,7 @@ ThemePublicClair {
     readonly property bool large: width >= 960
 
     function _afficherMessage(texte: string) {
-        barreMessage.afficher(texte, BarreMessage.Neutre, "", null)
+        barreMessage.afficher(texte, Ton.Neutre, "", null)
     }
 
     function _ouvrirTelechargement(adresse: string) {
