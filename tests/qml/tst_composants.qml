@@ -346,6 +346,39 @@ TestCase {
         verify(!f.barre.affichee)
     }
 
+    // --- SkeletonList ---
+
+    Component {
+        id: squeletteComp
+
+        SkeletonList {
+            width: 600
+            lignes: 4
+        }
+    }
+
+    // Widths 160 + 40 × (i mod 3) and 100 + 60 × (i mod 2).
+    function test_lignes_squelette() {
+        const f = fenetre()
+        const squelette = creer(squeletteComp, f.zone)
+        const titres = []
+        const sousTitres = []
+        const parcourir = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const enfant = item.children[i]
+                if (enfant.objectName === "blocTitre")
+                    titres.push(enfant.width)
+                if (enfant.objectName === "blocSousTitre")
+                    sousTitres.push(enfant.width)
+                parcourir(enfant)
+            }
+        }
+        parcourir(squelette)
+        compare(titres, [160, 200, 240, 160])
+        compare(sousTitres, [100, 160, 100, 160])
+        compare(squelette.height, 4 * 72)
+    }
+
     // --- EmptyState, ErrorState ---
 
     Component {

@@ -154,6 +154,9 @@ Item {
 
             objectName: "squeletteAsync"
             width: parent.width
+            // Within the view's height when it has one: the rows past it are cut.
+            height: parent.height > 0 ? Math.min(implicitHeight, parent.height) : implicitHeight
+            clip: true
             lignes: 6
             visible: vueAsync.etat === "chargement" && !vueAsync.vueChargement
         }
