@@ -379,6 +379,68 @@ TestCase {
         compare(squelette.height, 4 * 72)
     }
 
+    // --- PageHeader ---
+
+    Component {
+        id: enteteComp
+
+        PageHeader {
+            titre: "Élèves"
+            sousTitre: "412 élèves"
+            actions: [
+                BoutonContour { objectName: "exporter"; text: "Exporter" },
+                BoutonPlein { objectName: "nouveau"; text: "Nouvel élève" }
+            ]
+        }
+    }
+
+    // Wide: the actions at the right of the titles; compact: below them, from the left.
+    function test_entete_actions_data() {
+        return [{ tag: "large", compact: false }, { tag: "compact", compact: true }]
+    }
+
+    function test_entete_actions(data) {
+        const f = fenetre()
+        const entete = creer(enteteComp, f.zone, { width: 700, compact: data.compact })
+        const titre = findChild(entete, "titrePage")
+        const nouveau = findChild(entete, "nouveau")
+        const exporter = findChild(entete, "exporter")
+        const posTitre = titre.mapToItem(entete, 0, 0)
+        const posNouveau = nouveau.mapToItem(entete, 0, 0)
+        const posExporter = exporter.mapToItem(entete, 0, 0)
+        if (data.compact) {
+            compare(posExporter.x, 0)
+            verify(posExporter.y >= titre.height + 12)
+        } else {
+            fuzzyCompare(posNouveau.x + nouveau.width, entete.width, 0.5)
+            compare(posNouveau.x - (posExporter.x + exporter.width), 8)
+            verify(posExporter.x >= posTitre.x + titre.implicitWidth + 16)
+        }
+        verify(entete.implicitHeight >= posNouveau.y + nouveau.height)
+    }
+
+    // --- Buttons ---
+
+    Component {
+        id: boutonComp
+
+        BoutonPlein {
+            text: "Enregistrer"
+        }
+    }
+
+    function test_bouton_clavier() {
+        const f = fenetre()
+        const bouton = creer(boutonComp, f.zone)
+        let clics = 0
+        bouton.clicked.connect(() => clics++)
+        bouton.forceActiveFocus(Qt.TabFocusReason)
+        verify(bouton.visualFocus)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        compare(clics, 2)
+    }
+
     // --- EmptyState, ErrorState ---
 
     Component {
