@@ -22,10 +22,12 @@ Item {
     property Component vueVide
     property Component vueChargement
 
-    // "Réessayer" in the error panel or the error line; by default the holder loads again.
+    // "Réessayer" in the error panel or the error line. The holder loads again unless
+    // `invaliderAuReessai` is false (a handler of the screen runs in addition, never instead).
     signal reessayer()
+    property bool invaliderAuReessai: true
     onReessayer: {
-        if (holder)
+        if (invaliderAuReessai && holder)
             holder.invalidate()
     }
 
