@@ -110,6 +110,22 @@ TestCase {
         compare(appels, 3)
     }
 
+    // A value wider than the tile is scaled down to the tile's inner width, never cut.
+    function test_tuile_valeur_reduite_data() {
+        return [{ tag: "longue", valeur: "98\u202F765\u202F432\u202F100 F CFA", reduite: true },
+                { tag: "courte", valeur: "412", reduite: false }]
+    }
+
+    function test_tuile_valeur_reduite(data) {
+        const f = fenetre()
+        const grille = creer(grilleComp, f.zone, { width: 190, tuiles: [{ libelle: "Reste", valeur: data.valeur }] })
+        const tuile = findChildren(grille, "KpiTile")[0]
+        const valeur = findChild(tuile, "valeurTuile")
+        compare(valeur.text, data.valeur)
+        compare(valeur.scale < 1, data.reduite)
+        verify(valeur.implicitWidth * valeur.scale <= tuile.availableWidth + 0.5)
+    }
+
     function findChildren(racine, type) {
         const trouves = []
         const parcourir = (item) => {
