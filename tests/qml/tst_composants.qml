@@ -10,6 +10,8 @@ TestCase {
     name: "Composants"
     when: windowShown
 
+    property Item ecranFerme: null
+
     // A window of its own per test, light, with a message bar registered as the window's.
     Component {
         id: fenetreComp
@@ -333,8 +335,10 @@ TestCase {
         EcouteErreurs.executer(ecran, (rappel) => { rappelDiffere = rappel }, "Enregistré.", () => fins++)
         verify(rappelDiffere)
         if (data.detruire) {
+            // A guarded property turns null once the screen is really deleted.
+            ecranFerme = ecran
             ecran.destroy()
-            wait(0)
+            tryCompare(cas, "ecranFerme", null)
         } else {
             ecran.parent = null
         }
