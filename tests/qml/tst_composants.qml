@@ -10,6 +10,8 @@ TestCase {
     name: "Composants"
     when: windowShown
 
+    property Item ecranFerme: null
+
     // A window of its own per test, light, with a message bar registered as the window's.
     Component {
         id: fenetreComp
@@ -108,6 +110,22 @@ TestCase {
         compare(appels, 2)
         mouseClick(tuiles[1])
         compare(appels, 3)
+    }
+
+    // A value wider than the tile is scaled down to the tile's inner width, never cut.
+    function test_tuile_valeur_reduite_data() {
+        return [{ tag: "longue", valeur: "98\u202F765\u202F432\u202F100 F CFA", reduite: true },
+                { tag: "courte", valeur: "412", reduite: false }]
+    }
+
+    function test_tuile_valeur_reduite(data) {
+        const f = fenetre()
+        const grille = creer(grilleComp, f.zone, { width: 190, tuiles: [{ libelle: "Reste", valeur: data.valeur }] })
+        const tuile = findChildren(grille, "KpiTile")[0]
+        const valeur = findChild(tuile, "valeurTuile")
+        compare(valeur.text, data.valeur)
+        compare(valeur.scale < 1, data.reduite)
+        verify(valeur.implicitWidth * valeur.scale <= tuile.availableWidth + 0.5)
     }
 
     function findChildren(racine, type) {
@@ -317,8 +335,10 @@ TestCase {
         EcouteErreurs.executer(ecran, (rappel) => { rappelDiffere = rappel }, "Enregistré.", () => fins++)
         verify(rappelDiffere)
         if (data.detruire) {
+            // A guarded property turns null once the screen is really deleted.
+            ecranFerme = ecran
             ecran.destroy()
-            wait(0)
+            tryCompare(cas, "ecranFerme", null)
         } else {
             ecran.parent = null
         }
@@ -344,6 +364,101 @@ TestCase {
         mouseClick(findChild(f.barre, "actionMessage"))
         compare(appels, 1)
         verify(!f.barre.affichee)
+    }
+
+    // --- SkeletonList ---
+
+    Component {
+        id: squeletteComp
+
+        SkeletonList {
+            width: 600
+            lignes: 4
+        }
+    }
+
+    // Widths 160 + 40 × (i mod 3) and 100 + 60 × (i mod 2).
+    function test_lignes_squelette() {
+        const f = fenetre()
+        const squelette = creer(squeletteComp, f.zone)
+        const titres = []
+        const sousTitres = []
+        const parcourir = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const enfant = item.children[i]
+                if (enfant.objectName === "blocTitre")
+                    titres.push(enfant.width)
+                if (enfant.objectName === "blocSousTitre")
+                    sousTitres.push(enfant.width)
+                parcourir(enfant)
+            }
+        }
+        parcourir(squelette)
+        compare(titres, [160, 200, 240, 160])
+        compare(sousTitres, [100, 160, 100, 160])
+        compare(squelette.height, 4 * 72)
+    }
+
+    // --- PageHeader ---
+
+    Component {
+        id: enteteComp
+
+        PageHeader {
+            titre: "Élèves"
+            sousTitre: "412 élèves"
+            actions: [
+                BoutonContour { objectName: "exporter"; text: "Exporter" },
+                BoutonPlein { objectName: "nouveau"; text: "Nouvel élève" }
+            ]
+        }
+    }
+
+    // Wide: the actions at the right of the titles; compact: below them, from the left.
+    function test_entete_actions_data() {
+        return [{ tag: "large", compact: false }, { tag: "compact", compact: true }]
+    }
+
+    function test_entete_actions(data) {
+        const f = fenetre()
+        const entete = creer(enteteComp, f.zone, { width: 700, compact: data.compact })
+        const titre = findChild(entete, "titrePage")
+        const nouveau = findChild(entete, "nouveau")
+        const exporter = findChild(entete, "exporter")
+        const posTitre = titre.mapToItem(entete, 0, 0)
+        const posNouveau = nouveau.mapToItem(entete, 0, 0)
+        const posExporter = exporter.mapToItem(entete, 0, 0)
+        if (data.compact) {
+            compare(posExporter.x, 0)
+            verify(posExporter.y >= titre.height + 12)
+        } else {
+            fuzzyCompare(posNouveau.x + nouveau.width, entete.width, 0.5)
+            compare(posNouveau.x - (posExporter.x + exporter.width), 8)
+            verify(posExporter.x >= posTitre.x + titre.implicitWidth + 16)
+        }
+        verify(entete.implicitHeight >= posNouveau.y + nouveau.height)
+    }
+
+    // --- Buttons ---
+
+    Component {
+        id: boutonComp
+
+        BoutonPlein {
+            text: "Enregistrer"
+        }
+    }
+
+    function test_bouton_clavier() {
+        const f = fenetre()
+        const bouton = creer(boutonComp, f.zone)
+        let clics = 0
+        bouton.clicked.connect(() => clics++)
+        bouton.forceActiveFocus(Qt.TabFocusReason)
+        verify(bouton.visualFocus)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        compare(clics, 2)
     }
 
     // --- EmptyState, ErrorState ---

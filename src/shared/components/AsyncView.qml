@@ -22,10 +22,12 @@ Item {
     property Component vueVide
     property Component vueChargement
 
-    // "Réessayer" in the error panel or the error line; by default the holder loads again.
+    // "Réessayer" in the error panel or the error line. The holder loads again unless
+    // `invaliderAuReessai` is false (a handler of the screen runs in addition, never instead).
     signal reessayer()
+    property bool invaliderAuReessai: true
     onReessayer: {
-        if (holder)
+        if (invaliderAuReessai && holder)
             holder.invalidate()
     }
 
@@ -154,6 +156,9 @@ Item {
 
             objectName: "squeletteAsync"
             width: parent.width
+            // Within the view's height when it has one: the rows past it are cut.
+            height: parent.height > 0 ? Math.min(implicitHeight, parent.height) : implicitHeight
+            clip: true
             lignes: 6
             visible: vueAsync.etat === "chargement" && !vueAsync.vueChargement
         }

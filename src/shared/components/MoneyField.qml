@@ -110,6 +110,17 @@ FocusScope {
                 border.color: saisie.activeFocus ? champMontant.couleurs.primary : champMontant.couleurs.border
             }
 
+            // The hint "0" (the template draws no placeholder of its own).
+            Text {
+                objectName: "indiceMontant"
+                x: saisie.leftPadding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: saisie.length === 0 && saisie.preeditText === ""
+                text: saisie.placeholderText
+                font: saisie.font
+                color: saisie.placeholderTextColor
+            }
+
             Texte {
                 id: suffixe
 

@@ -11,7 +11,6 @@ Rectangle {
     property int lignes: 6
 
     property var couleurs: Theme.couleursPour(Material.theme)
-    readonly property color _bloc: Theme.voile(couleurs.foreground, 0.07)
 
     implicitWidth: 360
     implicitHeight: colonne.implicitHeight
@@ -27,70 +26,64 @@ Rectangle {
 
         Repeater {
             model: Math.max(0, squelette.lignes)
-            onItemAdded: (index, item) => {
-                const ligne = item as LigneSquelette
-                ligne.width = Qt.binding(() => colonne.width)
-                ligne.rang = index
-                ligne.couleurBloc = Qt.binding(() => squelette._bloc)
+
+            // The row reads its number and width from its column (a delegate does not reach
+            // this file's ids).
+            Item {
+                id: ligne
+
+                // Row number, from 0.
+                readonly property int rang: Positioner.index
+                readonly property color couleurBloc: Theme.voile(Theme.couleursPour(Material.theme).foreground, 0.07)
+
+                objectName: "ligneSquelette"
+                width: parent ? parent.width : 0
+                height: 72
+
+                Rectangle {
+                    id: avatar
+
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: ligne.couleurBloc
+                }
+                Column {
+                    id: textes
+
+                    x: avatar.x + avatar.width + 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, droite.x - 12 - x)
+                    spacing: 8
+
+                    Rectangle {
+                        objectName: "blocTitre"
+                        width: Math.min(textes.width, 160 + 40 * (ligne.rang % 3))
+                        height: 12
+                        radius: 8
+                        color: ligne.couleurBloc
+                    }
+                    Rectangle {
+                        objectName: "blocSousTitre"
+                        width: Math.min(textes.width, 100 + 60 * (ligne.rang % 2))
+                        height: 10
+                        radius: 8
+                        color: ligne.couleurBloc
+                    }
+                }
+                Rectangle {
+                    id: droite
+
+                    x: ligne.width - 16 - width
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 84
+                    height: 24
+                    radius: 8
+                    color: ligne.couleurBloc
+                }
             }
-
-            LigneSquelette {}
-        }
-    }
-
-    // One placeholder row; its number and colour are set by the repeater.
-    component LigneSquelette: Item {
-        id: ligne
-
-        // Row number, from 0.
-        property int rang
-        property color couleurBloc
-
-        objectName: "ligneSquelette"
-        height: 72
-
-        Rectangle {
-            id: avatar
-
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            radius: 20
-            color: ligne.couleurBloc
-        }
-        Column {
-            id: textes
-
-            x: avatar.x + avatar.width + 12
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, droite.x - 12 - x)
-            spacing: 8
-
-            Rectangle {
-                objectName: "blocTitre"
-                width: Math.min(textes.width, 160 + 40 * (ligne.rang % 3))
-                height: 12
-                radius: 8
-                color: ligne.couleurBloc
-            }
-            Rectangle {
-                objectName: "blocSousTitre"
-                width: Math.min(textes.width, 100 + 60 * (ligne.rang % 2))
-                height: 10
-                radius: 8
-                color: ligne.couleurBloc
-            }
-        }
-        Rectangle {
-            id: droite
-
-            x: ligne.width - 16 - width
-            anchors.verticalCenter: parent.verticalCenter
-            width: 84
-            height: 24
-            radius: 8
-            color: ligne.couleurBloc
         }
     }
 }

@@ -40,10 +40,12 @@ void EcouteErreurs::afficherMessage(
         Q_ARG(QString, libelleAction), Q_ARG(QVariant, lancer));
 }
 
-void EcouteErreurs::executer(QObject *ecran, const QJSValue &action, const QJSValue &succes, const QJSValue &fin)
+void EcouteErreurs::executer(
+    QObject *ecran, const QJSValue &action, const QJSValue &succes, const QJSValue &fin)
 {
     if (!action.isCallable()) {
-        m_engine->throwError(QJSValue::TypeError, u"EcouteErreurs.executer : l’action n’est pas une fonction"_s);
+        m_engine->throwError(
+            QJSValue::TypeError, u"EcouteErreurs.executer : l’action n’est pas une fonction"_s);
         return;
     }
     if (m_fabriqueRappel.isUndefined())
@@ -57,8 +59,8 @@ void EcouteErreurs::executer(QObject *ecran, const QJSValue &action, const QJSVa
         m_engine->throwError(resultat);
 }
 
-void EcouteErreurs::repondre(
-    QObject *ecran, const QJSValue &succes, const QJSValue &fin, const QJSValue &erreur, const QJSValue &valeur) const
+void EcouteErreurs::repondre(QObject *ecran, const QJSValue &succes, const QJSValue &fin,
+    const QJSValue &erreur, const QJSValue &valeur) const
 {
     const bool reussi = erreur.isNull() || erreur.isUndefined();
     const bool apiError = !reussi && erreur.property(u"apiError"_s).toBool();

@@ -19,5 +19,8 @@ class GrilleKpi : public QObject {
 public:
     explicit GrilleKpi(QObject *parent = nullptr);
 
-    Q_INVOKABLE int colonnes(qreal largeur, qreal largeurMin) const { return grille_kpi::colonnes(largeur, largeurMin); }
+    Q_INVOKABLE int colonnes(qreal largeur, qreal largeurMin) const
+    {
+        return grille_kpi::colonnes(largeur, largeurMin);
+    }
 };
