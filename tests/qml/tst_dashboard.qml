@@ -14,8 +14,6 @@ TestCase {
         id: fenetreComp
 
         Window {
-            property Item contenu: null
-
             width: 1100
             height: 900
             visible: true
@@ -54,9 +52,12 @@ TestCase {
     function creer(donnees, role) {
         const fenetre = createTemporaryObject(fenetreComp, cas)
         verify(fenetre)
-        const contenu = contenuComp.createObject(fenetre.contentItem, { donnees: donnees, role: role, devise: "XOF" })
+        // Keyboard focus needs the active window.
+        fenetre.requestActivate()
+        tryVerify(() => fenetre.active)
+        const contenu = createTemporaryObject(contenuComp, fenetre.contentItem,
+                                              { donnees: donnees, role: role, devise: "XOF" })
         verify(contenu)
-        fenetre.contenu = contenu
         return contenu
     }
 
@@ -142,5 +143,34 @@ TestCase {
         compare(findChild(contenu, "boutonsBanniere").visible, data.cta || data.rapports)
         compare(findChild(contenu, "annee").text, "Année 2026-2027")
         compare(findChild(contenu, "message").text, "Message.")
+    }
+
+    // Tab goes through every control of the screen in reading order; Enter opens a row.
+    function test_clavier() {
+        const contenu = creer(synthese({}), "SECRETAIRE")
+        const fenetre = contenu.Window.window
+        findChild(contenu, "boutonCta").forceActiveFocus()
+        const vus = []
+        for (let i = 0; i < 9; ++i) {
+            const item = fenetre.activeFocusItem
+            verify(item, "focus after " + vus.join(", "))
+            vus.push(item.objectName === "tuileKpi" ? item.libelle : item.objectName)
+            keyClick(Qt.Key_Tab)
+        }
+        // Only the tiles that open something take the focus; after the last control, the first again.
+        compare(vus, ["boutonCta", "boutonRapports", "ligneAFaire", "Inscriptions dues", "Élèves en retard",
+                      "voirTous", "ligneRetard", "rouvrirRecu", "boutonCta"])
+
+        const ligne = findChild(contenu, "ligneRetard")
+        ligne.forceActiveFocus()
+        const spy = createTemporaryObject(spyComp, cas, { target: ligne, signalName: "clicked" })
+        keyClick(Qt.Key_Return)
+        compare(spy.count, 1)
+    }
+
+    Component {
+        id: spyComp
+
+        SignalSpy {}
     }
 }

@@ -37,8 +37,9 @@ T.AbstractButton {
     Accessible.name: titre + ", " + sousTitre + (montant !== "" ? ", " + montant : "")
 
     onClicked: _activer()
-    Keys.onReturnPressed: _activer()
-    Keys.onEnterPressed: _activer()
+    // Space is the template's own key; Enter opens the row too.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         radius: 8
