@@ -254,6 +254,10 @@ private slots:
         QCOMPARE(v.retards[0].sousTitre, u"CM1 · +225 07 00 00 01"_s);
         QCOMPARE(v.retards[0].montant, u"45"_s + nnbsp + u"000 F CFA"_s);
         QCOMPARE(v.retards[0].cible, u"/eleves/e1"_s);
+        SyntheseDashboard sansTelephone = complete();
+        sansTelephone.topRetards[0].parentTel.clear();
+        QCOMPARE(
+            accueil::vue(sansTelephone, UserRole::admin, u"XOF"_s, lagos).retards[0].sousTitre, u"CM1"_s);
         QCOMPARE(v.paiements.size(), 1);
         QCOMPARE(v.paiements[0].titre, u"Ali Ba"_s);
         // 23:30 UTC is 00:30 the next day one hour east of Greenwich.

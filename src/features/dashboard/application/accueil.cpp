@@ -148,7 +148,8 @@ VueAccueil vue(const SyntheseDashboard &synthese, std::optional<UserRole> role, 
     for (const TopRetard &r : s.topRetards)
         v.retards.append({ .id = r.eleveId,
             .titre = r.nom,
-            .sousTitre = r.classe + u" · "_s + r.parentTel,
+            // Without a telephone, no separator left hanging after the class.
+            .sousTitre = r.parentTel.isEmpty() ? r.classe : r.classe + u" · "_s + r.parentTel,
             .montant = money_format::formatMontant(r.reste, devise),
             .cible = u"/eleves/"_s + r.eleveId,
             .numeroRecu = {} });
