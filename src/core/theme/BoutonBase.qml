@@ -11,6 +11,8 @@ T.Button {
 
     property string variante: "plein"
     property string nomIcone: ""
+    // An icon of the Material Icons set ("logout", …) before the label.
+    property string symbole: ""
     // While an action runs the button is disabled and shows a small progress indicator.
     property bool enCours: false
     property var couleurs: Theme.couleursPour(Material.theme)
@@ -67,7 +69,15 @@ T.Button {
                 height: 18
                 anchors.verticalCenter: parent.verticalCenter
             }
+            Symbole {
+                visible: control.symbole !== "" && !control.enCours
+                nom: control.symbole
+                taille: 18
+                couleur: control._encre
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Text {
+                visible: control.text !== ""
                 text: control.text
                 font: control.font
                 color: control._encre
