@@ -88,19 +88,24 @@ AbstractButton {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            // Takes what room is left above "Ouvrir"; lines that do not fit are elided.
+            // At most two lines, as many as the room left above "Ouvrir" holds; the last one
+            // shown is elided.
             Texte {
                 objectName: "adresse"
+                readonly property int hauteurLigne: lineHeightMode === Text.FixedHeight ? lineHeight : font.pixelSize
+                readonly property int lignes: Math.min(2, Math.floor(height / hauteurLigne))
+
                 visible: carte.etablissement.adresse !== ""
+                opacity: lignes > 0 ? 1 : 0
                 role: RoleTexte.BodySmall
                 text: carte.etablissement.adresse
-                maximumLineCount: 2
+                maximumLineCount: Math.max(1, lignes)
                 elide: Text.ElideRight
                 clip: true
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 0
-                Layout.preferredHeight: implicitHeight
+                Layout.preferredHeight: 2 * hauteurLigne
                 verticalAlignment: Text.AlignTop
             }
             Item {
@@ -112,6 +117,7 @@ AbstractButton {
                 visible: carte.ouverture
                 indeterminate: true
                 implicitHeight: 2
+                Material.accent: Theme.couleurs.primary
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8

@@ -93,10 +93,21 @@ Page {
         anchors.bottomMargin: 16
         spacing: 12
 
-        BrandMark {
-            variante: "marque"
-            Layout.preferredHeight: 48
-            Layout.preferredWidth: implicitWidth
+        // The wordmark is drawn in navy: in the dark palette it sits on a light plate.
+        Rectangle {
+            objectName: "plaqueMarque"
+            color: Theme.sombre ? AppTheme.clair.couleurs.surface : "transparent"
+            radius: 10
+            implicitWidth: marque.implicitWidth + (Theme.sombre ? 20 : 0)
+            implicitHeight: 48 + (Theme.sombre ? 12 : 0)
+
+            BrandMark {
+                id: marque
+
+                variante: "marque"
+                height: 48
+                anchors.centerIn: parent
+            }
         }
 
         Texte {
