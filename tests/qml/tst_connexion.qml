@@ -294,6 +294,14 @@ TestCase {
         verify(c.width <= 280)
     }
 
+    function test_logo_introuvable() {
+        const f = ouvrir(etablissementsComp, { etablissementsHub: [
+            { id: "e3", nom: "Collège Horizon", adresse: "", logoUrl: "qrc:/introuvable.png" }] })
+        tryVerify(() => carte(f.page, 0) !== null)
+        tryVerify(() => findChild(carte(f.page, 0), "iconeEcole").visible)
+        verify(!findChild(carte(f.page, 0), "logo").visible)
+    }
+
     function test_aucun_etablissement() {
         const f = ouvrir(etablissementsComp)
         verify(findChild(f.page, "aucunEtablissement").visible)

@@ -11,6 +11,8 @@ AbstractButton {
 
     required property var etablissement
     property bool ouverture: false
+    // The logo could not be loaded: the school icon stands in.
+    property bool _logoIndisponible: etablissement.logoUrl === ""
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -57,15 +59,16 @@ AbstractButton {
             Image {
                 objectName: "logo"
                 anchors.fill: parent
-                visible: carte.etablissement.logoUrl !== "" && status !== Image.Error
+                visible: !carte._logoIndisponible
                 source: carte.etablissement.logoUrl
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
+                onStatusChanged: carte._logoIndisponible = carte.etablissement.logoUrl === "" || status === Image.Error
             }
             Symbole {
                 objectName: "iconeEcole"
                 anchors.centerIn: parent
-                visible: carte.etablissement.logoUrl === ""
+                visible: carte._logoIndisponible
                 nom: "school"
                 taille: 40
                 couleur: Theme.couleurs.primary
