@@ -38,6 +38,12 @@ ApplicationWindow {
     function _ecranPour(nom: string): Component {
         if (nom === "LandingPage")
             return ecranAccueil
+        if (nom === "LoginPage")
+            return ecranConnexion
+        if (nom === "ChangerMotDePassePage")
+            return ecranChangerMotDePasse
+        if (nom === "MesEtablissementsPage")
+            return ecranMesEtablissements
         if (nom === "")
             return ecranIntrouvable
         return ecranAVenir
@@ -61,6 +67,21 @@ ApplicationWindow {
     Component {
         id: ecranAccueil
         LandingPage {}
+    }
+
+    Component {
+        id: ecranConnexion
+        LoginPage {}
+    }
+
+    Component {
+        id: ecranChangerMotDePasse
+        ChangerMotDePassePage {}
+    }
+
+    Component {
+        id: ecranMesEtablissements
+        MesEtablissementsPage {}
     }
 
     Component {

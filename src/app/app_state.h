@@ -34,6 +34,7 @@ class ElevesQueryProvider;
 class ElevesRepository;
 class FraisRepository;
 class OfflineFacade;
+class PorteeSession;
 class PaiementsRepository;
 class SyncEngine;
 class SyncSnapshotController;
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<EleveDetailProviders> m_eleveDetails;
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
+    std::unique_ptr<PorteeSession> m_porteeSession;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;
