@@ -1,4 +1,5 @@
 import QtQuick
+import Velaro
 
 // An icon of the Material Icons font, named by its ligature ("home", "search", "cloud_done", …;
 // the list is Google's Material Icons set). Outline forms are the names ending in "_outline"
