@@ -36,6 +36,9 @@ ApplicationWindow {
 
     // The router names the screen of the location; no name means no route answers it.
     function _ecranPour(nom: string): Component {
+        // Every shell route shares one shell; only its content follows the route.
+        if (AppRouter.dansShell)
+            return ecranShell
         if (nom === "LandingPage")
             return ecranAccueil
         if (nom === "LoginPage")
@@ -82,6 +85,17 @@ ApplicationWindow {
     Component {
         id: ecranMesEtablissements
         MesEtablissementsPage {}
+    }
+
+    Component {
+        id: ecranShell
+        AppShell {
+            contenu: ecrans.pour(AppRouter.ecran)
+
+            EcransShell {
+                id: ecrans
+            }
+        }
     }
 
     Component {

@@ -30,6 +30,8 @@
 #include "features/eleves/data/eleves_repository.h"
 #include "features/frais/data/frais_repository.h"
 #include "features/paiements/data/paiements_repository.h"
+#include "features/recherche/application/controleur_palette_recherche.h"
+#include "features/recherche/data/recherche_repository.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -99,6 +101,8 @@ AppState::AppState(AppServices services, QObject *parent)
     m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
+    m_rechercheRepository = std::make_unique<RechercheRepository>(*m_apiClient);
+    m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
 
     // Theme and students' query follow the user and the establishment; the restore may have
     // published before this.

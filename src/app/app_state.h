@@ -11,6 +11,7 @@
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
+#include "features/recherche/application/controleur_palette_recherche.h"
 
 #include <QObject>
 #include <QUrl>
@@ -36,6 +37,7 @@ class FraisRepository;
 class OfflineFacade;
 class PorteeSession;
 class PaiementsRepository;
+class RechercheRepository;
 class SyncEngine;
 class SyncSnapshotController;
 class ThemeController;
@@ -65,6 +67,9 @@ class AppState : public QObject {
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
+    Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
+    // Whether the offline machinery is on: always, in this version.
+    Q_PROPERTY(bool offlineEnabledProvider READ offlineEnabled CONSTANT)
 
 public:
     explicit AppState(AppServices services, QObject *parent = nullptr);
@@ -89,6 +94,8 @@ public:
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
+    ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
+    bool offlineEnabled() const { return true; }
 
     // Recompute the views that depend on the establishment, then those showing balances.
     Q_INVOKABLE void invaliderApresChangementEtablissement();
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<PaiementsRepository> m_paiementsRepository;
     std::unique_ptr<FraisRepository> m_fraisRepository;
     std::unique_ptr<DashboardRepository> m_dashboardRepository;
+    std::unique_ptr<RechercheRepository> m_rechercheRepository;
 
     std::unique_ptr<ElevesQueryProvider> m_elevesQuery;
     std::unique_ptr<ElevesProvider> m_eleves;
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
     std::unique_ptr<PorteeSession> m_porteeSession;
+    std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;
