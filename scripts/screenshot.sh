@@ -86,7 +86,9 @@ for _ in $(seq 1 50); do
 done
 export DISPLAY="$display"
 
-env_vars=(QT_QPA_PLATFORM=xcb)
+# No session bus: the client never reaches (nor starts) a keyring, whose password prompt would
+# cover the window; it keeps the credentials in memory for the run.
+env_vars=(QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:)
 [ "$dark" -eq 1 ] && env_vars+=(VELARO_THEME=sombre)
 if [ -n "$login" ]; then
   env_vars+=(VELARO_START=/login)

@@ -29,10 +29,10 @@ int main(int argc, char *argv[])
 
         AppState state(AppServices::reels());
         AppState::definirCourant(&state);
-        // Only for screenshots and demonstrations: start in a given theme mode.
+        // Only for screenshots and demonstrations: this theme mode for the whole run, whoever signs in.
         const QString themeDemande = qEnvironmentVariable("VELARO_THEME");
         if (!themeDemande.isEmpty())
-            state.themeController()->definir(ThemeController::modeDepuisTexte(themeDemande));
+            state.themeController()->imposer(ThemeController::modeDepuisTexte(themeDemande));
         // Likewise a starting location (scripts/screenshot.sh --login opens "/login").
         const QString departDemande = qEnvironmentVariable("VELARO_START");
         if (!departDemande.isEmpty())

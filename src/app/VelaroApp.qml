@@ -36,8 +36,17 @@ ApplicationWindow {
 
     // The router names the screen of the location; no name means no route answers it.
     function _ecranPour(nom: string): Component {
+        // Every shell route shares one shell; only its content follows the route.
+        if (AppRouter.dansShell)
+            return ecranShell
         if (nom === "LandingPage")
             return ecranAccueil
+        if (nom === "LoginPage")
+            return ecranConnexion
+        if (nom === "ChangerMotDePassePage")
+            return ecranChangerMotDePasse
+        if (nom === "MesEtablissementsPage")
+            return ecranMesEtablissements
         if (nom === "")
             return ecranIntrouvable
         return ecranAVenir
@@ -61,6 +70,32 @@ ApplicationWindow {
     Component {
         id: ecranAccueil
         LandingPage {}
+    }
+
+    Component {
+        id: ecranConnexion
+        LoginPage {}
+    }
+
+    Component {
+        id: ecranChangerMotDePasse
+        ChangerMotDePassePage {}
+    }
+
+    Component {
+        id: ecranMesEtablissements
+        MesEtablissementsPage {}
+    }
+
+    Component {
+        id: ecranShell
+        AppShell {
+            contenu: ecrans.pour(AppRouter.ecran)
+
+            EcransShell {
+                id: ecrans
+            }
+        }
     }
 
     Component {

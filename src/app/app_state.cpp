@@ -3,6 +3,7 @@
 #include "features/auth/application/session_routage.h"
 
 #include "app/auth_session_source.h"
+#include "app/portee_session.h"
 #include "core/config/env.h"
 #include "core/network/api_client.h"
 #include "core/network/keychain_secure_store.h"
@@ -31,6 +32,8 @@
 #include "features/eleves/data/eleves_repository.h"
 #include "features/frais/data/frais_repository.h"
 #include "features/paiements/data/paiements_repository.h"
+#include "features/recherche/application/controleur_palette_recherche.h"
+#include "features/recherche/data/recherche_repository.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -53,7 +56,7 @@ AppState::AppState(AppServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_apparence(new ApparenceSysteme(this))
-    , m_themeController(new ThemeController(this))
+    , m_themeController(new ThemeController(*m_services.secureStore, this))
     , m_appRouter(new AppRouter(this))
     , m_etatSession(new EtatSession(this))
 {
@@ -106,6 +109,15 @@ AppState::AppState(AppServices services, QObject *parent)
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);
+    m_rechercheRepository = std::make_unique<RechercheRepository>(*m_apiClient);
+    m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
+
+    // Theme and students' query follow the user and the establishment; the restore may have
+    // published before this.
+    m_porteeSession = std::make_unique<PorteeSession>(*m_themeController, *m_elevesQuery);
+    connect(auth, &AuthController::stateChanged, m_porteeSession.get(),
+        [this, auth] { m_porteeSession->appliquer(auth->state()); });
+    m_porteeSession->appliquer(auth->state());
 
     m_themeController->setSystemeSombre(m_apparence->sombre());
     connect(

@@ -13,6 +13,7 @@
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
+#include "features/recherche/application/controleur_palette_recherche.h"
 
 #include <QObject>
 #include <QUrl>
@@ -36,8 +37,10 @@ class ElevesQueryProvider;
 class ElevesRepository;
 class FraisRepository;
 class OfflineFacade;
+class PorteeSession;
 class PaiementsRepository;
 class PdfDownloadIo;
+class RechercheRepository;
 class SyncEngine;
 class SyncSnapshotController;
 class ThemeController;
@@ -70,6 +73,9 @@ class AppState : public QObject {
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
+    Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
+    // Whether the offline machinery is on: always, in this version.
+    Q_PROPERTY(bool offlineEnabledProvider READ offlineEnabled CONSTANT)
 
 public:
     explicit AppState(AppServices services, QObject *parent = nullptr);
@@ -96,6 +102,8 @@ public:
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
     AccueilController *accueil() const { return m_accueil.get(); }
     PdfDownloadIo *documents() const { return m_documents.get(); }
+    ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
+    bool offlineEnabled() const { return true; }
 
     // Recompute the views that depend on the establishment, then those showing balances.
     Q_INVOKABLE void invaliderApresChangementEtablissement();
@@ -125,6 +133,7 @@ private:
     std::unique_ptr<PaiementsRepository> m_paiementsRepository;
     std::unique_ptr<FraisRepository> m_fraisRepository;
     std::unique_ptr<DashboardRepository> m_dashboardRepository;
+    std::unique_ptr<RechercheRepository> m_rechercheRepository;
 
     std::unique_ptr<ElevesQueryProvider> m_elevesQuery;
     std::unique_ptr<ElevesProvider> m_eleves;
@@ -132,6 +141,8 @@ private:
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
     std::unique_ptr<AccueilController> m_accueil;
+    std::unique_ptr<PorteeSession> m_porteeSession;
+    std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;

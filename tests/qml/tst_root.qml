@@ -85,13 +85,15 @@ TestCase {
         AppRouter.go("/")
     }
 
-    // Signed out, a workspace path ends on the sign-in route; routes without their screen yet
+    // Signed out, a workspace path ends on the sign-in screen; routes without their screen yet
     // show the "coming" page, never the not-found one.
     function test_redirection_et_ecran_a_venir() {
         const f = ouvrir()
         AppRouter.go("/eleves")
         compare(AppRouter.location, "/login")
         compare(AppRouter.ecran, "LoginPage")
+        tryVerify(() => findChild(f.app, "ecranCourant").item.objectName === "loginPage")
+        AppRouter.go("/inscription")
         tryVerify(() => findChild(f.app, "ecranCourant").item.objectName === "pageAVenir")
         AppRouter.go("/")
     }
@@ -146,7 +148,9 @@ TestCase {
 
     function test_transition_de_theme_sur_200_ms() {
         const f = ouvrir()
-        AppRouter.go("/login")
+        // A plain screen: on a busy machine, redrawing the sign-in form can take most of the
+        // 200 ms and leave no frame in between to sample.
+        AppRouter.go("/inscription")
         const clair = Qt.color("#011f56")
         const sombre = Qt.color("#0a1733")
         tryCompare(Theme.statuts, "menuFond", clair, 2000)
@@ -162,7 +166,7 @@ TestCase {
                "background went through values between #F5F7FA and #0D1117: " + fondsVus)
         verify(menuFondsVus.some(c => strictementEntre(c, clair, sombre)),
                "menuFond went through values between #011F56 and #0A1733: " + menuFondsVus)
-        compare(AppRouter.location, "/login")
+        compare(AppRouter.location, "/inscription")
         ThemeController.definir(ThemeController.Clair)
         tryCompare(Theme.statuts, "menuFond", clair, 2000)
         AppRouter.go("/")

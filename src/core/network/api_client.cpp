@@ -258,8 +258,8 @@ QCoro::Task<ApiResponse> ApiClient::_transmit(ApiRequest request)
         reply.reset(m_manager->sendCustomRequest(networkRequest, request.method));
     }
 
-    // Connect time-out: from the start of the connection to the request being sent. Nothing limits
-    // the wait for the answer.
+    // Connect time-out: from the start of the connection to the request being sent. Receive
+    // time-out, when set: from the request being sent to the end of the answer.
     bool connectTimedOut = false;
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
@@ -275,13 +275,28 @@ QCoro::Task<ApiResponse> ApiClient::_transmit(ApiRequest request)
         });
     }
 
+    bool receiveTimedOut = false;
+    QTimer receiveTimer;
+    receiveTimer.setSingleShot(true);
+    if (m_receiveTimeout) {
+        receiveTimer.setInterval(*m_receiveTimeout);
+        QNetworkReply *raw = reply.get();
+        connect(raw, &QNetworkReply::requestSent, &receiveTimer, [&receiveTimer] { receiveTimer.start(); });
+        connect(&receiveTimer, &QTimer::timeout, raw, [&receiveTimedOut, raw] {
+            receiveTimedOut = true;
+            raw->abort();
+        });
+    }
+
     co_await reply.get();
     connectTimer.stop();
+    receiveTimer.stop();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     std::optional<ApiResponse> response;
-    if (statusAttribute.isValid() && !connectTimedOut && error != QNetworkReply::OperationCanceledError) {
+    if (statusAttribute.isValid() && !connectTimedOut && !receiveTimedOut
+        && error != QNetworkReply::OperationCanceledError) {
         ApiResponse answer;
         answer.statusCode = statusAttribute.toInt();
         answer.headers = reply->rawHeaderPairs();
@@ -296,6 +311,8 @@ QCoro::Task<ApiResponse> ApiClient::_transmit(ApiRequest request)
     HttpFailure::Kind kind;
     if (connectTimedOut)
         kind = HttpFailure::Kind::ConnectionTimeout;
+    else if (receiveTimedOut)
+        kind = HttpFailure::Kind::ReceiveTimeout;
     else if (response && (response->statusCode < 200 || response->statusCode > 299))
         kind = HttpFailure::Kind::BadResponse;
     else

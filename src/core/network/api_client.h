@@ -64,6 +64,10 @@ public:
 
     QUrl baseUrl() const { return m_baseUrl; }
     std::optional<std::chrono::milliseconds> connectTimeout() const { return m_connectTimeout; }
+    // Time allowed between having sent the request and the end of the answer; none by default.
+    // When it runs out the request fails with kind ReceiveTimeout.
+    void setReceiveTimeout(std::optional<std::chrono::milliseconds> timeout) { m_receiveTimeout = timeout; }
+    std::optional<std::chrono::milliseconds> receiveTimeout() const { return m_receiveTimeout; }
 
     void setRequestHook(RequestHook hook);
     void setFailureHook(FailureHook hook);
@@ -95,6 +99,7 @@ private:
 
     QUrl m_baseUrl;
     std::optional<std::chrono::milliseconds> m_connectTimeout;
+    std::optional<std::chrono::milliseconds> m_receiveTimeout;
     QNetworkAccessManager *m_manager;
     RequestHook m_requestHook;
     FailureHook m_failureHook;

@@ -626,11 +626,47 @@ QList<QJsonObject> LocalDb::openConflicts()
     return result;
 }
 
-void LocalDb::resolveConflictLocal(const QString &conflictId)
+void LocalDb::resolveConflictLocal(const QString &conflictId, bool discardLocal)
 {
+    Transaction transaction(m_db);
+    if (discardLocal)
+        _retirerProvisoires(conflictId);
     Statement s(m_db, "UPDATE conflicts SET resolved = 1 WHERE id = ?");
     s.bindText(1, conflictId.toUtf8());
     s.exec();
+    transaction.commit();
+}
+
+void LocalDb::_retirerProvisoires(const QString &conflictId)
+{
+    Statement s(m_db,
+        "SELECT o.entity, o.op, o.client_entity_id, o.payload FROM conflicts c "
+        "JOIN outbox o ON o.client_mutation_id = c.client_mutation_id WHERE c.id = ?");
+    s.bindText(1, conflictId.toUtf8());
+    if (!s.step() || s.columnText(1) != "create"_L1 || s.isNull(2))
+        return;
+    const QString entity = s.columnText(0);
+    const QString clientId = s.columnText(2);
+    const QJsonObject payload = decodeObject(s.columnBytes(3), u"outbox"_s);
+
+    const auto supprimer = [this](const char *sql, const QString &id) {
+        Statement d(m_db, sql);
+        d.bindText(1, id.toUtf8());
+        d.exec();
+    };
+    if (entity == "eleve"_L1) {
+        // Only while the row is still the provisional one (a "TMP-" number).
+        const std::optional<QJsonObject> eleve = getPayload(u"eleves"_s, clientId);
+        if (eleve && eleve->value("matricule"_L1).toString().startsWith("TMP-"_L1))
+            supprimer("DELETE FROM eleves WHERE id = ?", clientId);
+        const QJsonValue inscription = payload.value("client_inscription_id"_L1);
+        if (inscription.isString()) {
+            supprimer("DELETE FROM paiements WHERE inscription_id = ? AND provisoire = 1", inscription.toString());
+            supprimer("DELETE FROM inscriptions WHERE id = ?", inscription.toString());
+        }
+    } else if (entity == "paiement"_L1) {
+        supprimer("DELETE FROM paiements WHERE id = ? AND provisoire = 1", clientId);
+    }
 }
 
 // ---- pull ----

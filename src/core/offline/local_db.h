@@ -100,7 +100,12 @@ public:
 
     void replaceConflicts(const QList<QJsonObject> &conflicts);
     QList<QJsonObject> openConflicts();
-    void resolveConflictLocal(const QString &conflictId);
+    // Marks the conflict resolved. With discardLocal (the user discarded the local side), the
+    // provisional rows that its mutation created here leave the store in the same transaction: a
+    // "TMP-" student with its enrolment and the provisional payments on it, a "REC-LOCAL-" payment.
+    // The server will never send records for them, and they must not count in offline balances.
+    // Rows that other mutation kinds changed are the server's records, which the next pull restores.
+    void resolveConflictLocal(const QString &conflictId, bool discardLocal = false);
 
     // Stores a whole pull answer, given as the bytes received: the ten payload
     // arrays in their fixed order (each record stored as its own bytes), the
@@ -114,6 +119,8 @@ private:
     LocalDb(QString etablissementId, QString path, const Clock &clock);
 
     void _migrate();
+    // The provisional rows of a conflict's create mutation (see resolveConflictLocal).
+    void _retirerProvisoires(const QString &conflictId);
 
     // The deletions of a pull (table, id) and those deferred by earlier pulls.
     void applyDeletions(const QList<std::pair<QString, QString>> &received);

@@ -258,7 +258,7 @@ QCoro::Task<void> SyncEngine::resolveConflict(QString conflictId, QString resolu
         u"/sync/conflicts/"_s + QString::fromLatin1(QUrl::toPercentEncoding(conflictId)) + u"/resolve"_s,
         resolutionBody(resolution));
     if (const std::shared_ptr<LocalDb> db = m_offline.db())
-        db->resolveConflictLocal(conflictId);
+        db->resolveConflictLocal(conflictId, resolution == "discard_local"_L1);
 }
 
 int SyncEngine::addListener(Listener listener)

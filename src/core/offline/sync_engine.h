@@ -36,7 +36,8 @@ public:
     // One run. Its errors are published in the snapshot, never raised.
     QCoro::Task<void> syncNow(bool online);
     // Sends the user's decision ("keep_server" or "discard_local") and marks the conflict resolved
-    // locally; raises the HttpFailure, unconverted, when the call fails.
+    // locally (after "discard_local", without the provisional rows its mutation created); raises the
+    // HttpFailure, unconverted, when the call fails.
     QCoro::Task<void> resolveConflict(QString conflictId, QString resolution);
 
     // Returns a key for removeListener.

@@ -1,30 +1,18 @@
 #include "core/offline/sync_snapshot_controller.h"
 
-#include "core/network/api_error.h"
-#include "core/network/http_failure.h"
 #include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
+#include "core/offline/offline_first.h"
 #include "core/offline/sync_engine.h"
 #include "core/session/session_source.h"
 #include "core/utils/clock.h"
 #include "core/utils/logging.h"
 #include "core/utils/run_detached.h"
 
-#include <QJSEngine>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Outside the coroutines: GCC 12 rejects initializer lists inside them.
-void appeler(const QJSValue &rappel, const QJSValue &argument)
-{
-    rappel.call(QJSValueList { argument });
-}
-
-} // namespace
 
 SyncSnapshotController::SyncSnapshotController(SyncEngine &engine, OfflineFacade &offline,
     Connectivity &connectivity, SessionSource &session, Clock &clock, QObject *parent)
@@ -163,38 +151,14 @@ QVariantList SyncSnapshotController::conflitsOuverts() const
     return list;
 }
 
-void SyncSnapshotController::resoudreConflit(
-    const QString &conflictId, const QString &resolution, const QJSValue &rappel)
+QCoro::Task<void> SyncSnapshotController::resoudreConflit(QString conflictId, QString resolution)
 {
-    velaro::lancerSansAttendre(_resoudre(conflictId, resolution, rappel));
-}
-
-QCoro::Task<void> SyncSnapshotController::_resoudre(QString conflictId, QString resolution, QJSValue rappel)
-{
-    QPointer<SyncSnapshotController> self(this);
-    std::optional<ApiError> echec;
+    std::exception_ptr echec;
     try {
         co_await _engine.resolveConflict(conflictId, resolution);
-    } catch (const HttpFailure &failure) {
-        echec = ApiError::fromHttpFailure(failure);
+        co_return;
+    } catch (...) {
+        echec = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (!echec)
-        co_await syncNow();
-    if (!self || !rappel.isCallable())
-        co_return;
-    if (!echec) {
-        appeler(rappel, QJSValue(QJSValue::NullValue));
-        co_return;
-    }
-    QJSEngine *engine = qjsEngine(this);
-    if (!engine)
-        co_return;
-    QJSValue objet = engine->newObject();
-    objet.setProperty(u"apiError"_s, true);
-    objet.setProperty(u"code"_s, echec->code());
-    objet.setProperty(u"message"_s, echec->message());
-    objet.setProperty(u"statusCode"_s, echec->statusCode().value_or(0));
-    appeler(rappel, objet);
+    OfflineFirst::relancerEnApiError(echec, OfflineFirst::Source::Serveur);
 }

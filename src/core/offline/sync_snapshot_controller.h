@@ -4,9 +4,9 @@
 #include "core/utils/en_vol.h"
 
 #include <QDateTime>
-#include <QJSValue>
 #include <QObject>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -28,6 +28,8 @@ class SyncEngine;
 // request.
 class SyncSnapshotController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
     Q_PROPERTY(QString status READ statusText NOTIFY snapshotChanged)
     Q_PROPERTY(int pending READ pending NOTIFY snapshotChanged)
     Q_PROPERTY(int conflicts READ conflicts NOTIFY snapshotChanged)
@@ -57,10 +59,9 @@ public:
     Q_INVOKABLE void synchroniser();
     // QML: the open conflicts of the open establishment's store, as the server described them.
     Q_INVOKABLE QVariantList conflitsOuverts() const;
-    // QML: sends the decision ("keep_server" or "discard_local"), then syncs. The callback, when
-    // given, gets null on success or an error object { code, message, statusCode, apiError }.
-    Q_INVOKABLE void resoudreConflit(
-        const QString &conflictId, const QString &resolution, const QJSValue &rappel = QJSValue());
+    // Sends the decision ("keep_server" or "discard_local") and marks the conflict resolved locally.
+    // Every failure reaches the caller as an ApiError: the raw HTTP failure never leaves here.
+    QCoro::Task<void> resoudreConflit(QString conflictId, QString resolution);
 
     QString statusText() const { return syncStatusText(m_snapshot.status()); }
     int pending() const { return m_snapshot.pending(); }
@@ -81,7 +82,6 @@ private:
     QCoro::Task<void> _executer();
     void _onSession();
     void _onConnectivity(bool online);
-    QCoro::Task<void> _resoudre(QString conflictId, QString resolution, QJSValue rappel);
 
     SyncEngine &_engine;
     OfflineFacade &m_offline;

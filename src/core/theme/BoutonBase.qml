@@ -21,7 +21,8 @@ T.Button {
                                                       : variante === "texte" ? couleurs.textButton : couleurs.primary
 
     readonly property bool _plein: variante === "plein"
-    readonly property color _encre: !enabled ? Qt.rgba(couleurs.foreground.r, couleurs.foreground.g,
+    // Busy is not disabled-looking: the button keeps its colours while its action runs.
+    readonly property color _encre: !enabled && !enCours ? Qt.rgba(couleurs.foreground.r, couleurs.foreground.g,
                                                          couleurs.foreground.b, 0.38) : couleurTexte
 
     enabled: !enCours
@@ -48,23 +49,26 @@ T.Button {
     font.weight: variante === "plein" ? Font.Bold : Font.DemiBold
     font.capitalization: Font.MixedCase
 
-    // No ids inside: the content item is created late (deferred).
+    // No ids inside: the content item is created late (deferred). children[1] is the row.
     contentItem: Item {
-        implicitWidth: children[0].implicitWidth
-        implicitHeight: children[0].implicitHeight
+        implicitWidth: children[1].implicitWidth
+        implicitHeight: children[1].implicitHeight
+
+        // While busy, a small progress circle in the label's colour instead of the label.
+        BusyIndicator {
+            visible: control.enCours
+            width: 20
+            height: 20
+            padding: 0
+            anchors.centerIn: parent
+            running: control.enCours
+            Material.accent: control._encre
+        }
 
         Row {
             anchors.centerIn: parent
             spacing: control.spacing
 
-            BusyIndicator {
-                visible: control.enCours
-                width: 18
-                height: 18
-                anchors.verticalCenter: parent.verticalCenter
-                running: control.enCours
-                Material.accent: control._encre
-            }
             Symbole {
                 visible: control.symbole !== "" && !control.enCours
                 nom: control.symbole
@@ -81,6 +85,9 @@ T.Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                visible: control.text !== ""
+                // Hidden, not removed, while busy: the button keeps its width.
+                opacity: control.enCours ? 0 : 1
                 text: control.text
                 font: control.font
                 color: control._encre
@@ -95,7 +102,7 @@ T.Button {
         implicitHeight: 44
         radius: 8
         color: !control._plein ? "transparent"
-                               : control.enabled ? control.couleurFond
+                               : control.enabled || control.enCours ? control.couleurFond
                                                  : Qt.rgba(control.couleurs.foreground.r, control.couleurs.foreground.g,
                                                            control.couleurs.foreground.b, 0.12)
         border.width: control.variante === "contour" ? 1 : 0

@@ -74,6 +74,9 @@ const CouleursVitrine &AppTheme::vitrine()
         .halo = QColor::fromRgbF(1 / 255.f, 31 / 255.f, 86 / 255.f, 0.07f),
         .ombre = QColor::fromRgbF(1 / 255.f, 31 / 255.f, 86 / 255.f, 0.10f),
         .teinte = QColor::fromRgbF(1 / 255.f, 31 / 255.f, 86 / 255.f, 0.12f),
+        .fondConnexion = hex(0xF5F7FA),
+        .sloganConnexion = hex(0x01712E),
+        .fondErreurConnexion = hex(0xFDE8E7),
     };
     return v;
 }

@@ -89,6 +89,9 @@ struct CouleursVitrine {
     Q_PROPERTY(QColor halo MEMBER halo)
     Q_PROPERTY(QColor ombre MEMBER ombre)
     Q_PROPERTY(QColor teinte MEMBER teinte)
+    Q_PROPERTY(QColor fondConnexion MEMBER fondConnexion)
+    Q_PROPERTY(QColor sloganConnexion MEMBER sloganConnexion)
+    Q_PROPERTY(QColor fondErreurConnexion MEMBER fondErreurConnexion)
 
 public:
     QColor bordureCarte;
@@ -96,6 +99,9 @@ public:
     QColor halo; // navy tint behind the sample receipt
     QColor ombre; // shadow below a card
     QColor teinte; // navy tint behind an icon
+    QColor fondConnexion; // behind the sign-in card
+    QColor sloganConnexion; // the tagline under the brand on the sign-in card
+    QColor fondErreurConnexion; // the box holding a sign-in error
 
     friend bool operator==(const CouleursVitrine &, const CouleursVitrine &) = default;
 };

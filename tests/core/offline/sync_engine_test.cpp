@@ -103,6 +103,7 @@ private slots:
     void createdRecordsReplaceTheirProvisionalRows();
     void listenersAndSnapshotTransitions();
     void resolveConflict();
+    void discardingLocalRemovesTheMutationsProvisionalRows();
 };
 
 void SyncEngineTest::pushHandlesEachResult()
@@ -426,6 +427,54 @@ void SyncEngineTest::resolveConflict()
     QCOMPARE(requests[0].jsonBody().toObject(), (QJsonObject { { u"resolution"_s, u"keep_server"_s } }));
     QCOMPARE(requests[1].jsonBody().toObject().value("resolution"_L1).toString(), u"discard_local"_s);
     QCOMPARE(f.db().openConflicts(), (QList<QJsonObject> { QJsonObject { { u"id"_s, u"k2"_s } } }));
+}
+
+void SyncEngineTest::discardingLocalRemovesTheMutationsProvisionalRows()
+{
+    Fixture f;
+    LocalDb &db = f.db();
+    // A student enrolled offline, a payment on that enrolment, and a payment on a server enrolment.
+    const QJsonObject eleve { { u"id"_s, u"e-tmp"_s }, { u"matricule"_s, u"TMP-1A2B3C4D"_s } };
+    const QJsonObject inscription { { u"id"_s, u"i-tmp"_s }, { u"eleve_id"_s, u"e-tmp"_s } };
+    const auto paiement = [](const QString &id, const QString &inscription) {
+        return QJsonObject { { u"id"_s, id }, { u"inscription_id"_s, inscription },
+            { u"numero_recu"_s, QString(u"REC-LOCAL-"_s + id.toUpper()) } };
+    };
+    db.enregistrerLocalEtOutbox({ { u"eleves"_s, { eleve } }, { u"inscriptions"_s, { inscription } } },
+        u"eleve"_s, u"create"_s, QJsonObject { { u"client_inscription_id"_s, u"i-tmp"_s } }, u"e-tmp"_s);
+    db.enregistrerLocalEtOutbox({ { u"paiements"_s, { paiement(u"p-sur-tmp"_s, u"i-tmp"_s) } } },
+        u"paiement"_s, u"create"_s, QJsonObject {}, u"p-sur-tmp"_s);
+    db.enregistrerLocalEtOutbox({ { u"paiements"_s, { paiement(u"p-seul"_s, u"i-serveur"_s) } } },
+        u"paiement"_s, u"create"_s, QJsonObject {}, u"p-seul"_s);
+    const QList<QJsonObject> outbox = db.pendingOutbox();
+    QCOMPARE(outbox.size(), 3);
+    const auto conflit = [&outbox](const QString &id, int ligne, const QString &entity) {
+        return QJsonObject { { u"id"_s, id }, { u"entity"_s, entity },
+            { u"client_mutation_id"_s, outbox[ligne].value("client_mutation_id"_L1) } };
+    };
+    db.replaceConflicts({ conflit(u"k-eleve"_s, 0, u"eleve"_s), conflit(u"k-paiement"_s, 2, u"paiement"_s),
+        conflit(u"k-garder"_s, 1, u"paiement"_s) });
+    f.server.setFallback(Answer::json(200, QJsonObject { { u"ok"_s, true } }));
+    const auto ids = [&db](const QString &table) {
+        QStringList list;
+        for (const QJsonObject &row : db.listPayloads(table))
+            list.append(row.value("id"_L1).toString());
+        list.sort();
+        return list;
+    };
+
+    // Keeping the server's version removes nothing: the next pull restores the server's records.
+    TestTask::await(f.engine.resolveConflict(u"k-garder"_s, u"keep_server"_s));
+    QCOMPARE(ids(u"paiements"_s), (QStringList { u"p-seul"_s, u"p-sur-tmp"_s }));
+
+    TestTask::await(f.engine.resolveConflict(u"k-eleve"_s, u"discard_local"_s));
+    QVERIFY(ids(u"eleves"_s).isEmpty());
+    QVERIFY(ids(u"inscriptions"_s).isEmpty());
+    QCOMPARE(ids(u"paiements"_s), (QStringList { u"p-seul"_s }));
+
+    TestTask::await(f.engine.resolveConflict(u"k-paiement"_s, u"discard_local"_s));
+    QVERIFY(ids(u"paiements"_s).isEmpty());
+    QVERIFY(db.openConflicts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SyncEngineTest)

@@ -233,6 +233,8 @@ private slots:
     void refreshAnsweredAfterSessionChangeIsDropped();
     void controllerDestroyedDuringOperation_data();
     void controllerDestroyedDuringOperation();
+    void silentServerGivesConnexionImpossible_data();
+    void silentServerGivesConnexionImpossible();
 };
 
 void AuthControllerTest::restore_data()
@@ -768,6 +770,47 @@ void AuthControllerTest::controllerDestroyedDuringOperation()
     QVERIFY(!issue->error);
     // Nothing was stored for a controller that is gone.
     QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R1"_s);
+}
+
+void AuthControllerTest::silentServerGivesConnexionImpossible_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("sign-in") << u"login"_s;
+    QTest::newRow("establishment") << u"select"_s;
+    QTest::newRow("password") << u"motDePasse"_s;
+}
+
+// The server accepts the request and never answers: the person gets the connection message and
+// the state is untouched, so that the form can be sent again.
+void AuthControllerTest::silentServerGivesConnexionImpossible()
+{
+    QFETCH(QString, operation);
+    ScriptedHttpServer server;
+    MemorySecureStore store;
+    TokenStorage tokens { store };
+    AuthRepository repository(server.baseUrl(), DelaisConnexion { .connexion = 2s, .reponse = 300ms });
+    AuthController c(
+        repository, tokens, [](QString) -> QCoro::Task<void> { co_return; },
+        []() -> QCoro::Task<bool> { co_return true; }, nullptr, false);
+    if (operation != "login"_L1) {
+        server.enqueue(loginAnswer(u"A"_s, u"R1"_s, u"etab-1"_s));
+        TestTask::await(c.login(u"admin"_s, u"x"_s));
+    }
+    const AuthState avant = c.state();
+
+    server.enqueue(Answer::hang());
+    QCoro::Task<void> tache = operation == "login"_L1 ? c.login(u"admin"_s, u"x"_s)
+        : operation == "select"_L1                    ? c.selectEtablissement(u"etab-2"_s)
+                                                      : c.changerMotDePasse(u"ancien"_s, u"nouveau-mdp"_s);
+    const auto erreur = TestTask::failure<ApiError>(std::move(tache));
+    QVERIFY(erreur);
+    QCOMPARE(erreur->code(), ApiError::connexionImpossibleCode);
+    QCOMPARE(erreur->message(), u"Impossible de contacter le serveur. Vérifiez votre connexion."_s);
+    QCOMPARE(c.state(), avant);
+
+    server.enqueue(loginAnswer(u"B"_s, u"R2"_s, u"etab-1"_s));
+    TestTask::await(c.login(u"admin"_s, u"x"_s));
+    QCOMPARE(*c.state().accessToken(), u"B"_s);
 }
 
 QTEST_GUILESS_MAIN(AuthControllerTest)

@@ -37,7 +37,10 @@ private slots:
     void missingUserIsReadingError();
     void serverErrorsReachCallerAsHttpFailure();
     void logoutNeverFails();
-    void noConnectTimeOut();
+    void silentServerTimesOut_data();
+    void silentServerTimesOut();
+    void unreachableServerTimesOutConnecting();
+    void refreshAndMeHaveNoTimeOut();
 };
 
 void AuthRepositoryTest::everyOperationSendsItsRequest()
@@ -161,11 +164,71 @@ void AuthRepositoryTest::logoutNeverFails()
     QVERIFY(!outcome->error);
 }
 
-void AuthRepositoryTest::noConnectTimeOut()
+namespace {
+
+constexpr DelaisConnexion courts { .connexion = std::chrono::milliseconds(300), .reponse = std::chrono::milliseconds(300) };
+
+} // namespace
+
+// A server that accepts the connection and never answers: the operations a person waits for end
+// with a receive time-out (logout, which never fails, simply completes).
+void AuthRepositoryTest::silentServerTimesOut_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("login") << u"login"_s;
+    QTest::newRow("select-etablissement") << u"select"_s;
+    QTest::newRow("changer-mot-de-passe") << u"changer"_s;
+    QTest::newRow("mes-etablissements") << u"liste"_s;
+    QTest::newRow("logout") << u"logout"_s;
+}
+
+void AuthRepositoryTest::silentServerTimesOut()
+{
+    QFETCH(QString, operation);
+    ScriptedHttpServer server;
+    server.setFallback(ScriptedHttpServer::Answer::hang());
+    AuthRepository repository(server.baseUrl(), courts);
+
+    std::optional<HttpFailure> failure;
+    if (operation == "login"_L1)
+        failure = TestTask::failure<HttpFailure>(repository.login(u"a"_s, u"b"_s));
+    else if (operation == "select"_L1)
+        failure = TestTask::failure<HttpFailure>(repository.selectEtablissement(u"a"_s, u"e1"_s));
+    else if (operation == "changer"_L1)
+        failure = TestTask::failure<HttpFailure>(repository.changerMotDePasse(u"a"_s, u"b"_s, u"c"_s));
+    else if (operation == "liste"_L1)
+        failure = TestTask::failure<HttpFailure>(repository.mesEtablissements(u"a"_s));
+    if (operation == "logout"_L1) {
+        auto outcome = TestTask::run(repository.logout(u"r"_s));
+        QVERIFY(outcome->finished);
+        QVERIFY(!outcome->error);
+    } else {
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), HttpFailure::Kind::ReceiveTimeout);
+    }
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void AuthRepositoryTest::unreachableServerTimesOutConnecting()
+{
+    QObject owner;
+    AuthRepository repository(ScriptedHttpServer::unansweredConnectUrl(&owner), courts);
+    const auto failure = TestTask::failure<HttpFailure>(repository.login(u"a"_s, u"b"_s));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), HttpFailure::Kind::ConnectionTimeout);
+}
+
+// Start-up and the 401 refresh end the session when they fail: a slow server must not do that.
+void AuthRepositoryTest::refreshAndMeHaveNoTimeOut()
 {
     ScriptedHttpServer server;
-    AuthRepository repository(server.baseUrl());
+    AuthRepository repository(server.baseUrl(), courts);
     QCOMPARE(repository.client().connectTimeout(), std::nullopt);
+    QCOMPARE(repository.client().receiveTimeout(), std::nullopt);
+    QCOMPARE(repository.clientConnexion().connectTimeout(), courts.connexion);
+    QCOMPARE(repository.clientConnexion().receiveTimeout(), courts.reponse);
+    QCOMPARE(DelaisConnexion {}.connexion, std::chrono::milliseconds(10000));
+    QCOMPARE(DelaisConnexion {}.reponse, std::chrono::milliseconds(20000));
 }
 
 QTEST_GUILESS_MAIN(AuthRepositoryTest)

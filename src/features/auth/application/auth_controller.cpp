@@ -21,6 +21,10 @@ namespace {
     try {
         std::rethrow_exception(erreur);
     } catch (const HttpFailure &failure) {
+        // Only the sign-in requests have a receive time-out: a server that accepted the connection
+        // and never answered could not be reached, as far as the person waiting is concerned.
+        if (failure.kind() == HttpFailure::Kind::ReceiveTimeout)
+            throw ApiError::connexionImpossible();
         throw ApiError::fromHttpFailure(failure);
     }
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -29,6 +30,8 @@ class TokenStorage;
 // operationEchouee signal.
 class AuthController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
     Q_PROPERTY(QString status READ statusText NOTIFY stateChanged)
     Q_PROPERTY(bool authenticated READ isAuthenticated NOTIFY stateChanged)
     Q_PROPERTY(bool hasUser READ hasUser NOTIFY stateChanged)

@@ -36,15 +36,18 @@ QJsonObject answerObject(const ApiResponse &response, const QString &what)
 
 } // namespace
 
-AuthRepository::AuthRepository(const QUrl &baseUrl)
+AuthRepository::AuthRepository(const QUrl &baseUrl, DelaisConnexion delais)
     : m_client(std::make_unique<ApiClient>(baseUrl, std::nullopt))
-{ }
+    , m_clientConnexion(std::make_unique<ApiClient>(baseUrl, delais.connexion))
+{
+    m_clientConnexion->setReceiveTimeout(delais.reponse);
+}
 
 AuthRepository::~AuthRepository() = default;
 
 QCoro::Task<LoginResult> AuthRepository::login(QString identifiant, QString motDePasse)
 {
-    const ApiResponse response = co_await m_client->post(
+    const ApiResponse response = co_await m_clientConnexion->post(
         u"/auth/login"_s, textBody(u"identifiant"_s, identifiant, u"mot_de_passe"_s, motDePasse));
     co_return LoginResult::fromJson(answerObject(response, u"Réponse de connexion"_s));
 }
@@ -66,21 +69,21 @@ QCoro::Task<void> AuthRepository::logout(QString refreshToken)
 {
     // Signing out locally must not depend on the server: every failure is dropped.
     try {
-        co_await m_client->post(u"/auth/logout"_s, textBody(u"refresh"_s, refreshToken));
+        co_await m_clientConnexion->post(u"/auth/logout"_s, textBody(u"refresh"_s, refreshToken));
     } catch (...) { }
 }
 
 QCoro::Task<QList<EtablissementHub>> AuthRepository::mesEtablissements(QString accessToken)
 {
     const ApiResponse response
-        = co_await m_client->get(u"/auth/mes-etablissements"_s, {}, bearer(accessToken));
+        = co_await m_clientConnexion->get(u"/auth/mes-etablissements"_s, {}, bearer(accessToken));
     const QJsonArray array = JsonReader::asArray(response.body.json(), u"Établissements"_s);
     co_return JsonReader::readList(array, &EtablissementHub::fromJson, u"Établissement"_s);
 }
 
 QCoro::Task<LoginResult> AuthRepository::selectEtablissement(QString accessToken, QString etablissementId)
 {
-    const ApiResponse response = co_await m_client->post(u"/auth/select-etablissement"_s,
+    const ApiResponse response = co_await m_clientConnexion->post(u"/auth/select-etablissement"_s,
         textBody(u"etablissement_id"_s, etablissementId), {}, bearer(accessToken));
     co_return LoginResult::fromJson(answerObject(response, u"Réponse de sélection"_s));
 }
@@ -88,7 +91,7 @@ QCoro::Task<LoginResult> AuthRepository::selectEtablissement(QString accessToken
 QCoro::Task<User> AuthRepository::changerMotDePasse(
     QString accessToken, QString ancienMotDePasse, QString nouveauMotDePasse)
 {
-    const ApiResponse response = co_await m_client->post(u"/auth/changer-mot-de-passe"_s,
+    const ApiResponse response = co_await m_clientConnexion->post(u"/auth/changer-mot-de-passe"_s,
         textBody(u"ancien_mot_de_passe"_s, ancienMotDePasse, u"nouveau_mot_de_passe"_s, nouveauMotDePasse),
         {}, bearer(accessToken));
     co_return User::fromJson(answerObject(response, u"Utilisateur"_s));

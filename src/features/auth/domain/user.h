@@ -6,12 +6,14 @@
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 // The signed-in user, as the server describes it.
 class User {
     Q_GADGET
+    QML_VALUE_TYPE(user)
     Q_PROPERTY(QString id READ id)
     Q_PROPERTY(QString etablissementId READ etablissementIdText)
     Q_PROPERTY(QString nomComplet READ nomComplet)

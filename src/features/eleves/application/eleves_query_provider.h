@@ -7,7 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The application-wide holder of the students' query, so that the screen finds its class, page and
-// search again after a detail. It starts with the initial query and is never reset by sign-out.
+// search again after a detail. It starts with the initial query; the application resets it when the
+// user or the establishment changes.
 // Replacing it with an equal query changes nothing and notifies nobody.
 class ElevesQueryProvider : public QObject {
     Q_OBJECT

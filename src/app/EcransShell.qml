@@ -1,0 +1,29 @@
+import QtQuick
+import Velaro
+
+// The screens of the shell's routes, by the route table's names. A screen not built yet shows
+// the coming-soon page.
+QtObject {
+    readonly property Component conflits: Component {
+        SyncConflitsPage {}
+    }
+    readonly property Component dashboard: Component {
+        DashboardPage {}
+    }
+    readonly property Component aVenir: Component {
+        PageAVenir {
+            chemin: AppRouter.chemin
+        }
+    }
+
+    function pour(ecran: string): Component {
+        switch (ecran) {
+        case "SyncConflitsPage":
+            return conflits
+        case "DashboardPage":
+            return dashboard
+        default:
+            return aVenir
+        }
+    }
+}
