@@ -12,6 +12,11 @@
 #                 the sign-in screen: the client is sent to "/login" with VELARO_START=/login
 #                 and the identifier field must hold the keyboard focus when it opens.
 #                 The screen shown is the one the redirect picks after the sign-in.
+#   --key KEYS    after the wait, presses KEYS (xdotool key names, e.g. "ctrl+k"), then
+#   --type TEXT   types TEXT, and waits 2 s more before the picture (the search palette with
+#                 its results: --key ctrl+k --type ad).
+#   --click X,Y   after the wait, clicks at X,Y in the window (the narrow layout's menu button
+#                 at 28,28 opens the drawer), then waits 1 s.
 #   --rss FILE    also writes the client's resident memory (kB, VmRSS) at the moment of the
 #                 picture into FILE (bench/memoire_accueil.sh reads it).
 #   --route PATH  opens PATH: with --login, once signed in (VELARO_ROUTE, followed when the
@@ -22,7 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S] [--rss FILE]" >&2
+  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S] [--key KEYS] [--type TEXT] [--click X,Y] [--rss FILE]" >&2
   exit 2
 }
 
@@ -31,6 +36,9 @@ size="1280x800"
 login=""
 route=""
 rss_out=""
+touches=""
+saisie=""
+clic=""
 dark=0
 wait_s=3
 while [ $# -gt 0 ]; do
@@ -39,6 +47,9 @@ while [ $# -gt 0 ]; do
     --login) [ $# -ge 2 ] || usage; login="$2"; shift 2 ;;
     --route) [ $# -ge 2 ] || usage; route="$2"; shift 2 ;;
     --rss) [ $# -ge 2 ] || usage; rss_out="$2"; shift 2 ;;
+    --key) [ $# -ge 2 ] || usage; touches="$2"; shift 2 ;;
+    --type) [ $# -ge 2 ] || usage; saisie="$2"; shift 2 ;;
+    --click) [[ $# -ge 2 && "$2" =~ ^[0-9]+,[0-9]+$ ]] || usage; clic="$2"; shift 2 ;;
     --dark) dark=1; shift ;;
     --wait) [ $# -ge 2 ] || usage; wait_s="$2"; shift 2 ;;
     -h|--help) usage ;;
@@ -125,6 +136,18 @@ if [ -n "$login" ]; then
 fi
 
 sleep "$wait_s"
+
+if [ -n "$clic" ]; then
+  xdotool mousemove --window "$window" "${clic%,*}" "${clic#*,}" click 1
+  sleep 1
+fi
+
+if [ -n "$touches" ] || [ -n "$saisie" ]; then
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  [ -n "$touches" ] && xdotool key $touches && sleep 1
+  [ -n "$saisie" ] && xdotool type --delay 40 "$saisie"
+  sleep 2
+fi
 
 if [ -n "$rss_out" ]; then
   client_pid="$(xdotool getwindowpid "$window")"
