@@ -117,6 +117,10 @@ private slots:
         // Part of a number finds several receipts, at most ten.
         const QStringList partiels = ids(chercher(u"REC-000"_s), u"RECU"_s);
         QVERIFY(partiels.size() > 1 && partiels.size() <= 10);
+        // Receipts show amounts: the manager, who is shown no money, finds none.
+        const QString gerant = m_server.jeton(kGerant);
+        QVERIFY(!gerant.isEmpty());
+        QVERIFY(ids(chercher(numero, gerant), u"RECU"_s).isEmpty());
         // Wildcards are taken literally.
         QVERIFY(ids(chercher(u"%%"_s), u"RECU"_s).isEmpty());
         QVERIFY(ids(chercher(u"__"_s), u"RECU"_s).isEmpty());

@@ -100,7 +100,8 @@ Response chercher(RequestContext &ctx)
         }
     }
 
-    if (ctx.aLeRole(droits::paiements)) {
+    // Receipts carry amounts: only the roles that are shown money find them.
+    if (ctx.aLeRole(droits::voitFinance)) {
         const QString devise
             = db.scalar(u"SELECT devise FROM etablissements WHERE id = ?"_s, { etab }).toString();
         QString motif = q;
