@@ -4,13 +4,14 @@
 //
 //   bench_cold_start [RUNS]            the measure (7 runs each by default)
 //   bench_cold_start --fenetre-nue     the bare window itself (started by the measure)
+#include "app/demarrage.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
-#include <QQuickWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,17 +29,10 @@ int fenetreNue(int argc, char **argv)
         import QtQuick
         Window { width: 1280; height: 800; visible: true; Text { text: "VELARO" } }
     )");
-    auto *fenetre = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!fenetre)
+    if (engine.rootObjects().isEmpty())
         return 1;
-    QObject::connect(
-        fenetre, &QQuickWindow::frameSwapped, fenetre,
-        [] {
-            std::fputs("premiere-image\n", stdout);
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        },
-        Qt::SingleShotConnection);
+    // The same signal as the client's, so that both are timed to the same event.
+    signalerPremiereImage(engine);
     return QGuiApplication::exec();
 }
 

@@ -2,21 +2,9 @@
 
 #include "common/money_format.h"
 #include "core/utils/date_format.h"
+#include "core/utils/en_variants.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-template<typename T> QVariantList enVariants(const QList<T> &liste)
-{
-    QVariantList result;
-    result.reserve(liste.size());
-    for (const T &element : liste)
-        result.append(QVariant::fromValue(element));
-    return result;
-}
-
-} // namespace
 
 QVariantList VueAccueil::aFaireListe() const
 {

@@ -1,22 +1,10 @@
 #include "features/dashboard/domain/synthese_dashboard.h"
 
 #include "core/network/json_reader.h"
+#include "core/utils/en_variants.h"
 
 using namespace Qt::StringLiterals;
 using namespace JsonReader;
-
-namespace {
-
-template<typename T> QVariantList enVariants(const QList<T> &liste)
-{
-    QVariantList result;
-    result.reserve(liste.size());
-    for (const T &element : liste)
-        result.append(QVariant::fromValue(element));
-    return result;
-}
-
-} // namespace
 
 AnneeResume AnneeResume::fromJson(const QJsonObject &json)
 {

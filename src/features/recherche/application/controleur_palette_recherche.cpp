@@ -2,6 +2,7 @@
 
 #include "core/network/api_error.h"
 #include "core/utils/clock.h"
+#include "core/utils/en_variants.h"
 #include "core/utils/logging.h"
 #include "core/utils/run_detached.h"
 #include "features/recherche/data/recherche_repository.h"
@@ -163,9 +164,5 @@ void ControleurPaletteRecherche::ouvrirLigne(int index)
 
 QVariantList ControleurPaletteRecherche::resultatsQml() const
 {
-    QVariantList liste;
-    liste.reserve(m_resultats.size());
-    for (const ResultatRecherche &resultat : m_resultats)
-        liste.append(QVariant::fromValue(resultat));
-    return liste;
+    return enVariants(m_resultats);
 }
