@@ -10,6 +10,12 @@ QtObject {
     readonly property Component dashboard: Component {
         DashboardPage {}
     }
+    readonly property Component eleves: Component {
+        ElevesListPage {}
+    }
+    readonly property Component eleveDetail: Component {
+        EleveDetailPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -22,6 +28,10 @@ QtObject {
             return conflits
         case "DashboardPage":
             return dashboard
+        case "ElevesListPage":
+            return eleves
+        case "EleveDetailPage":
+            return eleveDetail
         default:
             return aVenir
         }

@@ -6,10 +6,12 @@
 #include "core/offline/sync_snapshot_controller.h"
 #include "core/utils/document_opener.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/auth/application/droits_session.h"
 #include "features/auth/application/etat_session.h"
 #include "features/classes/application/classes_provider.h"
 #include "features/dashboard/application/accueil_controller.h"
 #include "features/dashboard/application/dashboard_provider.h"
+#include "features/eleves/application/controleur_eleves.h"
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
@@ -66,10 +68,12 @@ class AppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(AuthController *session READ authController CONSTANT)
     Q_PROPERTY(EtatSession *etatSession READ etatSession CONSTANT)
+    Q_PROPERTY(DroitsSession *droits READ droits CONSTANT)
     Q_PROPERTY(SyncSnapshotController *syncSnapshotProvider READ syncSnapshotController CONSTANT)
     Q_PROPERTY(ElevesQueryProvider *elevesQueryProvider READ elevesQueryProvider CONSTANT)
     Q_PROPERTY(ElevesProvider *elevesProvider READ elevesProvider CONSTANT)
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
+    Q_PROPERTY(ControleurEleves *eleves READ eleves CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
@@ -85,6 +89,7 @@ public:
     AppRouter *appRouter() const { return m_appRouter; }
     AuthController *authController() const { return m_authController.get(); }
     EtatSession *etatSession() const { return m_etatSession; }
+    DroitsSession *droits() const { return m_droits.get(); }
     SyncSnapshotController *syncSnapshotController() const { return m_syncSnapshot.get(); }
     OfflineFacade *offlineFacade() const { return m_offline.get(); }
     ApiClient *apiClient() const { return m_apiClient.get(); }
@@ -98,6 +103,7 @@ public:
     ElevesQueryProvider *elevesQueryProvider() const { return m_elevesQuery.get(); }
     ElevesProvider *elevesProvider() const { return m_eleves.get(); }
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
+    ControleurEleves *eleves() const { return m_controleurEleves.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
     AccueilController *accueil() const { return m_accueil.get(); }
@@ -124,6 +130,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AuthController> m_authController;
     std::unique_ptr<AuthSessionSource> m_sessionSource;
+    std::unique_ptr<DroitsSession> m_droits;
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<SyncSnapshotController> m_syncSnapshot;
     std::unique_ptr<PdfDownloadIo> m_documents;
@@ -138,6 +145,7 @@ private:
     std::unique_ptr<ElevesQueryProvider> m_elevesQuery;
     std::unique_ptr<ElevesProvider> m_eleves;
     std::unique_ptr<EleveDetailProviders> m_eleveDetails;
+    std::unique_ptr<ControleurEleves> m_controleurEleves;
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
     std::unique_ptr<AccueilController> m_accueil;

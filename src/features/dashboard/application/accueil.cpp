@@ -3,6 +3,7 @@
 #include "common/money_format.h"
 #include "core/utils/date_format.h"
 #include "core/utils/en_variants.h"
+#include "features/auth/domain/droits.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,11 +43,6 @@ QString ligneSalutation(QTime heure, const std::optional<User> &user)
     return salutation(heure) + u", "_s + (user ? user->prenomUsuel() : QString());
 }
 
-bool voitFinance(std::optional<UserRole> role)
-{
-    return role == UserRole::admin || role == UserRole::superAdmin || role == UserRole::secretaire;
-}
-
 bool voitRapports(std::optional<UserRole> role)
 {
     return role == UserRole::admin || role == UserRole::superAdmin || role == UserRole::secretaire;
@@ -54,7 +50,7 @@ bool voitRapports(std::optional<UserRole> role)
 
 SyntheseDashboard pourRole(const SyntheseDashboard &synthese, std::optional<UserRole> role)
 {
-    if (voitFinance(role))
+    if (droits::voitFinance(role))
         return synthese;
     SyntheseDashboard s = synthese;
     // Whether an enrolment fee is paid is a payment state, as the students' payment badges are.

@@ -103,8 +103,6 @@ QString salutation(QTime heure);
 // The salutation, ", " and the first word of the user's full name ("" with no user).
 QString ligneSalutation(QTime heure, const std::optional<User> &user);
 
-// Roles that see money: amounts, arrears (with the parents' telephones) and receipts.
-bool voitFinance(std::optional<UserRole> role);
 // Roles offered the "Rapports" button.
 bool voitRapports(std::optional<UserRole> role);
 

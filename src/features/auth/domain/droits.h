@@ -1,0 +1,19 @@
+#pragma once
+
+#include "features/auth/domain/user_role.h"
+
+#include <optional>
+
+// What each role may see and do, as pure functions; no role (nobody signed in) may do nothing.
+namespace droits {
+
+// Amounts, arrears, payment badges, receipts, collecting a payment.
+bool voitFinance(std::optional<UserRole> role);
+// Enrolling and editing a student.
+bool peutEcrire(std::optional<UserRole> role);
+// Taking a student out of the year, deleting a student.
+bool peutGererEffectifs(std::optional<UserRole> role);
+// Cancelling a payment.
+bool peutAnnulerPaiement(std::optional<UserRole> role);
+
+} // namespace droits

@@ -1,0 +1,7 @@
+import QtQuick
+import Velaro
+
+// Placeholder until the screen lands.
+PageAVenir {
+    chemin: AppRouter.chemin
+}
