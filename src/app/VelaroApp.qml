@@ -38,18 +38,27 @@ ApplicationWindow {
     function _ecranPour(nom: string): Component {
         // Every shell route shares one shell; only its content follows the route.
         if (AppRouter.dansShell)
-            return ecranShell
+            return _composant("EspaceShell.qml")
         if (nom === "LandingPage")
             return ecranAccueil
         if (nom === "LoginPage")
-            return ecranConnexion
+            return _composant("../features/auth/presentation/LoginPage.qml")
         if (nom === "ChangerMotDePassePage")
-            return ecranChangerMotDePasse
+            return _composant("../features/auth/presentation/ChangerMotDePassePage.qml")
         if (nom === "MesEtablissementsPage")
-            return ecranMesEtablissements
+            return _composant("../features/auth/presentation/MesEtablissementsPage.qml")
         if (nom === "")
             return ecranIntrouvable
         return ecranAVenir
+    }
+
+    // The screens past the home page are compiled when first shown, not at start-up: the first
+    // frame waits only for the home page.
+    property var _composants: ({})
+    function _composant(chemin: string): Component {
+        if (!_composants[chemin])
+            _composants[chemin] = Qt.createComponent(Qt.resolvedUrl(chemin))
+        return _composants[chemin]
     }
 
     Loader {
@@ -70,32 +79,6 @@ ApplicationWindow {
     Component {
         id: ecranAccueil
         LandingPage {}
-    }
-
-    Component {
-        id: ecranConnexion
-        LoginPage {}
-    }
-
-    Component {
-        id: ecranChangerMotDePasse
-        ChangerMotDePassePage {}
-    }
-
-    Component {
-        id: ecranMesEtablissements
-        MesEtablissementsPage {}
-    }
-
-    Component {
-        id: ecranShell
-        AppShell {
-            contenu: ecrans.pour(AppRouter.ecran)
-
-            EcransShell {
-                id: ecrans
-            }
-        }
     }
 
     Component {
