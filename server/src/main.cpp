@@ -1,5 +1,6 @@
 #include "demo/demo_seed.h"
 #include "http/server.h"
+#include "store/sauvegarde.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -40,7 +41,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption etabOpt(
         u"etablissement"_s, u"Nom de l’établissement créé avec --admin-email."_s, u"NOM"_s);
     const QCommandLineOption todayOpt(u"today"_s, u"Date du jour imposée, AAAA-MM-JJ (essais)."_s, u"DATE"_s);
-    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, adminOpt, etabOpt, todayOpt });
+    const QCommandLineOption backupOpt(u"backup"_s,
+        u"Copie cohérente de la base --db dans FICHIER, même pendant que le serveur tourne, puis quitte."_s,
+        u"FICHIER"_s);
+    const QCommandLineOption restoreOpt(u"restore"_s,
+        u"Remet la copie FICHIER à la place de la base --db (serveur arrêté), puis quitte."_s, u"FICHIER"_s);
+    parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, adminOpt, etabOpt, todayOpt,
+        backupOpt, restoreOpt });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -56,6 +63,20 @@ int main(int argc, char *argv[])
     if (options.dbPath.isEmpty()) {
         err << "Indiquez le fichier de la base avec --db PATH." << Qt::endl;
         return 2;
+    }
+    if (parser.isSet(backupOpt) || parser.isSet(restoreOpt)) {
+        try {
+            if (parser.isSet(backupOpt))
+                sauvegarderBase(options.dbPath, parser.value(backupOpt));
+            else
+                restaurerBase(parser.value(restoreOpt), options.dbPath);
+        } catch (const std::exception &e) {
+            err << QString::fromUtf8(e.what()) << Qt::endl;
+            return 1;
+        }
+        err << (parser.isSet(backupOpt) ? "Sauvegarde écrite : " : "Base restaurée : ")
+            << (parser.isSet(backupOpt) ? parser.value(backupOpt) : options.dbPath) << Qt::endl;
+        return 0;
     }
     const int ttl = parser.value(ttlOpt).toInt(&ok);
     if (!ok || ttl < 1) {
