@@ -478,11 +478,26 @@ Dialog {
             Layout.fillWidth: true
         }
         ComboBox {
+            id: liste
+
             objectName: "liste"
             model: choix.options
             textRole: "texte"
             valueRole: "valeur"
-            currentIndex: indexOfValue(choix.valeur)
+            // From the options themselves: indexOfValue would be read before the model is set.
+            currentIndex: choix.options.findIndex(o => o.valeur === choix.valeur)
+            implicitHeight: 48
+            topInset: 0
+            bottomInset: 0
+            // Framed as the text fields are.
+            background: Rectangle {
+                radius: 8
+                color: choix.couleurs.inputFill
+                opacity: liste.enabled ? 1 : 0.5
+                border.width: liste.activeFocus ? 2 : 1
+                border.color: choix.erreur !== "" ? choix.couleurs.error
+                                                  : liste.activeFocus ? choix.couleurs.primary : choix.couleurs.border
+            }
             Accessible.name: choix.libelle
             Layout.fillWidth: true
             onActivated: choix.choisi(currentValue)
@@ -516,6 +531,10 @@ Dialog {
         y: parent ? Math.round((parent.height - height) / 2) : 24
         padding: 24
         title: "Classe pleine"
+
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.45)
+        }
 
         onAboutToShow: _oui = false
         onOpened: boutonExcedent.forceActiveFocus()
@@ -562,6 +581,8 @@ Dialog {
                 objectName: "accepterExcedent"
                 text: "Inscrire en excédent"
                 couleurFond: Theme.statuts.alerte
+                // The dark mode's amber is light: dark ink on it; white on the light mode's.
+                couleurTexte: dialogue.couleurs.sombre ? dialogue.couleurs.background : dialogue.couleurs.primaryForeground
                 onClicked: {
                     questionExcedent._oui = true
                     questionExcedent.close()
