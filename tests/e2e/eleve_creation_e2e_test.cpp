@@ -15,6 +15,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/classes/data/classes_repository.h"
+#include "features/eleves/application/controleur_eleves.h"
 #include "features/eleves/data/eleves_repository.h"
 #include "support/await_task.h"
 #include "support/fake_connectivity.h"
@@ -22,6 +23,7 @@
 #include "support/proxy_coupure.h"
 #include "support/real_server.h"
 
+#include <QJSEngine>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,6 +188,41 @@ private slots:
         const EleveDetail relu = TestTask::await(c.eleves.obtenir(v.id), 30000);
         QCOMPARE(relu.eleve().sexe(), std::nullopt);
         QCOMPARE(relu.eleve().parentLien(), std::nullopt);
+    }
+
+    // What the form does through Etat.eleves: the classes, a full class refused with its figures
+    // for the question, then the enrolment forced under the same id; the new EleveDetail comes back.
+    void enrolmentThroughTheQmlOperations()
+    {
+        Client &c = *m_client;
+        ControleurEleves controleur(c.eleves, c.classes);
+        QJSEngine engine;
+        QJSEngine::setObjectOwnership(&controleur, QJSEngine::CppOwnership);
+        engine.globalObject().setProperty(u"eleves"_s, engine.newQObject(&controleur));
+        engine.evaluate(u"var r = []; function rappel(e, v) { r.push([e, v]) }"_s);
+
+        engine.evaluate(u"eleves.listerClasses(rappel)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 1, 30000);
+        QVERIFY(engine.evaluate(u"r[0][0] === null && r[0][1].length > 0"_s).toBool());
+        const auto pleine
+            = std::find_if(m_classes.begin(), m_classes.end(), [](const Classe &k) { return k.estPleine(); });
+        QVERIFY(pleine != m_classes.end());
+        engine.globalObject().setProperty(u"classeId"_s, pleine->id());
+        engine.evaluate(u"var valeurs = { id: '3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f', classeId: classeId, "
+                        "modeAcces: 'TRANSFERT', nom: ' SYLLA ', prenom: 'Ami', sexe: '', parentNom: 'Oumar Sylla', "
+                        "parentTelephone: '70 11 22 33', parentLien: '', forcerCapacite: false };"
+                        "eleves.creer(valeurs, rappel)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 2, 30000);
+        QCOMPARE(engine.evaluate(u"r[1][0].code"_s).toString(), u"CLASSE_PLEINE"_s);
+        QCOMPARE(engine.evaluate(u"r[1][0].details.capacite"_s).toInt(), int(*pleine->capacite()));
+
+        engine.evaluate(u"valeurs.forcerCapacite = true; eleves.creer(valeurs, rappel)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 3, 30000);
+        QVERIFY(engine.evaluate(u"r[2][0] === null"_s).toBool());
+        QCOMPARE(engine.evaluate(u"r[2][1].eleve.id"_s).toString(), u"3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f"_s);
+        QCOMPARE(engine.evaluate(u"r[2][1].eleve.nom"_s).toString(), u"SYLLA"_s);
+        QCOMPARE(engine.evaluate(u"r[2][1].inscription.classeId"_s).toString(), pleine->id());
+        QCOMPARE(engine.evaluate(u"r[2][1].eleve.sexe"_s).toString(), QString());
     }
 
 private:
