@@ -131,7 +131,8 @@ private slots:
         QList<QJsonObject> eleves = db.listPayloads(u"eleves"_s);
         eleves.removeIf([](const QJsonObject &e) { return e.value("nom"_L1).toString() != "Perdue"_L1; });
         QCOMPARE(eleves.size(), 1);
-        const QList<QJsonObject> inscriptions = db.listPayloads(u"inscriptions"_s, u"eleve_id = ?"_s, { v.id });
+        const QList<QJsonObject> inscriptions
+            = db.listPayloads(u"inscriptions"_s, u"eleve_id = ?"_s, { v.id });
         QCOMPARE(inscriptions.size(), 1);
         QVERIFY(!eleves.first().value("matricule"_L1).toString().startsWith(u"TMP-"_s));
 
@@ -208,10 +209,11 @@ private slots:
             = std::find_if(m_classes.begin(), m_classes.end(), [](const Classe &k) { return k.estPleine(); });
         QVERIFY(pleine != m_classes.end());
         engine.globalObject().setProperty(u"classeId"_s, pleine->id());
-        engine.evaluate(u"var valeurs = { id: '3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f', classeId: classeId, "
-                        "modeAcces: 'TRANSFERT', nom: ' SYLLA ', prenom: 'Ami', sexe: '', parentNom: 'Oumar Sylla', "
-                        "parentTelephone: '70 11 22 33', parentLien: '', forcerCapacite: false };"
-                        "eleves.creer(valeurs, rappel)"_s);
+        engine.evaluate(
+            u"var valeurs = { id: '3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f', classeId: classeId, "
+            "modeAcces: 'TRANSFERT', nom: ' SYLLA ', prenom: 'Ami', sexe: '', parentNom: 'Oumar Sylla', "
+            "parentTelephone: '70 11 22 33', parentLien: '', forcerCapacite: false };"
+            "eleves.creer(valeurs, rappel)"_s);
         QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 2, 30000);
         QCOMPARE(engine.evaluate(u"r[1][0].code"_s).toString(), u"CLASSE_PLEINE"_s);
         QCOMPARE(engine.evaluate(u"r[1][0].details.capacite"_s).toInt(), int(*pleine->capacite()));
@@ -219,7 +221,8 @@ private slots:
         engine.evaluate(u"valeurs.forcerCapacite = true; eleves.creer(valeurs, rappel)"_s);
         QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 3, 30000);
         QVERIFY(engine.evaluate(u"r[2][0] === null"_s).toBool());
-        QCOMPARE(engine.evaluate(u"r[2][1].eleve.id"_s).toString(), u"3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f"_s);
+        QCOMPARE(
+            engine.evaluate(u"r[2][1].eleve.id"_s).toString(), u"3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f"_s);
         QCOMPARE(engine.evaluate(u"r[2][1].eleve.nom"_s).toString(), u"SYLLA"_s);
         QCOMPARE(engine.evaluate(u"r[2][1].inscription.classeId"_s).toString(), pleine->id());
         QCOMPARE(engine.evaluate(u"r[2][1].eleve.sexe"_s).toString(), QString());

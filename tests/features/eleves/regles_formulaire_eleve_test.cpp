@@ -44,8 +44,8 @@ private slots:
     {
         QCOMPARE(ReglesFormulaireEleve::conseil({}), QString());
         QCOMPARE(ReglesFormulaireEleve::conseil({ classe(u"A"_s, 1, 10, true) }), QString());
-        QCOMPARE(ReglesFormulaireEleve::conseil(
-                     { classe(u"A"_s, 1, 10, false), classe(u"B"_s, 1, 10, true), classe(u"C"_s, 1, 10, false) }),
+        QCOMPARE(ReglesFormulaireEleve::conseil({ classe(u"A"_s, 1, 10, false), classe(u"B"_s, 1, 10, true),
+                     classe(u"C"_s, 1, 10, false) }),
             u"Conseil : 2 classe(s) sans frais d'inscription. Configurez-les avant d'inscrire si possible."_s);
     }
 
@@ -85,11 +85,13 @@ private slots:
         QTest::addColumn<QString>("attendu");
         QTest::newRow("both figures") << QJsonObject { { u"effectif"_s, 31 }, { u"capacite"_s, 30 } }
                                       << u"Effectif actuel : 31 / 30."_s;
-        QTest::newRow("figures as numbers with a fraction part")
-            << QJsonObject { { u"effectif"_s, 31.0 }, { u"capacite"_s, 30.0 } } << u"Effectif actuel : 31 / 30."_s;
-        QTest::newRow("only one figure") << QJsonObject { { u"effectif"_s, 31 } } << u"La classe est pleine."_s;
+        QTest::newRow("figures as numbers with a fraction part") << QJsonObject { { u"effectif"_s, 31.0 },
+            { u"capacite"_s, 30.0 } } << u"Effectif actuel : 31 / 30."_s;
+        QTest::newRow("only one figure")
+            << QJsonObject { { u"effectif"_s, 31 } } << u"La classe est pleine."_s;
         QTest::newRow("no details") << QJsonObject {} << u"La classe est pleine."_s;
-        QTest::newRow("null figure") << QJsonObject { { u"effectif"_s, 31 }, { u"capacite"_s, QJsonValue::Null } }
+        QTest::newRow("null figure") << QJsonObject { { u"effectif"_s, 31 },
+            { u"capacite"_s, QJsonValue::Null } }
                                      << u"La classe est pleine."_s;
     }
     void fullClassMessage()

@@ -52,8 +52,8 @@ QString ReglesFormulaireEleve::labelClasse(const Classe &classe)
 
 QString ReglesFormulaireEleve::conseil(const QList<Classe> &classes)
 {
-    const auto sansFrais
-        = std::count_if(classes.begin(), classes.end(), [](const Classe &c) { return !c.fraisInscriptionOk(); });
+    const auto sansFrais = std::count_if(
+        classes.begin(), classes.end(), [](const Classe &c) { return !c.fraisInscriptionOk(); });
     if (sansFrais == 0)
         return QString();
     return u"Conseil : "_s + QString::number(sansFrais)
@@ -122,7 +122,8 @@ QList<Classe> ReglesFormulaireEleve::lireClasses(const QVariantList &classes)
             { u"id"_s, m.value(u"id"_s).toString() },
             { u"annee_id"_s, m.value(u"anneeId"_s).toString() },
             { u"nom"_s, m.value(u"nom"_s).toString() },
-            { u"capacite"_s, capacite.isNull() || !capacite.isValid() ? QJsonValue() : capacite.toLongLong() },
+            { u"capacite"_s,
+                capacite.isNull() || !capacite.isValid() ? QJsonValue() : capacite.toLongLong() },
             { u"effectif"_s, m.value(u"effectif"_s).toLongLong() },
             { u"frais_inscription_ok"_s, m.value(u"fraisInscriptionOk"_s).toBool() },
         }));
