@@ -342,6 +342,35 @@ private slots:
             QCOMPARE(m_server.get(path, u"jeton-invente"_s).status, 401);
         }
     }
+
+    // Last: it adds students. A creation sent again with its client id answers the first student
+    // and its enrolment; the id is the student's; another school cannot take it; it must be a UUID.
+    void creationWithClientIdIsIdempotent()
+    {
+        const QString id = u"5d0c7a52-8e0b-4a8e-9a57-0e3c1f2b7d44"_s;
+        QJsonObject body = nouvelEleve(u"Idempotent"_s, u"Awa"_s, u"CE2"_s, u"+225 05 44 33 22 11"_s);
+        body.insert(u"id"_s, id);
+        const HttpReply premier = m_server.post(u"/eleves"_s, body, m_secretaire);
+        QCOMPARE(premier.status, 201);
+        QCOMPARE(premier.obj().value(u"eleve"_s).toObject().value(u"id"_s).toString(), id);
+
+        body.insert(u"prenom"_s, u"Autre"_s);
+        const HttpReply second = m_server.post(u"/eleves"_s, body, m_secretaire);
+        QCOMPARE(second.status, 200);
+        QCOMPARE(second.obj().value(u"eleve"_s).toObject().value(u"prenom"_s).toString(), u"Awa"_s);
+        QCOMPARE(second.obj().value(u"inscription"_s).toObject().value(u"id"_s),
+            premier.obj().value(u"inscription"_s).toObject().value(u"id"_s));
+        QCOMPARE(page(m_gerant, { { u"search"_s, u"idempotent"_s } }).value(u"total"_s).toInt(), 1);
+
+        QJsonObject ailleurs = body;
+        ailleurs.insert(u"classe_id"_s, u"inconnue"_s);
+        QCOMPARE(m_server.post(u"/eleves"_s, ailleurs, m_adminBaobabs).code(), u"IDENTIFIANT_DEJA_UTILISE"_s);
+
+        body.insert(u"id"_s, u"{5d0c7a52-8e0b-4a8e-9a57-0e3c1f2b7d44}"_s);
+        const HttpReply malforme = m_server.post(u"/eleves"_s, body, m_secretaire);
+        QCOMPARE(malforme.status, 400);
+        QCOMPARE(malforme.obj().value(u"message"_s).toString(), u"Identifiant d’élève invalide : un UUID est attendu."_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(ElevesTest)

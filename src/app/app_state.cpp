@@ -107,7 +107,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_elevesQuery = std::make_unique<ElevesQueryProvider>();
     m_eleves = std::make_unique<ElevesProvider>(*m_elevesRepository, *m_elevesQuery);
     m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
-    m_controleurEleves = std::make_unique<ControleurEleves>(*m_elevesRepository);
+    m_controleurEleves = std::make_unique<ControleurEleves>(*m_elevesRepository, *m_classesRepository);
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);

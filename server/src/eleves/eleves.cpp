@@ -21,6 +21,28 @@ QJsonValue texteOuNull(const Statement &st, int col)
     return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
 }
 
+const QString messageIdentifiantInvalide = u"Identifiant d’élève invalide : un UUID est attendu."_s;
+
+// A client-chosen id: a UUID in its usual 36-character form.
+bool identifiantValide(const QString &id)
+{
+    return id.size() == 36 && !QUuid::fromString(id).isNull();
+}
+
+// The id is already a student of the caller's establishment (a repeated creation). An id taken
+// elsewhere is refused: it cannot be this creation.
+bool eleveExistant(RequestContext &ctx, const QString &id)
+{
+    if (!identifiantValide(id))
+        throw ApiException::badRequest(messageIdentifiantInvalide);
+    const QVariant etab = ctx.db.scalar(u"SELECT etablissement_id FROM eleves WHERE id = ?"_s, { id });
+    if (!etab.isValid())
+        return false;
+    if (etab.toString() != ctx.etablissementId())
+        throw ApiException::conflit(u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
+    return true;
+}
+
 const QStringList kModesAcces { u"NORMAL"_s, u"TRANSFERT"_s, u"REDOUBLANT"_s, u"AFFECTE"_s,
     u"NON_AFFECTE"_s };
 
@@ -209,11 +231,17 @@ Response obtenir(RequestContext &ctx)
 Response creer(RequestContext &ctx)
 {
     ctx.exiger(droits::ecritureEleves);
-    NouvelEleve e = lireNouvelEleve(ctx.req.jsonBody());
-    e.eleveId.clear();
+    const QJsonObject body = ctx.req.jsonBody();
+    NouvelEleve e = lireNouvelEleve(body);
+    // The client's id for this creation: a request repeated after a lost answer finds it.
+    const QJsonValue id = body.value(u"id"_s);
+    if (!id.isUndefined() && !id.isNull() && !id.isString())
+        throw ApiException::badRequest(messageIdentifiantInvalide);
+    e.eleveId = id.toString();
     e.inscriptionId.clear();
-    const QString id = creerEleve(ctx, e);
-    return Response::json(eleveDetailJson(ctx, id), 201);
+    const bool deja = !e.eleveId.isEmpty() && eleveExistant(ctx, e.eleveId);
+    const QString cree = creerEleve(ctx, e);
+    return Response::json(eleveDetailJson(ctx, cree), deja ? 200 : 201);
 }
 
 Response modifier(RequestContext &ctx)
@@ -402,6 +430,10 @@ NouvelEleve lireNouvelEleve(const QJsonObject &body)
 
 QString creerEleve(RequestContext &ctx, const NouvelEleve &e)
 {
+    // The same creation again (its answer was lost, or an offline copy is pushed after an online
+    // attempt went through): the first student stands, with its enrolment, and nothing is written.
+    if (!e.eleveId.isEmpty() && eleveExistant(ctx, e.eleveId))
+        return e.eleveId;
     Database &db = ctx.db;
     const QString etab = ctx.etablissementId();
     const QString anneeId = ctx.anneeActive();
@@ -417,8 +449,8 @@ QString creerEleve(RequestContext &ctx, const NouvelEleve &e)
     for (const QString &id : { e.eleveId, e.inscriptionId }) {
         if (id.isEmpty())
             continue;
-        if (QUuid::fromString(id).isNull())
-            throw ApiException::validation(u"Identifiant invalide."_s);
+        if (!identifiantValide(id))
+            throw ApiException::badRequest(messageIdentifiantInvalide);
         if (db.exists(
                 u"SELECT 1 FROM eleves WHERE id = ?1 UNION ALL SELECT 1 FROM inscriptions WHERE id = ?1"_s,
                 { id }))

@@ -42,7 +42,9 @@ NouvelEleve lireNouvelEleve(const QJsonObject &body);
 
 // Creates the student and its enrolment in the class (of the active year), with the
 // capacity rule (409 CLASSE_PLEINE with "effectif" and "capacite" unless forcerCapacite)
-// and the duplicate rule (409 INSCRIPTION_DUPLIQUEE). Returns the student's id.
+// and the duplicate rule (409 INSCRIPTION_DUPLIQUEE). Returns the student's id. A client id
+// (e.eleveId, a UUID; 400 otherwise) that is already a student of the establishment returns that
+// student unchanged: a creation repeated online or pushed again makes nothing new.
 QString creerEleve(RequestContext &ctx, const NouvelEleve &e);
 
 // Applies the keys present among "nom", "prenom", "parent_nom", "parent_telephone",

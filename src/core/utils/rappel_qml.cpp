@@ -45,6 +45,7 @@ QCoro::Task<> executer(QPointer<QObject> contexte, QCoro::Task<QVariant> tache, 
     objet.setProperty(u"code"_s, echec ? echec->code() : QString());
     objet.setProperty(u"message"_s, echec ? echec->message() : QString());
     objet.setProperty(u"statusCode"_s, echec ? echec->statusCode().value_or(0) : 0);
+    objet.setProperty(u"details"_s, engine->toScriptValue(echec ? echec->detailsMap() : QVariantMap()));
     // Another failure was reported as uncaught above: the screen's listener need not report it again.
     objet.setProperty(u"signalee"_s, !echec.has_value());
     appeler(rappel, { objet });

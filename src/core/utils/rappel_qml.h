@@ -9,7 +9,7 @@
 namespace velaro {
 
 // Starts a task for QML and calls `rappel` once when it ends: rappel(null, value) after a success;
-// rappel(error) after a failure, error being { code, message, statusCode, apiError, signalee }. An
+// rappel(error) after a failure, error being { code, message, statusCode, details, apiError, signalee }. An
 // ApiError gives its own fields; any other failure is reported as uncaught here and gives apiError
 // false and signalee true. Nothing
 // is called once `contexte` is gone.

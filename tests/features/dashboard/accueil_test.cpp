@@ -362,7 +362,7 @@ private slots:
         engine.evaluate(u"accueil.rouvrirRecu('p9', 'R-9', rappel)"_s);
         QTRY_COMPARE(engine.evaluate(u"resultats.length"_s).toInt(), 1);
         QCOMPARE(engine.evaluate(u"JSON.stringify(resultats[0][0])"_s).toString(),
-            uR"({"apiError":true,"code":"RESSOURCE_INTROUVABLE","message":"Introuvable.","statusCode":404,"signalee":false})"_s);
+            uR"({"apiError":true,"code":"RESSOURCE_INTROUVABLE","message":"Introuvable.","statusCode":404,"details":{},"signalee":false})"_s);
         QVERIFY(m_opener.chemins.isEmpty());
 
         m_server->enqueue(ScriptedHttpServer::Answer::bytes(200, "%PDF-1.4 recu", "application/pdf"));

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <chrono>
 
@@ -389,8 +390,11 @@ private slots:
         v.parentNom = u"Sekou Keita"_s;
         v.parentTelephone = u"621"_s;
         v.parentLien = u"Père"_s;
+        v.id = u"0b8e5f7a-1c2d-4e3f-8a9b-0c1d2e3f4a5b"_s;
         const EleveDetail d = TestTask::await(repo().creer(v));
         QCOMPARE(m_mutationsFinies, 1);
+        // The creation's id is the local record's and the outbox row's.
+        QCOMPARE(d.eleve().id(), v.id);
 
         QVERIFY(QRegularExpression(u"^TMP-[0-9A-F]{8}$"_s)
                     .match(d.eleve().matricule().value_or(QString()))
@@ -562,14 +566,21 @@ private slots:
         v.parentNom = u"P"_s;
         v.parentTelephone = u"1"_s;
         v.parentLien = u""_s; // empty: not sent
+        v.id = u"6f1c2a4e-3b0d-4c55-9a1e-2d7f00c0ffee"_s;
         QCOMPARE(TestTask::await(repo().creer(v)).eleve().id(), u"n1"_s);
         QCOMPARE(derniereRequete().method, QByteArray("POST"));
         QCOMPARE(derniereRequete().path, u"/api/v1/eleves"_s);
         QCOMPARE(derniereRequete().jsonBody().toObject(),
-            (QJsonObject { { u"nom"_s, u"Ba"_s }, { u"prenom"_s, u"Ali"_s }, { u"classe_id"_s, u"c1"_s },
+            (QJsonObject { { u"id"_s, v.id }, { u"nom"_s, u"Ba"_s }, { u"prenom"_s, u"Ali"_s }, { u"classe_id"_s, u"c1"_s },
                 { u"parent_nom"_s, u"P"_s }, { u"parent_telephone"_s, u"1"_s },
                 { u"forcer_capacite"_s, false }, { u"mode_acces"_s, u"NOUVEAU"_s } }));
         QCOMPARE(m_mutationsCommencees, 0); // the server's write needs no local sync
+
+        // Without an id given, each creation gets a fresh UUID.
+        v.id.clear();
+        m_server->enqueue(ScriptedHttpServer::Answer::json(201, detailJson(u"n1"_s)));
+        TestTask::await(repo().creer(v));
+        QVERIFY(!QUuid::fromString(derniereRequete().jsonBody()[u"id"_s].toString()).isNull());
 
         m_server->enqueue(ScriptedHttpServer::Answer::json(200, itemJson(u"n1"_s, u"Ba"_s, u"Ali"_s)));
         ElevesRepository::ModificationEleve m;
@@ -582,7 +593,8 @@ private slots:
         QCOMPARE(derniereRequete().path, u"/api/v1/eleves/n1"_s);
         QCOMPARE(derniereRequete().jsonBody().toObject(),
             (QJsonObject { { u"nom"_s, u"Ba"_s }, { u"prenom"_s, u"Ali"_s }, { u"parent_nom"_s, u"P"_s },
-                { u"parent_telephone"_s, u"1"_s }, { u"parent_lien"_s, QJsonValue::Null } }));
+                { u"parent_telephone"_s, u"1"_s }, { u"parent_lien"_s, QJsonValue::Null },
+                { u"sexe"_s, QJsonValue::Null } }));
 
         m.sexe = u"M"_s;
         m.parentLien = u"Oncle"_s;

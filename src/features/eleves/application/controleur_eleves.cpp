@@ -1,6 +1,7 @@
 #include "features/eleves/application/controleur_eleves.h"
 
 #include "core/utils/rappel_qml.h"
+#include "features/classes/data/classes_repository.h"
 #include "features/eleves/data/eleves_repository.h"
 
 #include <QPointer>
@@ -23,10 +24,24 @@ std::optional<QString> optionnel(const QVariantMap &valeurs, const QString &cle)
 
 } // namespace
 
-ControleurEleves::ControleurEleves(ElevesRepository &repository, QObject *parent)
+ControleurEleves::ControleurEleves(ElevesRepository &repository, ClassesRepository &classes, QObject *parent)
     : QObject(parent)
     , m_repository(repository)
+    , m_classes(classes)
 {
+}
+
+void ControleurEleves::listerClasses(const QJSValue &rappel)
+{
+    velaro::lancerPourQml(
+        this,
+        [](ClassesRepository &depot) -> QCoro::Task<QVariant> {
+            QVariantList out;
+            for (const Classe &c : co_await depot.lister())
+                out.append(QVariant::fromValue(c));
+            co_return out;
+        }(m_classes),
+        rappel);
 }
 
 void ControleurEleves::obtenir(const QString &id, const QJSValue &rappel)
@@ -42,6 +57,7 @@ void ControleurEleves::obtenir(const QString &id, const QJSValue &rappel)
 void ControleurEleves::creer(const QVariantMap &valeurs, const QJSValue &rappel)
 {
     ElevesRepository::NouvelEleve nouvel;
+    nouvel.id = texte(valeurs, u"id"_s);
     nouvel.classeId = texte(valeurs, u"classeId"_s);
     nouvel.forcerCapacite = valeurs.value(u"forcerCapacite"_s).toBool();
     nouvel.modeAcces = texte(valeurs, u"modeAcces"_s);

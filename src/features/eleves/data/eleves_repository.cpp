@@ -427,8 +427,11 @@ EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
 
 QCoro::Task<EleveDetail> ElevesRepository::creer(NouvelEleve v)
 {
+    if (v.id.isEmpty())
+        v.id = OfflineFacade::newId();
     const auto enLigne = [&]() -> QCoro::Task<EleveDetail> {
         QJsonObject body {
+            { u"id"_s, v.id },
             { u"nom"_s, v.nom },
             { u"prenom"_s, v.prenom },
             { u"classe_id"_s, v.classeId },
@@ -449,7 +452,7 @@ QCoro::Task<EleveDetail> ElevesRepository::creer(NouvelEleve v)
 
 QCoro::Task<EleveDetail> ElevesRepository::_creerLocal(NouvelEleve v)
 {
-    const QString eleveId = OfflineFacade::newId();
+    const QString eleveId = v.id.isEmpty() ? OfflineFacade::newId() : v.id;
     {
         const std::shared_ptr<LocalDb> db = m_offline.db();
         if (!db)
@@ -512,9 +515,9 @@ QCoro::Task<Eleve> ElevesRepository::modifier(QString id, ModificationEleve v)
             { u"parent_nom"_s, v.parentNom },
             { u"parent_telephone"_s, v.parentTelephone },
             { u"parent_lien"_s, jsonOuNull(v.parentLien) },
+            // Null clears the sex on the server; leaving the key out would keep the old one.
+            { u"sexe"_s, jsonOuNull(v.sexe) },
         };
-        if (v.sexe)
-            body.insert(u"sexe"_s, *v.sexe);
         const ApiResponse response = co_await m_api.patch(cheminEleve(id), body);
         co_return Eleve::fromJson(reponseObjet(response, u"élève"_s));
     };

@@ -35,6 +35,10 @@ public:
 
     // The values of the creation form.
     struct NouvelEleve {
+        // One id per creation intention (a UUID): the student's id on the server and, after a
+        // fallback, of the local record and its outbox row, so that a creation whose answer was
+        // lost is never made twice. Empty: creer makes one.
+        QString id;
         QString classeId;
         bool forcerCapacite = false;
         QString modeAcces;

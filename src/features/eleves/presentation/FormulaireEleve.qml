@@ -4,12 +4,28 @@ import Velaro
 
 // The one entry to the student form.
 QtObject {
+    id: formulaire
+
+    // Loaded on first use, not with the singleton: the start-up does not pay for the form.
+    property Component _fabrique: null
+
     // Opens the form over `ecran`'s window: enrolment when `eleve` is null, else edit of that Eleve.
     // fin(resultat) once it closes: after an enrolment { detail: the new EleveDetail, encaisserEnsuite:
     // bool }; after an edit true; null when cancelled. Not called once `ecran` is gone.
     function ouvrir(ecran: Item, eleve: var, fin: var) {
-        EcouteErreurs.afficherMessage(ecran, "Formulaire élève bientôt disponible.", Ton.Alerte)
-        if (fin)
-            fin(null)
+        // A child of the screen: it goes with it, and then answers nothing.
+        if (!formulaire._fabrique)
+            formulaire._fabrique = Qt.createComponent(Qt.resolvedUrl("EleveFormDialog.qml"))
+        const dialogue = formulaire._fabrique.createObject(ecran, { eleve: eleve ?? null })
+        if (!dialogue)
+            return
+        dialogue.termine.connect(resultat => {
+            if (resultat)
+                Etat.invaliderApresEncaissement()
+            dialogue.destroy()
+            if (fin)
+                fin(resultat ? resultat : null)
+        })
+        dialogue.open()
     }
 }

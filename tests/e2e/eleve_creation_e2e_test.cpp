@@ -1,0 +1,239 @@
+// A student's creation against the real velaro-server: one id per creation, so that a creation whose
+// answer was lost, which the repository then makes locally and pushes, still gives the school one
+// student and one enrolment; the full-class refusal with its figures; an edit that clears the sex.
+
+#include "app/auth_session_source.h"
+#include "core/network/api_client.h"
+#include "core/network/api_error.h"
+#include "core/network/secure_store.h"
+#include "core/network/token_storage.h"
+#include "core/offline/local_db.h"
+#include "core/offline/offline_facade.h"
+#include "core/offline/sync_engine.h"
+#include "core/offline/sync_snapshot_controller.h"
+#include "core/utils/clock.h"
+#include "features/auth/application/auth_controller.h"
+#include "features/auth/data/auth_repository.h"
+#include "features/classes/data/classes_repository.h"
+#include "features/eleves/application/controleur_eleves.h"
+#include "features/eleves/data/eleves_repository.h"
+#include "support/await_task.h"
+#include "support/fake_connectivity.h"
+#include "support/fixed_app_paths.h"
+#include "support/proxy_coupure.h"
+#include "support/real_server.h"
+
+#include <QJSEngine>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The client as the application builds it, talking to the server through the answer-losing proxy.
+struct Client {
+    QTemporaryDir dir;
+    FixedAppPaths paths { dir.path() };
+    FakeConnectivity connectivity { true };
+    OfflineFacade offline { connectivity, paths };
+    SystemClock clock;
+    MemorySecureStore store;
+    TokenStorage tokens { store };
+    AuthRepository authRepository;
+    ApiClient api;
+    AuthController session;
+    SyncEngine engine { api, offline, clock };
+    AuthSessionSource sessionSource { session };
+    SyncSnapshotController sync { engine, offline, connectivity, sessionSource, clock };
+    std::function<QCoro::Task<>()> onMutation = [this]() -> QCoro::Task<> { co_await sync.syncNow(); };
+    ElevesRepository eleves { api, offline, clock, onMutation };
+    ClassesRepository classes { api, offline, clock, onMutation };
+
+    explicit Client(const QUrl &base)
+        : authRepository(base)
+        , api(base)
+        , session(
+              authRepository, tokens, [this](QString id) -> QCoro::Task<void> { co_await offline.open(id); },
+              [this]() -> QCoro::Task<bool> { co_return co_await offline.isOnline(); })
+    {
+        session.installerHooks(api);
+    }
+};
+
+ElevesRepository::NouvelEleve nouvelEleve(const QString &classeId, const QString &nom)
+{
+    ElevesRepository::NouvelEleve v;
+    v.id = OfflineFacade::newId();
+    v.classeId = classeId;
+    v.forcerCapacite = true;
+    v.modeAcces = u"NORMAL"_s;
+    v.nom = nom;
+    v.prenom = u"Awa"_s;
+    v.sexe = u"F"_s;
+    v.parentNom = u"Moussa "_s + nom;
+    v.parentTelephone = u"70 12 34 56"_s;
+    v.parentLien = u"Père"_s;
+    return v;
+}
+
+} // namespace
+
+class EleveCreationE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<RealServer>();
+        QVERIFY2(m_server->start(), "velaro-server did not start");
+        m_proxy = std::make_unique<ProxyCoupure>(m_server->baseUrl());
+        m_client = std::make_unique<Client>(m_proxy->baseUrl());
+        QTRY_COMPARE_WITH_TIMEOUT(m_client->session.statusText(), u"unauthenticated"_s, 10000);
+        TestTask::await(m_client->session.login(u"secretaire@demo.velaro.test"_s, u"velaro-demo"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_client->sync.hasLastSyncAt(), 30000);
+        m_classes = TestTask::await(m_client->classes.lister(), 30000);
+        QVERIFY(!m_classes.isEmpty());
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_proxy.reset();
+        m_server.reset();
+    }
+
+    // The server created the student but its answer never came: the repository falls back to the
+    // local store with the same id, the push finds the first student, and the school has one
+    // student with one enrolment.
+    void lostAnswerGivesOneStudentAndOneEnrolment()
+    {
+        Client &c = *m_client;
+        m_proxy->setCouper([](const QByteArray &methode, const QByteArray &chemin) {
+            return methode == "POST" && chemin.endsWith("/api/v1/eleves");
+        });
+        const ElevesRepository::NouvelEleve v = nouvelEleve(m_classes.first().id(), u"Perdue"_s);
+        const EleveDetail d = TestTask::await(c.eleves.creer(v), 60000);
+        QVERIFY(m_proxy->reponsesCoupees() >= 1);
+        QCOMPARE(d.eleve().id(), v.id);
+        m_proxy->setCouper({});
+
+        QTRY_COMPARE_WITH_TIMEOUT(c.sync.pending(), 0, 30000);
+        TestTask::await(c.sync.syncNow(), 30000);
+        const EleveListResult serveur
+            = TestTask::await(c.eleves.lister(std::nullopt, 1, u"tous"_s, u"Perdue"_s), 30000);
+        QCOMPARE(serveur.total(), 1);
+        QCOMPARE(serveur.items().first().id(), v.id);
+
+        LocalDb &db = *c.offline.db();
+        QList<QJsonObject> eleves = db.listPayloads(u"eleves"_s);
+        eleves.removeIf([](const QJsonObject &e) { return e.value("nom"_L1).toString() != "Perdue"_L1; });
+        QCOMPARE(eleves.size(), 1);
+        const QList<QJsonObject> inscriptions
+            = db.listPayloads(u"inscriptions"_s, u"eleve_id = ?"_s, { v.id });
+        QCOMPARE(inscriptions.size(), 1);
+        QVERIFY(!eleves.first().value("matricule"_L1).toString().startsWith(u"TMP-"_s));
+
+        // Sent again online with the same id (other names even): the first student comes back.
+        ElevesRepository::NouvelEleve encore = v;
+        encore.nom = u"Autre"_s;
+        const EleveDetail repete = TestTask::await(c.eleves.creer(encore), 30000);
+        QCOMPARE(repete.eleve().id(), v.id);
+        QCOMPARE(repete.eleve().nom(), u"Perdue"_s);
+        QCOMPARE(repete.inscription().id(), inscriptions.first().value("id"_L1).toString());
+        QCOMPARE(TestTask::await(c.eleves.lister(std::nullopt, 1, u"tous"_s, u"Perdue"_s), 30000).total(), 1);
+    }
+
+    void malformedIdAndFullClassAreRefused()
+    {
+        Client &c = *m_client;
+        ElevesRepository::NouvelEleve v = nouvelEleve(m_classes.first().id(), u"Malforme"_s);
+        v.id = u"pas-un-uuid"_s;
+        const std::optional<ApiError> e = TestTask::failure<ApiError>(c.eleves.creer(v), 30000);
+        QVERIFY(e);
+        QCOMPARE(e->statusCode(), std::optional<int>(400));
+        QCOMPARE(e->message(), u"Identifiant d’élève invalide : un UUID est attendu."_s);
+        QCOMPARE(c.offline.db()->countPendingOutbox(), 0);
+
+        const auto pleine
+            = std::find_if(m_classes.begin(), m_classes.end(), [](const Classe &k) { return k.estPleine(); });
+        QVERIFY2(pleine != m_classes.end(), "the demo school has a full class");
+        ElevesRepository::NouvelEleve p = nouvelEleve(pleine->id(), u"Pleine"_s);
+        p.forcerCapacite = false;
+        const std::optional<ApiError> refus = TestTask::failure<ApiError>(c.eleves.creer(p), 30000);
+        QVERIFY(refus);
+        QCOMPARE(refus->code(), u"CLASSE_PLEINE"_s);
+        QCOMPARE(refus->details().value("capacite"_L1).toInteger(), *pleine->capacite());
+        QVERIFY(refus->details().value("effectif"_L1).toInteger() >= *pleine->capacite());
+        // The refused creation made nothing: the same id, forced, creates the student.
+        p.forcerCapacite = true;
+        QCOMPARE(TestTask::await(c.eleves.creer(p), 30000).eleve().id(), p.id);
+    }
+
+    // Choosing no sex and no relationship clears them on the server.
+    void editClearsSexAndRelationship()
+    {
+        Client &c = *m_client;
+        const ElevesRepository::NouvelEleve v = nouvelEleve(m_classes.first().id(), u"Modifiee"_s);
+        TestTask::await(c.eleves.creer(v), 30000);
+        ElevesRepository::ModificationEleve m;
+        m.nom = v.nom;
+        m.prenom = v.prenom;
+        m.parentNom = v.parentNom;
+        m.parentTelephone = v.parentTelephone;
+        const Eleve e = TestTask::await(c.eleves.modifier(v.id, m), 30000);
+        QCOMPARE(e.sexe(), std::nullopt);
+        QCOMPARE(e.parentLien(), std::nullopt);
+        const EleveDetail relu = TestTask::await(c.eleves.obtenir(v.id), 30000);
+        QCOMPARE(relu.eleve().sexe(), std::nullopt);
+        QCOMPARE(relu.eleve().parentLien(), std::nullopt);
+    }
+
+    // What the form does through Etat.eleves: the classes, a full class refused with its figures
+    // for the question, then the enrolment forced under the same id; the new EleveDetail comes back.
+    void enrolmentThroughTheQmlOperations()
+    {
+        Client &c = *m_client;
+        ControleurEleves controleur(c.eleves, c.classes);
+        QJSEngine engine;
+        QJSEngine::setObjectOwnership(&controleur, QJSEngine::CppOwnership);
+        engine.globalObject().setProperty(u"eleves"_s, engine.newQObject(&controleur));
+        engine.evaluate(u"var r = []; function rappel(e, v) { r.push([e, v]) }"_s);
+
+        engine.evaluate(u"eleves.listerClasses(rappel)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 1, 30000);
+        QVERIFY(engine.evaluate(u"r[0][0] === null && r[0][1].length > 0"_s).toBool());
+        const auto pleine
+            = std::find_if(m_classes.begin(), m_classes.end(), [](const Classe &k) { return k.estPleine(); });
+        QVERIFY(pleine != m_classes.end());
+        engine.globalObject().setProperty(u"classeId"_s, pleine->id());
+        engine.evaluate(
+            u"var valeurs = { id: '3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f', classeId: classeId, "
+            "modeAcces: 'TRANSFERT', nom: ' SYLLA ', prenom: 'Ami', sexe: '', parentNom: 'Oumar Sylla', "
+            "parentTelephone: '70 11 22 33', parentLien: '', forcerCapacite: false };"
+            "eleves.creer(valeurs, rappel)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 2, 30000);
+        QCOMPARE(engine.evaluate(u"r[1][0].code"_s).toString(), u"CLASSE_PLEINE"_s);
+        QCOMPARE(engine.evaluate(u"r[1][0].details.capacite"_s).toInt(), int(*pleine->capacite()));
+
+        engine.evaluate(u"valeurs.forcerCapacite = true; eleves.creer(valeurs, rappel)"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 3, 30000);
+        QVERIFY(engine.evaluate(u"r[2][0] === null"_s).toBool());
+        QCOMPARE(
+            engine.evaluate(u"r[2][1].eleve.id"_s).toString(), u"3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f"_s);
+        QCOMPARE(engine.evaluate(u"r[2][1].eleve.nom"_s).toString(), u"SYLLA"_s);
+        QCOMPARE(engine.evaluate(u"r[2][1].inscription.classeId"_s).toString(), pleine->id());
+        QCOMPARE(engine.evaluate(u"r[2][1].eleve.sexe"_s).toString(), QString());
+    }
+
+private:
+    std::unique_ptr<RealServer> m_server;
+    std::unique_ptr<ProxyCoupure> m_proxy;
+    std::unique_ptr<Client> m_client;
+    QList<Classe> m_classes;
+};
+
+QTEST_GUILESS_MAIN(EleveCreationE2eTest)
+#include "eleve_creation_e2e_test.moc"
