@@ -47,6 +47,9 @@ Dialog {
         if (_repondu)
             return
         _repondu = true
+        // A student enrolled or changed: every view of students and balances is stale.
+        if (resultat)
+            Etat.invaliderApresEncaissement()
         termine(resultat)
         close()
     }

@@ -1,8 +1,8 @@
 pragma Singleton
 import QtQuick
-import Velaro
 
-// The one entry to the student form.
+// The one entry to the student form. It imports nothing of Velaro: a QML singleton of the module
+// that imports the module makes Qt 6.4 report a cyclic dependency with the others.
 QtObject {
     id: formulaire
 
@@ -20,8 +20,6 @@ QtObject {
         if (!dialogue)
             return
         dialogue.termine.connect(resultat => {
-            if (resultat)
-                Etat.invaliderApresEncaissement()
             dialogue.destroy()
             if (fin)
                 fin(resultat ? resultat : null)
