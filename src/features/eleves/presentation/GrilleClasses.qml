@@ -21,7 +21,8 @@ Item {
     }
     readonly property bool aucuneClasse: donnees.length === 0
     readonly property int colonnes: Math.max(1, Math.ceil((width + 16) / (300 + 16)))
-    readonly property real largeurCarte: Math.min(300, (width - (colonnes - 1) * 16) / colonnes)
+    // Whole pixels: a fraction too many would wrap the last card of a row.
+    readonly property real largeurCarte: Math.floor(Math.min(300, (width - (colonnes - 1) * 16) / colonnes))
 
     implicitHeight: cartes.length === 0 ? vide.implicitHeight : grille.implicitHeight
 
