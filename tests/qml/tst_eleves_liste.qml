@@ -181,4 +181,31 @@ TestCase {
         eleves.reussir(fabrique.resultatEleves(JSON.stringify({ items: [], total: 0, page: 1, page_size: 20 })))
         tryVerify(() => findChild(page, "videListe") && findChild(page, "videListe").visible)
     }
+
+    // A class list's row: subtitle, badge for a money role, pager, the actions menu.
+    function test_lignes_et_menu() {
+        const { page, eleves } = creer({ voitFinance: true, peutEcrire: true })
+        Etat.listeEleves.ouvrirClasse("c1")
+        const item = { id: "e1", matricule: null, nom: "Diallo", prenom: "awa", parent_nom: "Mamadou Diallo",
+                       parent_telephone: "600", classe_id: "c1", classe_nom: "CM1", inscription_id: "i1",
+                       total_du: 90000, total_paye: 50000, reste_a_payer: 40000, trop_percu: 0,
+                       frais_inscription_payes: true }
+        eleves.reussir(fabrique.resultatEleves(JSON.stringify({ items: [item], total: 21, page: 2, page_size: 20 })))
+        tryVerify(() => findChild(page, "nomEleve") && findChild(page, "nomEleve").visible)
+        compare(findChild(page, "sousTitreEleve").text, "CM1 · Parent : Mamadou Diallo")
+        verify(findChild(page, "libelleBadge").text.startsWith("Reste 40"))
+        compare(findChild(page, "textePagination").text, "21–21 sur 21")
+        verify(findChild(page, "pagePrecedente").enabled)
+        verify(!findChild(page, "pageSuivante").enabled)
+        const menu = findChild(page, "ligneEleve").menuActions
+        findChild(page, "boutonActions").clicked()
+        tryVerify(() => menu.opened)
+        const libelles = []
+        for (let i = 0; i < menu.count; ++i)
+            libelles.push(menu.itemAt(i).text)
+        // The items follow the session's rights (Etat.droits): nobody is signed in here.
+        compare(libelles, ["Voir la fiche"])
+        menu.close()
+        tryVerify(() => !menu.visible)
+    }
 }

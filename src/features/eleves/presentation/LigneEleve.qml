@@ -27,6 +27,9 @@ T.ItemDelegate {
         return parties.join(" · ")
     }
 
+    // The actions menu (tests).
+    readonly property alias menuActions: menu
+
     signal ouvrir()
     signal choisir(string valeur)
 

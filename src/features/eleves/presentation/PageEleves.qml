@@ -74,6 +74,7 @@ Column {
                         color: entree.modelData.couleurFilet
                     }
                     LigneEleve {
+                        objectName: "ligneEleve"
                         width: parent.width
                         eleve: entree.modelData.eleve
                         voitFinance: entree.modelData.voitFinance
