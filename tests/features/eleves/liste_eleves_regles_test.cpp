@@ -26,12 +26,12 @@ EleveListItem item(bool fraisPayes, qint64 reste, qint64 trop, bool inscrit = tr
     return EleveListItem(std::move(c));
 }
 
-Classe classe(const QString &nom, QJsonValue capacite = QJsonValue::Null, qint64 effectif = 0, qint64 retards = 0,
-    qint64 reste = 0)
+Classe classe(const QString &nom, QJsonValue capacite = QJsonValue::Null, qint64 effectif = 0,
+    qint64 retards = 0, qint64 reste = 0)
 {
-    return Classe::fromJson({ { u"id"_s, QString(u"c-"_s + nom) }, { u"annee_id"_s, u"a1"_s }, { u"nom"_s, nom },
-        { u"capacite"_s, capacite }, { u"effectif"_s, effectif }, { u"nb_eleves_en_retard"_s, retards },
-        { u"reste_a_recouvrer"_s, reste } });
+    return Classe::fromJson({ { u"id"_s, QString(u"c-"_s + nom) }, { u"annee_id"_s, u"a1"_s },
+        { u"nom"_s, nom }, { u"capacite"_s, capacite }, { u"effectif"_s, effectif },
+        { u"nb_eleves_en_retard"_s, retards }, { u"reste_a_recouvrer"_s, reste } });
 }
 
 ElevesQuery requete(ElevesQuery::Changements c)
@@ -52,10 +52,12 @@ private slots:
         QTest::addColumn<EleveListItem>("eleve");
         QTest::addColumn<QString>("libelle");
         QTest::addColumn<int>("ton");
-        QTest::newRow("inscription due, reste ignoré") << item(false, 90000, 0) << u"Inscription due"_s << int(TonNs::Alerte);
+        QTest::newRow("inscription due, reste ignoré")
+            << item(false, 90000, 0) << u"Inscription due"_s << int(TonNs::Alerte);
         QTest::newRow("à jour") << item(true, 0, 0) << u"À jour"_s << int(TonNs::Succes);
         QTest::newRow("trop-perçu") << item(true, 0, 5000) << u"Trop-perçu"_s << int(TonNs::Alerte);
-        QTest::newRow("reste") << item(true, 45000, 0) << u"Reste "_s + money_format::formatMontant(45000, kDevise)
+        QTest::newRow("reste") << item(true, 45000, 0)
+                               << u"Reste "_s + money_format::formatMontant(45000, kDevise)
                                << int(TonNs::Danger);
     }
     void badgeDeLigne()
@@ -82,18 +84,19 @@ private slots:
         using R = UserRole;
         QTest::newRow("super admin") << int(R::superAdmin) << true << actifs << tout;
         QTest::newRow("admin") << int(R::admin) << true << actifs << tout;
-        QTest::newRow("admin, ancien") << int(R::admin) << false << anciens
-                                       << QStringList { u"voir"_s, u"modifier"_s, u"supprimer"_s };
+        QTest::newRow("admin, ancien")
+            << int(R::admin) << false << anciens << QStringList { u"voir"_s, u"modifier"_s, u"supprimer"_s };
         QTest::newRow("secrétaire") << int(R::secretaire) << true << actifs
                                     << QStringList { u"voir"_s, u"modifier"_s, u"encaisser"_s };
         QTest::newRow("secrétaire, sans inscription")
             << int(R::secretaire) << false << actifs << QStringList { u"voir"_s, u"modifier"_s };
         QTest::newRow("gérant") << int(R::gerant) << true << actifs
                                 << QStringList { u"voir"_s, u"sortir"_s, u"supprimer"_s };
-        QTest::newRow("gérant, anciens") << int(R::gerant) << false << anciens
-                                         << QStringList { u"voir"_s, u"supprimer"_s };
+        QTest::newRow("gérant, anciens")
+            << int(R::gerant) << false << anciens << QStringList { u"voir"_s, u"supprimer"_s };
         for (R r : { R::directeurEtudes, R::surveillant, R::enseignant })
-            QTest::newRow(qPrintable(userRoleWire(r))) << int(r) << true << actifs << QStringList { u"voir"_s };
+            QTest::newRow(qPrintable(userRoleWire(r)))
+                << int(r) << true << actifs << QStringList { u"voir"_s };
         QTest::newRow("personne") << -1 << true << actifs << QStringList { u"voir"_s };
     }
     void menuParRole()
@@ -103,7 +106,8 @@ private slots:
         QFETCH(bool, inscrit);
         QFETCH(QString, repertoire);
         QFETCH(QStringList, attendu);
-        const Droits d { droits::voitFinance(role), droits::peutEcrire(role), droits::peutGererEffectifs(role) };
+        const Droits d { droits::voitFinance(role), droits::peutEcrire(role),
+            droits::peutGererEffectifs(role) };
         QStringList valeurs;
         for (const ActionLigne &a : actionsLigne(item(true, 0, 0, inscrit), d, repertoire)) {
             valeurs << a.valeur;
@@ -190,18 +194,19 @@ private slots:
         QTest::addColumn<QString>("fichier");
         QTest::addColumn<bool>("parClasse");
         const QString id = u"c-6ème A"_s;
-        QTest::newRow("classe") << requete({ .classeId = id }) << u"Liste des élèves"_s << u"Classe : 6ème A"_s
-                                << u"liste-eleves-6-me-a.pdf"_s << true;
+        QTest::newRow("classe") << requete({ .classeId = id }) << u"Liste des élèves"_s
+                                << u"Classe : 6ème A"_s << u"liste-eleves-6-me-a.pdf"_s << true;
         QTest::newRow("recherche depuis une classe")
-            << requete({ .classeId = id, .recherche = u"dup"_s }) << u"Liste des élèves"_s << u"Filtre : « dup »"_s
-            << u"liste-eleves-actifs.pdf"_s << false;
-        QTest::newRow("anciens") << requete({ .repertoire = ElevesQuery::repertoireAnciens, })
-                                 << u"Liste des anciens élèves"_s << u"Répertoire : Anciens"_s
-                                 << u"liste-eleves-anciens.pdf"_s << false;
-        QTest::newRow("anciens filtrés") << requete({ .recherche = u"Bah"_s, .repertoire = ElevesQuery::repertoireAnciens })
-                                         << u"Liste des anciens élèves"_s
-                                         << u"Répertoire : Anciens · Filtre : « Bah »"_s
-                                         << u"liste-eleves-anciens.pdf"_s << false;
+            << requete({ .classeId = id, .recherche = u"dup"_s }) << u"Liste des élèves"_s
+            << u"Filtre : « dup »"_s << u"liste-eleves-actifs.pdf"_s << false;
+        QTest::newRow("anciens") << requete({
+            .repertoire = ElevesQuery::repertoireAnciens,
+        }) << u"Liste des anciens élèves"_s
+                                 << u"Répertoire : Anciens"_s << u"liste-eleves-anciens.pdf"_s << false;
+        QTest::newRow("anciens filtrés")
+            << requete({ .recherche = u"Bah"_s, .repertoire = ElevesQuery::repertoireAnciens })
+            << u"Liste des anciens élèves"_s << u"Répertoire : Anciens · Filtre : « Bah »"_s
+            << u"liste-eleves-anciens.pdf"_s << false;
     }
     void impression()
     {
@@ -228,11 +233,13 @@ private slots:
         QTest::addColumn<bool>("aJour");
         QTest::addColumn<QString>("retards");
         QTest::newRow("surchargée") << classe(u"A"_s, 30, 31) << u"31 / 30 places"_s << true << QString();
-        QTest::newRow("sans capacité") << classe(u"A"_s, QJsonValue::Null, 12) << u"12 élève(s)"_s << true << QString();
-        QTest::newRow("retards et reste") << classe(u"A"_s, 30, 20, 2, 45000) << u"20 / 30 places"_s << false
-                                          << u"2 en retard · "_s + money_format::formatMontant(45000, kDevise);
-        QTest::newRow("retards sans reste") << classe(u"A"_s, 30, 20, 2, 0) << u"20 / 30 places"_s << false
-                                            << u"2 en retard"_s;
+        QTest::newRow("sans capacité")
+            << classe(u"A"_s, QJsonValue::Null, 12) << u"12 élève(s)"_s << true << QString();
+        QTest::newRow("retards et reste")
+            << classe(u"A"_s, 30, 20, 2, 45000) << u"20 / 30 places"_s << false
+            << u"2 en retard · "_s + money_format::formatMontant(45000, kDevise);
+        QTest::newRow("retards sans reste")
+            << classe(u"A"_s, 30, 20, 2, 0) << u"20 / 30 places"_s << false << u"2 en retard"_s;
     }
     void cartes()
     {

@@ -51,8 +51,8 @@ private slots:
         QList<EleveListItem> eleves;
         for (int i = 0; i < nombre; ++i)
             eleves << eleve(u"Nom"_s + QString::number(i), u"Awa"_s);
-        const QString texte = simple(pdf_texte::texte(
-            genererPdfListeEleves(eleves, u"  École Les Palmiers "_s, std::nullopt, u"Liste des élèves"_s, kHeure)));
+        const QString texte = simple(pdf_texte::texte(genererPdfListeEleves(
+            eleves, u"  École Les Palmiers "_s, std::nullopt, u"Liste des élèves"_s, kHeure)));
         QVERIFY2(texte.contains(attendu), qPrintable(texte));
         QVERIFY(texte.startsWith(u"École Les Palmiers Liste des élèves "_s));
     }

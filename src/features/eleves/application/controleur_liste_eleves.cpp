@@ -18,8 +18,8 @@
 using namespace Qt::StringLiterals;
 
 ControleurListeEleves::ControleurListeEleves(ElevesRepository &repository, ElevesQueryProvider &query,
-    ElevesProvider &eleves, ClassesProvider &classes, const DroitsSession &droits, const EtatSession &etatSession,
-    PdfDownloadIo &documents, const Clock &clock, QObject *parent)
+    ElevesProvider &eleves, ClassesProvider &classes, const DroitsSession &droits,
+    const EtatSession &etatSession, PdfDownloadIo &documents, const Clock &clock, QObject *parent)
     : QObject(parent)
     , m_repository(repository)
     , m_query(query)
@@ -92,7 +92,8 @@ QVariantList ControleurListeEleves::actions(const QVariant &item) const
     QVariantList liste;
     for (const liste_eleves::ActionLigne &a :
         liste_eleves::actionsLigne(item.value<EleveListItem>(), droitsListe(), m_query.repertoire()))
-        liste.append(QVariantMap { { u"libelle"_s, a.libelle }, { u"valeur"_s, a.valeur }, { u"danger"_s, a.danger } });
+        liste.append(QVariantMap {
+            { u"libelle"_s, a.libelle }, { u"valeur"_s, a.valeur }, { u"danger"_s, a.danger } });
     return liste;
 }
 
@@ -116,8 +117,10 @@ void ControleurListeEleves::rechercher(const QString &texte)
 
 void ControleurListeEleves::retourHub()
 {
-    m_query.modifier(
-        { .effacerClasse = true, .page = 1, .recherche = QString(), .repertoire = ElevesQuery::repertoireActifs });
+    m_query.modifier({ .effacerClasse = true,
+        .page = 1,
+        .recherche = QString(),
+        .repertoire = ElevesQuery::repertoireActifs });
 }
 
 void ControleurListeEleves::choisirRepertoireHub(const QString &repertoire)
@@ -136,8 +139,10 @@ void ControleurListeEleves::choisirRepertoireListe(const QString &repertoire)
 
 void ControleurListeEleves::ouvrirClasse(const QString &classeId)
 {
-    m_query.modifier(
-        { .classeId = classeId, .page = 1, .recherche = QString(), .repertoire = ElevesQuery::repertoireActifs });
+    m_query.modifier({ .classeId = classeId,
+        .page = 1,
+        .recherche = QString(),
+        .repertoire = ElevesQuery::repertoireActifs });
 }
 
 void ControleurListeEleves::reinitialiserFiltres()
@@ -161,7 +166,7 @@ QString ControleurListeEleves::tri() const
 void ControleurListeEleves::trier(const QString &tri)
 {
     m_query.modifier({ .tri = tri == u"effectif"_s ? HubTri::effectifDesc
-                           : tri == u"retards"_s   ? HubTri::retardsDesc
+            : tri == u"retards"_s                  ? HubTri::retardsDesc
                                                    : HubTri::nomAsc });
 }
 
@@ -187,14 +192,16 @@ QCoro::Task<std::optional<QString>> ControleurListeEleves::imprimerTache()
     QPointer<ControleurListeEleves> self(this);
     const liste_eleves::Impression i = liste_eleves::impression(m_query.query(), classe());
     const QString nom = m_etatSession.nomEtablissement();
-    const QList<EleveListItem> eleves = co_await m_repository.listerTous(i.classeId, i.repertoire, i.recherche);
+    const QList<EleveListItem> eleves
+        = co_await m_repository.listerTous(i.classeId, i.repertoire, i.recherche);
     if (!self)
         co_return std::nullopt;
     if (eleves.isEmpty())
         co_return std::nullopt;
     try {
-        const QByteArray pdf = genererPdfListeEleves(eleves, nom.isEmpty() ? std::nullopt : std::optional(nom),
-            i.sousTitre, i.titre, m_clock.now().toLocalTime());
+        const QByteArray pdf
+            = genererPdfListeEleves(eleves, nom.isEmpty() ? std::nullopt : std::optional(nom), i.sousTitre,
+                i.titre, m_clock.now().toLocalTime());
         co_return m_documents.openPdfBytes(pdf, i.nomFichier);
     } catch (const PdfErreur &erreur) {
         throw ApiError(u"DOCUMENT"_s, QString::fromUtf8(erreur.what()));

@@ -85,7 +85,8 @@ public:
     // The same, for C++: the file's path, or none when no student matches. Raises ApiError.
     QCoro::Task<std::optional<QString>> imprimerTache();
 
-    static inline const QString messageRienAImprimer = QStringLiteral("Aucun élève à imprimer pour ce filtre.");
+    static inline const QString messageRienAImprimer
+        = QStringLiteral("Aucun élève à imprimer pour ce filtre.");
 
 signals:
     void changed();

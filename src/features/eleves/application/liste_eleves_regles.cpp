@@ -16,7 +16,8 @@ Badge badge(const EleveListItem &item, const QString &devise)
         return { u"À jour"_s, TonNs::Succes, u"verified"_s };
     if (item.resteAPayer() < 1)
         return { u"Trop-perçu"_s, TonNs::Alerte, u"info_outline"_s };
-    return { u"Reste "_s + money_format::formatMontant(item.resteAPayer(), devise), TonNs::Danger, u"payments"_s };
+    return { u"Reste "_s + money_format::formatMontant(item.resteAPayer(), devise), TonNs::Danger,
+        u"payments"_s };
 }
 
 QList<ActionLigne> actionsLigne(const EleveListItem &item, const Droits &droits, const QString &repertoire)
@@ -39,8 +40,8 @@ Pagination pagination(const EleveListResult &r)
     const int taille = std::max(1, r.pageSize());
     p.total = r.total();
     p.premier = (r.page() - 1) * taille + 1;
-    p.dernier = std::clamp<int>((r.page() - 1) * taille + int(r.items().size()), p.premier,
-        std::max(p.premier, p.total));
+    p.dernier = std::clamp<int>(
+        (r.page() - 1) * taille + int(r.items().size()), p.premier, std::max(p.premier, p.total));
     p.precedent = r.page() >= 2;
     p.suivant = qint64(r.page()) * taille < p.total;
     p.texte = QString::number(p.premier) + u"–"_s + QString::number(p.dernier) + u" sur "_s
@@ -79,8 +80,8 @@ Titres entete(const ElevesQuery &query, const std::optional<Classe> &classe)
 Vide vide(const ElevesQuery &query, bool peutInscrire)
 {
     if (query.repertoire() == ElevesQuery::repertoireAnciens)
-        return { u"Aucun ancien élève"_s, u"Les élèves sortis de l’année ou non réinscrits apparaîtront ici."_s,
-            false };
+        return { u"Aucun ancien élève"_s,
+            u"Les élèves sortis de l’année ou non réinscrits apparaîtront ici."_s, false };
     if (query.vue() == ElevesVue::recherche)
         return { u"Aucun élève trouvé"_s,
             u"Aucun élève ne correspond à « "_s + query.recherche().trimmed() + u" »."_s, peutInscrire };
@@ -125,7 +126,8 @@ Impression impression(const ElevesQuery &query, const std::optional<Classe> &cla
         parties << u"Classe : "_s + classe->nom();
     if (!parties.isEmpty())
         i.sousTitre = parties.join(u" · "_s);
-    i.nomFichier = u"liste-eleves-"_s + slug(vueClasse && classe ? classe->nom() : query.repertoire()) + u".pdf"_s;
+    i.nomFichier
+        = u"liste-eleves-"_s + slug(vueClasse && classe ? classe->nom() : query.repertoire()) + u".pdf"_s;
     if (vueClasse)
         i.classeId = query.classeId();
     i.repertoire = query.repertoire();
@@ -139,7 +141,7 @@ Carte carteClasse(const Classe &classe, const QString &devise)
     Carte c;
     c.places = classe.illimitee() ? QString(QString::number(classe.effectif()) + u" élève(s)"_s)
                                   : QString(QString::number(classe.effectif()) + u" / "_s
-                                        + QString::number(*classe.capacite()) + u" places"_s);
+                                      + QString::number(*classe.capacite()) + u" places"_s);
     c.aJour = classe.nbElevesEnRetard() < 1;
     if (!c.aJour) {
         c.retards = QString::number(classe.nbElevesEnRetard()) + u" en retard"_s;

@@ -21,8 +21,9 @@ QString ouTiret(const std::optional<QString> &texte)
 
 } // namespace
 
-QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves, const std::optional<QString> &nomEtablissement,
-    const std::optional<QString> &sousTitre, const QString &titre, const QDateTime &genereLe)
+QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves,
+    const std::optional<QString> &nomEtablissement, const std::optional<QString> &sousTitre,
+    const QString &titre, const QDateTime &genereLe)
 {
     // Fails early, before any layout, when the faces cannot be loaded.
     PdfDocument::familleNunito();
@@ -70,8 +71,8 @@ QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves, const std::
     const PdfStyle titreColonne { 10, true, kMarine };
 
     PdfTableau tableau;
-    tableau.colonnes = { PdfColonne::fixe(28), PdfColonne::fixe(90), PdfColonne::flexible(3),
-        PdfColonne::flexible(1.4) };
+    tableau.colonnes
+        = { PdfColonne::fixe(28), PdfColonne::fixe(90), PdfColonne::flexible(3), PdfColonne::flexible(1.4) };
     tableau.entete = { { u"#"_s, titreColonne }, { u"Matricule"_s, titreColonne },
         { u"Nom complet"_s, titreColonne }, { u"Classe"_s, titreColonne } };
     tableau.fondEntete = kFondEntete;

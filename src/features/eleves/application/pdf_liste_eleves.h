@@ -13,5 +13,6 @@
 // filter line, the count and the time of generation (`genereLe`, local) repeated on every page,
 // then one row per student sorted by name and first name ignoring case, and "Page p/N" at the
 // bottom of every page. Record texts are drawn as plain text. Raises PdfErreur (fonts missing).
-QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves, const std::optional<QString> &nomEtablissement,
-    const std::optional<QString> &sousTitre, const QString &titre, const QDateTime &genereLe);
+QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves,
+    const std::optional<QString> &nomEtablissement, const std::optional<QString> &sousTitre,
+    const QString &titre, const QDateTime &genereLe);
