@@ -27,6 +27,7 @@ shot=(scripts/screenshot.sh)
 
 # The printed list of the largest class of the demo school, first page.
 build="${VELARO_BUILD_DIR:-build/dev}"
-VELARO_COPIE_LISTE="$PWD/$dir/liste-eleves.pdf" QT_QPA_PLATFORM=offscreen \
-  "$build/tests/tst_e2e_impression_liste_e2e" >/dev/null
+copie="$(cd "$dir" && pwd)/liste-eleves.pdf"
+VELARO_COPIE_LISTE="$copie" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+  "$build/tests/tst_e2e_impression_liste_e2e" imprimerUneClassePuisUneRecherche >/dev/null
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$dir/liste-eleves.pdf" "$dir/liste-eleves-page1"
