@@ -113,6 +113,8 @@ AppState::AppState(AppServices services, QObject *parent)
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);
     m_rechercheRepository = std::make_unique<RechercheRepository>(*m_apiClient);
     m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
+    m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
+        *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
 
     // Theme and students' query follow the user and the establishment; the restore may have
     // published before this.

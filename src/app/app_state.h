@@ -12,6 +12,7 @@
 #include "features/dashboard/application/accueil_controller.h"
 #include "features/dashboard/application/dashboard_provider.h"
 #include "features/eleves/application/controleur_eleves.h"
+#include "features/eleves/application/controleur_liste_eleves.h"
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
@@ -74,6 +75,7 @@ class AppState : public QObject {
     Q_PROPERTY(ElevesProvider *elevesProvider READ elevesProvider CONSTANT)
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ControleurEleves *eleves READ eleves CONSTANT)
+    Q_PROPERTY(ControleurListeEleves *listeEleves READ listeEleves CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
@@ -104,6 +106,7 @@ public:
     ElevesProvider *elevesProvider() const { return m_eleves.get(); }
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ControleurEleves *eleves() const { return m_controleurEleves.get(); }
+    ControleurListeEleves *listeEleves() const { return m_listeEleves.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
     AccueilController *accueil() const { return m_accueil.get(); }
@@ -151,6 +154,7 @@ private:
     std::unique_ptr<AccueilController> m_accueil;
     std::unique_ptr<PorteeSession> m_porteeSession;
     std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
+    std::unique_ptr<ControleurListeEleves> m_listeEleves;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
+#include "support/fabrique_qml.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/holder_pilote.h"
@@ -26,6 +27,7 @@ public slots:
     {
         chargerPolicesNunito();
         qmlRegisterType<HolderPilote>("VelaroTests", 1, 0, "HolderPilote");
+        qmlRegisterType<FabriqueQml>("VelaroTests", 1, 0, "FabriqueQml");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -45,12 +45,15 @@ Item {
             objectName: "titrePage"
             width: parent.width
             role: RoleTexte.HeadlineSmall
+            // Titles may hold record texts (a class's name): never read as markup.
+            textFormat: Text.PlainText
             text: entete.titre
         }
         Texte {
             objectName: "sousTitrePage"
             width: parent.width
             role: RoleTexte.BodySmall
+            textFormat: Text.PlainText
             text: entete.sousTitre
             visible: text !== ""
         }
