@@ -69,19 +69,27 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
+    // Anchored: what is paid at the left, what remains at the right.
+    Item {
         Layout.fillWidth: true
-        spacing: 12
+        implicitHeight: textePaye.implicitHeight
 
         MoneyText {
+            id: textePaye
+
             objectName: "textePaye"
-            Layout.fillWidth: true
+            anchors.left: parent.left
+            anchors.right: texteReste.visible ? texteReste.left : parent.right
+            anchors.rightMargin: texteReste.visible ? 12 : 0
             role: RoleTexte.BodySmall
             texte: ligne.textePaye
             elide: Text.ElideRight
         }
         MoneyText {
+            id: texteReste
+
             objectName: "texteReste"
+            anchors.right: parent.right
             visible: ligne.texteReste !== ""
             role: RoleTexte.BodySmall
             texte: ligne.texteReste
