@@ -4,6 +4,10 @@
 # Writes PNGs into DIR (default captures/).
 #
 #   scripts/captures-fiche.sh [DIR]
+#
+# A server already answering on 127.0.0.1:8080 is used as it is: when it was built from another
+# tree, run this inside a network namespace of its own (as root: unshare -n, with lo up and a
+# default route so that the client does not see itself offline).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
