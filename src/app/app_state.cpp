@@ -34,6 +34,7 @@
 #include "features/paiements/data/paiements_repository.h"
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/recherche/data/recherche_repository.h"
+#include "features/souscriptions/data/souscriptions_repository.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -115,6 +116,10 @@ AppState::AppState(AppServices services, QObject *parent)
     m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
+    m_souscriptionsRepository = std::make_unique<SouscriptionsRepository>(*m_apiClient);
+    m_paiementsHistoriques = std::make_unique<PaiementsProviders>(*m_paiementsRepository);
+    m_controleurPaiements = std::make_unique<ControleurPaiements>(*m_paiementsRepository);
+    m_souscriptions = std::make_unique<SouscriptionsProviders>(*m_souscriptionsRepository);
 
     // Theme and students' query follow the user and the establishment; the restore may have
     // published before this.
@@ -140,6 +145,7 @@ void AppState::invaliderApresChangementEtablissement()
 
 void AppState::invaliderApresEncaissement()
 {
+    m_paiementsHistoriques->invalidateAll();
     m_eleves->invalidate();
     m_eleveDetails->invalidateAll();
     m_dashboard->invalidate();

@@ -17,6 +17,8 @@
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
 #include "features/recherche/application/controleur_palette_recherche.h"
+#include "features/paiements/application/paiements_provider.h"
+#include "features/souscriptions/application/souscriptions_provider.h"
 
 #include <QObject>
 #include <QUrl>
@@ -44,6 +46,7 @@ class PorteeSession;
 class PaiementsRepository;
 class PdfDownloadIo;
 class RechercheRepository;
+class SouscriptionsRepository;
 class SyncEngine;
 class SyncSnapshotController;
 class ThemeController;
@@ -80,6 +83,10 @@ class AppState : public QObject {
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
     Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
+    // Payment histories by enrolment, payment cancellation, subscriptions by enrolment.
+    Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
+    Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
+    Q_PROPERTY(SouscriptionsProviders *souscriptionsProvider READ souscriptionsProviders CONSTANT)
     // Whether the offline machinery is on: always, in this version.
     Q_PROPERTY(bool offlineEnabledProvider READ offlineEnabled CONSTANT)
 
@@ -113,6 +120,9 @@ public:
     PdfDownloadIo *documents() const { return m_documents.get(); }
     ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
     bool offlineEnabled() const { return true; }
+    PaiementsProviders *paiementsProviders() const { return m_paiementsHistoriques.get(); }
+    ControleurPaiements *paiements() const { return m_controleurPaiements.get(); }
+    SouscriptionsProviders *souscriptionsProviders() const { return m_souscriptions.get(); }
 
     // Recompute the views that depend on the establishment, then those showing balances.
     Q_INVOKABLE void invaliderApresChangementEtablissement();
@@ -155,6 +165,10 @@ private:
     std::unique_ptr<PorteeSession> m_porteeSession;
     std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
     std::unique_ptr<ControleurListeEleves> m_listeEleves;
+    std::unique_ptr<SouscriptionsRepository> m_souscriptionsRepository;
+    std::unique_ptr<PaiementsProviders> m_paiementsHistoriques;
+    std::unique_ptr<ControleurPaiements> m_controleurPaiements;
+    std::unique_ptr<SouscriptionsProviders> m_souscriptions;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;

@@ -5,6 +5,7 @@
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/holder_pilote.h"
+#include "support/lecteur_records.h"
 
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ public slots:
         chargerPolicesNunito();
         qmlRegisterType<HolderPilote>("VelaroTests", 1, 0, "HolderPilote");
         qmlRegisterType<FabriqueQml>("VelaroTests", 1, 0, "FabriqueQml");
+        qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -60,3 +60,12 @@ QString DateFormat::formatDateForApi(QDate date) const
 {
     return date_format::formatDateForApi(date);
 }
+
+QString DateFormat::formatDateLocale(const QString &texte) const
+{
+    try {
+        return date_format::formatDateIsoDans(texte, QTimeZone::systemTimeZone());
+    } catch (const date_format::DateIllisible &) {
+        return QString();
+    }
+}

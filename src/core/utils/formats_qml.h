@@ -38,4 +38,6 @@ public:
     // "dd/MM/yyyy", or "" when the text is not an ISO-8601 date.
     Q_INVOKABLE QString formatDateIso(const QString &texte) const;
     Q_INVOKABLE QString formatDateForApi(QDate date) const;
+    // As formatDateIso, an instant with a zone shown on its day in the device's zone.
+    Q_INVOKABLE QString formatDateLocale(const QString &texte) const;
 };
