@@ -4,12 +4,12 @@
 // accent-insensitive match and the sums the rows show, measured in the same run.
 #include "common/texte_recherche.h"
 #include "core/network/api_client.h"
+#include "core/offline/app_paths.h"
+#include "core/offline/connectivity.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/utils/clock.h"
 #include "features/eleves/data/eleves_repository.h"
-#include "support/fake_connectivity.h"
-#include "support/fixed_app_paths.h"
 
 #include "jeu_eleves.h"
 
@@ -28,6 +28,25 @@
 #include <vector>
 
 namespace {
+
+// The platform seams, without the tests' support library, so that a Release build without tests has
+// this benchmark too.
+class HorsLigne : public Connectivity {
+public:
+    bool isOnline() const override { return false; }
+};
+
+class Dossier : public AppPaths {
+public:
+    explicit Dossier(QString chemin)
+        : m_chemin(std::move(chemin))
+    { }
+    QString applicationSupportDir() const override { return m_chemin; }
+    QString temporaryDir() const override { return m_chemin; }
+
+private:
+    QString m_chemin;
+};
 
 struct Requete {
     std::optional<QString> classeId;
@@ -119,8 +138,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    FixedAppPaths paths(dir.path());
-    FakeConnectivity connectivity(false);
+    Dossier paths(dir.path());
+    HorsLigne connectivity;
     OfflineFacade facade(connectivity, paths);
     const std::shared_ptr<LocalDb> db = facade.openNow(u"bench"_s);
     const Jeu jeu;
@@ -187,6 +206,13 @@ int main(int argc, char **argv)
     lister(requetes.front());
     const double apresEcriture = double(t.nsecsElapsed()) / 1e6;
 
+    // For scale: only reading and decoding the five tables, which every read of the store repeats.
+    t.restart();
+    for (const QString &table :
+        { u"eleves"_s, u"inscriptions"_s, u"classes"_s, u"paiements"_s, u"echeances"_s })
+        temoin += db->listPayloads(table).size();
+    const double lecture = double(t.nsecsElapsed()) / 1e6;
+
     const double plancher = mediane(tempsPlancher);
     const double requete = mediane(tempsRequetes);
     std::printf("store: %d eleves, %d inscriptions, %d paiements, %d echeances, %d classes\n", jeu.eleves,
@@ -195,6 +221,7 @@ int main(int argc, char **argv)
         requetes.size(), tours, premier.total(), static_cast<long long>(temoin), trouves);
     std::printf("first query (reads the store):     %8.2f ms\n", premiere);
     std::printf("query after a write (reads again): %8.2f ms\n", apresEcriture);
+    std::printf("(reading and decoding the 5 tables: %8.2f ms)\n", lecture);
     std::printf(
         "(a) floor, in-memory scan:         %8.3f ms per query (median of %d rounds)\n", plancher, tours);
     std::printf(

@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -169,12 +171,18 @@ std::shared_ptr<const ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
 
     const SommesParInscription payeParInscription = sommesPayees(db);
 
-    struct LigneTriee {
-        CleAlpha cle;
-        Ligne ligne;
+    // Family and first names repeat across a school: each distinct one is folded once.
+    QHash<QString, QString> plis;
+    const auto plier = [&plis](const QString &texte) {
+        if (const auto it = plis.constFind(texte); it != plis.constEnd())
+            return *it;
+        return *plis.insert(texte, plierPourRecherche(texte));
     };
-    QList<LigneTriee> lignes;
+
+    QList<Ligne> lignes;
+    std::vector<CleAlpha> cles;
     lignes.reserve(eleves.size());
+    cles.reserve(size_t(eleves.size()));
     for (qsizetype rang = 0; rang < eleves.size(); ++rang) {
         const QJsonObject &eleve = eleves.at(rang);
         const InscriptionsEleve index = parEleve.value(eleve.value("id"_L1).toString());
@@ -191,8 +199,8 @@ std::shared_ptr<const ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
             }
         }
 
-        const QString nom = plierPourRecherche(eleve.value("nom"_L1).toString());
-        const QString prenom = plierPourRecherche(eleve.value("prenom"_L1).toString());
+        const QString nom = plier(eleve.value("nom"_L1).toString());
+        const QString prenom = plier(eleve.value("prenom"_L1).toString());
         l.recherche = nom + u' ' + prenom + u' ' + plierPourRecherche(eleve.value("matricule"_L1).toString());
         l.rechercheInverse = prenom + u' ' + nom;
 
@@ -226,15 +234,18 @@ std::shared_ptr<const ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
         } catch (const JsonReadError &e) {
             l.erreur = e.message();
         }
-        CleAlpha cle = CleAlpha::de(l.item);
-        lignes.append({ std::move(cle), std::move(l) });
+        cles.push_back(CleAlpha::de(l.item));
+        lignes.append(std::move(l));
     }
 
-    std::stable_sort(lignes.begin(), lignes.end(),
-        [](const LigneTriee &a, const LigneTriee &b) { return a.cle.comparer(b.cle) < 0; });
+    // Positions are sorted rather than the rows themselves, which are large.
+    std::vector<qsizetype> ordre(size_t(lignes.size()));
+    std::iota(ordre.begin(), ordre.end(), 0);
+    std::stable_sort(ordre.begin(), ordre.end(),
+        [&cles](qsizetype a, qsizetype b) { return cles[size_t(a)].comparer(cles[size_t(b)]) < 0; });
     resultat->m_lignes.reserve(lignes.size());
-    for (LigneTriee &l : lignes)
-        resultat->m_lignes.append(std::move(l.ligne));
+    for (const qsizetype i : ordre)
+        resultat->m_lignes.append(std::move(lignes[i]));
     return resultat;
 }
 
