@@ -109,6 +109,11 @@ AppState::AppState(AppServices services, QObject *parent)
     m_eleves = std::make_unique<ElevesProvider>(*m_elevesRepository, *m_elevesQuery);
     m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
     m_controleurEleves = std::make_unique<ControleurEleves>(*m_elevesRepository, *m_classesRepository);
+    // Signed out: the students kept decoded for the offline list leave memory.
+    connect(auth, &AuthController::stateChanged, this, [this, auth] {
+        if (!auth->state().user())
+            m_elevesRepository->oublierElevesLocaux();
+    });
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);

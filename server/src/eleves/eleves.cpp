@@ -5,6 +5,8 @@
 #include "paiements/situation.h"
 #include "store/changes.h"
 
+#include "common/texte_recherche.h"
+
 #include <QHash>
 #include <QUuid>
 
@@ -75,19 +77,10 @@ void verifierTelephone(BodyReader &r, const QString &telephone)
         r.erreur(u"parent_telephone"_s, u"Le numéro de téléphone du parent est invalide."_s);
 }
 
-// Lower case without accents or typographic apostrophes: "Keïta" is found by "keita",
-// "N’Guessan" by "n'guessan".
+// The client's offline list folds the same way.
 QString pourRecherche(const QString &texte)
 {
-    const QString decompose = texte.toLower().normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decompose.size());
-    for (QChar c : decompose) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        out += c == QChar(0x2019) ? QChar(u'\'') : c;
-    }
-    return out;
+    return plierPourRecherche(texte);
 }
 
 struct ItemListe {

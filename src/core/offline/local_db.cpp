@@ -14,8 +14,13 @@
 #include <QSet>
 #include <QUuid>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <span>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -391,9 +396,66 @@ LocalDb::LocalDb(QString etablissementId, QString path, const Clock &clock)
     , m_path(std::move(path))
     , m_clock(clock)
     , m_db(m_path)
-{ }
+{
+    _nouvelleGeneration();
+    _suivreChangements();
+    generation(); // the first data_version, against which other connections' commits are seen
+}
 
 LocalDb::~LocalDb() = default;
+
+// ---- generation ----
+
+namespace {
+// Shared by every store, so that a value never names two of them.
+std::atomic<quint64> s_derniereGeneration { 0 };
+} // namespace
+
+void LocalDb::_nouvelleGeneration()
+{
+    m_generation = ++s_derniereGeneration;
+}
+
+// The hooks sit on the connection itself, under every write path of this class (upserts, pulls,
+// deletions, conflict resolutions, provisional records): none can change a payload row unseen.
+void LocalDb::_suivreChangements()
+{
+    sqlite3 *handle = m_db.handle();
+    sqlite3_update_hook(handle, &LocalDb::_surChangementLigne, this);
+    sqlite3_rollback_hook(handle, &LocalDb::_surAnnulation, this);
+}
+
+void LocalDb::_surChangementLigne(void *self, int, const char *, const char *table, qint64)
+{
+    // The outbox, the conflicts and the meta values change at every push and pull without touching
+    // any record: they leave the generation alone.
+    static const std::array<std::string_view, 10> tables { "annees", "classes", "eleves", "inscriptions",
+        "echeances", "paiements", "imputations", "lignes_facturation", "lignes_facturation_classes",
+        "souscriptions_frais" };
+    const std::string_view nom(table);
+    if (std::find(tables.begin(), tables.end(), nom) != tables.end())
+        static_cast<LocalDb *>(self)->_nouvelleGeneration();
+}
+
+void LocalDb::_surAnnulation(void *self)
+{
+    static_cast<LocalDb *>(self)->_nouvelleGeneration();
+}
+
+quint64 LocalDb::generation()
+{
+    if (!m_db.isOpen())
+        return m_generation;
+    Statement s = m_db.prepareCached(u"PRAGMA data_version"_s);
+    s.step();
+    const qint64 version = s.columnInt64(0);
+    if (version != m_dataVersion) {
+        if (m_dataVersion >= 0)
+            _nouvelleGeneration();
+        m_dataVersion = version;
+    }
+    return m_generation;
+}
 
 void LocalDb::close()
 {

@@ -71,6 +71,12 @@ public:
     // Closes the connection; later calls on this instance throw.
     void close();
 
+    // Moves with every change to a payload table: any write of this connection (counted when the row
+    // changes, and again when a transaction is rolled back) and any commit of another connection to
+    // the same file. No two stores, nor two states of one store, share a value in this process, so a
+    // cache of decoded rows that keeps the value it was read at is right as long as it is unchanged.
+    quint64 generation();
+
     std::optional<QString> getMeta(const QString &key);
     void setMeta(const QString &key, const QString &value);
     QCoro::Task<QString> deviceId();
@@ -126,9 +132,17 @@ private:
     void applyDeletions(const QList<std::pair<QString, QString>> &received);
     void insertOutbox(const QString &entity, const QString &op, const QJsonObject &payload,
         const std::optional<QString> &clientEntityId);
+    void _suivreChangements();
+    static void _surChangementLigne(
+        void *self, int operation, const char *base, const char *table, qint64 rowid);
+    static void _surAnnulation(void *self);
+    void _nouvelleGeneration();
 
     QString m_etablissementId;
     QString m_path;
     const Clock &m_clock;
     Database m_db;
+    quint64 m_generation = 0;
+    // PRAGMA data_version when last read: it moves only with other connections' commits.
+    qint64 m_dataVersion = -1;
 };

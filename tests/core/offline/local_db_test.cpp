@@ -281,6 +281,73 @@ private slots:
         QVERIFY(!m_db->getPayload(u"eleves"_s, u"e8"_s).has_value());
     }
 
+    // What moves the generation that caches of decoded rows keep: a change of a record, by any path
+    // and by any connection; not the bookkeeping of pushes and pulls, nor reads.
+    void generationFollowsRecordChanges_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("bouge");
+        QTest::newRow("upsert") << u"upsert"_s << true;
+        QTest::newRow("suppression") << u"suppression"_s << true;
+        QTest::newRow("enregistrement local et outbox") << u"local"_s << true;
+        QTest::newRow("pull avec un paiement") << u"pull"_s << true;
+        QTest::newRow("autre connexion") << u"autre connexion"_s << true;
+        QTest::newRow("pull sans enregistrement") << u"pull vide"_s << false;
+        QTest::newRow("outbox et méta") << u"outbox"_s << false;
+        QTest::newRow("conflits") << u"conflits"_s << false;
+        QTest::newRow("lectures") << u"lectures"_s << false;
+    }
+
+    void generationFollowsRecordChanges()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, bouge);
+        m_db->upsertRows(u"eleves"_s, { row(u"e1"_s) });
+        const quint64 avant = m_db->generation();
+        QCOMPARE(m_db->generation(), avant);
+
+        if (operation == "upsert"_L1) {
+            m_db->upsertRows(u"paiements"_s, { row(u"p1"_s, { { "inscription_id"_L1, u"i1"_s } }) });
+        } else if (operation == "suppression"_L1) {
+            m_db->deleteRow(u"eleves"_s, u"e1"_s);
+        } else if (operation == "local"_L1) {
+            m_db->enregistrerLocalEtOutbox({ { u"paiements"_s, { row(u"p1"_s) } } }, u"paiement"_s,
+                u"create"_s, { { "montant"_L1, 5000 } }, u"p1"_s);
+        } else if (operation == "pull"_L1) {
+            m_db->applyPull(
+                bytes({ { "paiements"_L1, QJsonArray { row(u"p1"_s) } }, { "cursor"_L1, u"2"_s } }));
+        } else if (operation == "autre connexion"_L1) {
+            Database raw(m_db->filePath());
+            raw.exec(u"INSERT INTO paiements (id, inscription_id, payload) VALUES ('p1', 'i1', '{}')"_s);
+        } else if (operation == "pull vide"_L1) {
+            m_db->applyPull(bytes({ { "paiements"_L1, QJsonArray {} }, { "cursor"_L1, u"2"_s } }));
+        } else if (operation == "outbox"_L1) {
+            m_db->enqueueOutbox(u"paiement"_s, u"annuler"_s, { { "id"_L1, u"p1"_s } });
+            m_db->markOutbox(
+                m_db->pendingOutbox().first().value("id"_L1).toString(), u"done"_s, std::nullopt);
+            m_db->setMeta(u"sync_cursor"_s, u"9"_s);
+            QCoro::waitFor(m_db->deviceId());
+        } else if (operation == "conflits"_L1) {
+            m_db->replaceConflicts({ { { "id"_L1, u"k1"_s }, { "reason"_L1, u"x"_s } } });
+            m_db->resolveConflictLocal(u"k1"_s);
+        } else if (operation == "lectures"_L1) {
+            m_db->listPayloads(u"eleves"_s);
+            m_db->getPayload(u"eleves"_s, u"e1"_s);
+            m_db->openConflicts();
+        }
+        QCOMPARE(m_db->generation() != avant, bouge);
+    }
+
+    // A value never names two stores: a cache read from one establishment is never taken for another's.
+    void generationNeverSharedBetweenStores()
+    {
+        const quint64 premier = m_db->generation();
+        const std::shared_ptr<LocalDb> autre = m_facade->openNow(u"etab-2"_s);
+        QVERIFY(autre->generation() != premier);
+        const std::shared_ptr<LocalDb> retour = m_facade->openNow(u"etab-1"_s);
+        QVERIFY(retour->generation() != premier && retour->generation() != autre->generation());
+    }
+
     void outboxRowShapeAndOrder()
     {
         for (int i = 0; i < 60; ++i)

@@ -220,12 +220,18 @@ private slots:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("attendus");
-        QTest::newRow("espaces seulement") << u"   "_s << QStringList { u"e1"_s, u"e2"_s, u"e3"_s };
-        QTest::newRow("vide") << u""_s << QStringList { u"e1"_s, u"e2"_s, u"e3"_s };
+        const QStringList tous { u"e1"_s, u"e2"_s, u"e4"_s, u"e3"_s };
+        QTest::newRow("espaces seulement") << u"   "_s << tous;
+        QTest::newRow("vide") << u""_s << tous;
         QTest::newRow("casse et espaces") << u"  dIAL "_s << QStringList { u"e2"_s };
         QTest::newRow("nom puis prenom") << u"diallo awa"_s << QStringList { u"e2"_s };
         QTest::newRow("matricule") << u"tmp-0a"_s << QStringList { u"e3"_s };
         QTest::newRow("aucun") << u"zzz"_s << QStringList {};
+        // As the server searches: accents and the typographic apostrophe left out, first name first.
+        QTest::newRow("sans accent") << u"keita"_s << QStringList { u"e4"_s };
+        QTest::newRow("accent tapé") << u"KEÏTA"_s << QStringList { u"e4"_s };
+        QTest::newRow("apostrophe droite") << u"n'golo"_s << QStringList { u"e4"_s };
+        QTest::newRow("prenom puis nom") << u"awa diallo"_s << QStringList { u"e2"_s };
     }
 
     void offlineListSearch()
@@ -234,7 +240,8 @@ private slots:
         QFETCH(QStringList, attendus);
         m_db->upsertRows(u"eleves"_s,
             { eleve(u"e1"_s, u"Ba"_s, u"Ali"_s), eleve(u"e2"_s, u"Diallo"_s, u"Awa"_s),
-                eleve(u"e3"_s, u"Sow"_s, u"Issa"_s, u"TMP-0A1B2C3D"_s) });
+                eleve(u"e3"_s, u"Sow"_s, u"Issa"_s, u"TMP-0A1B2C3D"_s),
+                eleve(u"e4"_s, u"Keïta"_s, u"N\u2019Golo"_s) });
         QCOMPARE(ids(lister(std::nullopt, 1, u"tous"_s, search).items()), attendus);
     }
 

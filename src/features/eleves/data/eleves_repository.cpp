@@ -5,20 +5,16 @@
 #include "core/network/api_path.h"
 #include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "core/offline/lecteur_json.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/offline_first.h"
 #include "core/utils/clock.h"
+#include "features/eleves/data/cle_alpha.h"
+#include "features/eleves/data/eleves_locaux.h"
 
-#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
-#include <array>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -51,98 +47,6 @@ QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
     return JsonReader::asObject(response.body.json(), quoi);
 }
 
-// A sum of "montant" over matched rows (missing or null as 0, numbers truncated). A row whose amount
-// cannot be read only fails the reads that use its sum.
-struct Somme {
-    qint64 valeur = 0;
-    std::optional<QString> erreur;
-
-    void ajouter(const QJsonObject &row)
-    {
-        try {
-            valeur += EntierJson::tronqueOu(row, u"montant"_s, 0);
-        } catch (const JsonReadError &e) {
-            if (!erreur)
-                erreur = e.message();
-        }
-    }
-    qint64 lire() const
-    {
-        if (erreur)
-            throw JsonReadError(*erreur);
-        return valeur;
-    }
-};
-
-// Paid sums by enrolment id, kept under the id's UTF-8 bytes so that stored rows are matched without
-// building a string per payment.
-class SommesParInscription {
-public:
-    Somme &pour(QByteArrayView id)
-    {
-        const std::string_view cle(id.data(), size_t(id.size()));
-        if (const auto it = m_sommes.find(cle); it != m_sommes.end())
-            return it->second;
-        return m_sommes.try_emplace(std::string(cle)).first->second;
-    }
-    qint64 lire(const QString &id) const
-    {
-        const QByteArray cle = id.toUtf8();
-        const auto it = m_sommes.find(std::string_view(cle.constData(), size_t(cle.size())));
-        return it == m_sommes.end() ? 0 : it->second.lire();
-    }
-
-private:
-    struct Hachage {
-        using is_transparent = void;
-        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
-    };
-    std::unordered_map<std::string, Somme, Hachage, std::equal_to<>> m_sommes;
-};
-
-// The valid payments' amounts by enrolment. Most rows are read from their bytes for the three keys
-// needed; a row that the quick reader declines, or whose amount is not a plain integer, is decoded
-// in full and read by the same rules.
-SommesParInscription sommesPayees(LocalDb &db)
-{
-    static const std::array<QByteArrayView, 3> cles { "inscription_id", "statut", "montant" };
-    SommesParInscription sommes;
-    LecteurJson lecteur;
-    std::array<LecteurJson::Valeur, 3> v;
-    db.forEachPayloadBytes(tablePaiements, [&](QByteArrayView bytes) {
-        using Type = LecteurJson::Type;
-        if (lecteur.lire(bytes, cles, v) && v[2].type != Type::Autre) {
-            if (v[0].type == Type::Texte && v[1].type == Type::Texte && v[1].texte == "VALIDE")
-                sommes.pour(v[0].texte).valeur += v[2].type == Type::Entier ? v[2].entier : 0;
-            return;
-        }
-        const QJsonObject p = LocalDb::decodePayload(bytes, tablePaiements);
-        const QJsonValue ins = p.value("inscription_id"_L1);
-        if (ins.isString() && p.value("statut"_L1).toString() == "VALIDE"_L1)
-            sommes.pour(ins.toString().toUtf8()).ajouter(p);
-    });
-    return sommes;
-}
-
-struct CleAlpha {
-    QString nom;
-    QString prenom;
-    QString matricule;
-
-    static CleAlpha de(const EleveListItem &item)
-    {
-        return { item.nom().toLower(), item.prenom().toLower(), item.matricule().value_or(QString()) };
-    }
-    int comparer(const CleAlpha &o) const
-    {
-        if (const int c = nom.compare(o.nom))
-            return c;
-        if (const int c = prenom.compare(o.prenom))
-            return c;
-        return matricule.compare(o.matricule);
-    }
-};
-
 struct LigneTriee {
     CleAlpha cle;
     EleveListItem item;
@@ -167,7 +71,10 @@ ElevesRepository::ElevesRepository(
     , m_offline(offline)
     , m_clock(clock)
     , m_onMutation(std::move(onMutation))
-{ }
+{
+    // Another establishment's store (or none): its students leave memory at once.
+    QObject::connect(&m_offline, &OfflineFacade::dbChanged, &m_contexte, [this] { oublierElevesLocaux(); });
+}
 
 QString ElevesRepository::_maintenantUtc() const
 {
@@ -243,117 +150,18 @@ EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &cla
     const std::shared_ptr<LocalDb> db = m_offline.db();
     if (!db)
         throw ApiError::offline(messageListeHorsLigne);
-
-    const QList<QJsonObject> eleves = db->listPayloads(tableEleves);
-    const QList<QJsonObject> inscriptions = db->listPayloads(tableInscriptions);
-    const QList<QJsonObject> classes = db->listPayloads(tableClasses);
-    const QList<QJsonObject> echeances = db->listPayloads(tableEcheances);
-
-    // Each table is indexed once, so the list costs one pass over each rather than a scan of the
-    // enrolments, instalments and payments per student.
-    struct InscriptionsEleve {
-        qsizetype premiere = -1; // first enrolment, whatever its status
-        qsizetype courante = -1; // first "INSCRIT" one
-    };
-    QHash<QString, InscriptionsEleve> parEleve;
-    parEleve.reserve(inscriptions.size());
-    for (qsizetype i = 0; i < inscriptions.size(); ++i) {
-        const QJsonObject &ins = inscriptions.at(i);
-        const QJsonValue eleveId = ins.value("eleve_id"_L1);
-        if (!eleveId.isString())
-            continue;
-        InscriptionsEleve &e = parEleve[eleveId.toString()];
-        if (e.premiere < 0)
-            e.premiere = i;
-        if (e.courante < 0 && ins.value("statut"_L1).toString() == Inscription::statutInscrit)
-            e.courante = i;
+    // Decoded again only when the store changed since: every keystroke of a search, page or filter
+    // after the first is a pass over memory.
+    if (!m_elevesLocaux || m_elevesLocaux->generation() != db->generation()) {
+        m_elevesLocaux.reset();
+        m_elevesLocaux = ElevesLocaux::lire(*db);
     }
+    return m_elevesLocaux->page(classeId, page, pageSize, repertoire, search);
+}
 
-    QHash<QString, qsizetype> classeParId;
-    classeParId.reserve(classes.size());
-    for (qsizetype i = 0; i < classes.size(); ++i) {
-        const QJsonValue id = classes.at(i).value("id"_L1);
-        if (id.isString())
-            classeParId.insert(id.toString(), i);
-    }
-
-    QHash<QString, Somme> duParClasse;
-    for (const QJsonObject &e : echeances) {
-        const QJsonValue classe = e.value("classe_id"_L1);
-        if (classe.isString())
-            duParClasse[classe.toString()].ajouter(e);
-    }
-
-    const SommesParInscription payeParInscription = sommesPayees(*db);
-
-    QString recherche;
-    if (search)
-        recherche = search->trimmed().toLower();
-    const bool actifs = repertoire == repertoireActifs;
-    const bool anciens = repertoire == repertoireAnciens;
-
-    QList<LigneTriee> lignes;
-    for (const QJsonObject &eleve : eleves) {
-        const InscriptionsEleve index = parEleve.value(eleve.value("id"_L1).toString());
-        const bool aCourante = index.courante >= 0;
-        if ((actifs && !aCourante) || (anciens && aCourante))
-            continue;
-        const qsizetype i = aCourante ? index.courante : index.premiere;
-        const QJsonObject *inscription = i >= 0 ? &inscriptions.at(i) : nullptr;
-
-        if (classeId) {
-            if (!inscription)
-                continue;
-            const QJsonValue classe = inscription->value("classe_id"_L1);
-            if (!classe.isString() || classe.toString() != *classeId)
-                continue;
-        }
-        if (!recherche.isEmpty()) {
-            const QString texte = eleve.value("nom"_L1).toString() + u' '
-                + eleve.value("prenom"_L1).toString() + u' ' + eleve.value("matricule"_L1).toString();
-            if (!texte.toLower().contains(recherche))
-                continue;
-        }
-
-        EleveListItem::Champs c;
-        c.id = JsonReader::requireString(eleve, u"id"_s);
-        c.matricule = JsonReader::optionalString(eleve, u"matricule"_s);
-        c.nom = JsonReader::requireString(eleve, u"nom"_s);
-        c.prenom = JsonReader::requireString(eleve, u"prenom"_s);
-        c.parentNom = JsonReader::requireString(eleve, u"parent_nom"_s);
-        c.parentTelephone = JsonReader::requireString(eleve, u"parent_telephone"_s);
-        if (inscription) {
-            c.classeId = JsonReader::optionalString(*inscription, u"classe_id"_s);
-            c.inscriptionId = JsonReader::optionalString(*inscription, u"id"_s);
-        }
-        if (c.classeId) {
-            if (const auto it = classeParId.constFind(*c.classeId); it != classeParId.constEnd())
-                c.classeNom = JsonReader::optionalString(classes.at(*it), u"nom"_s);
-            c.totalDu = duParClasse.value(*c.classeId).lire();
-        }
-        if (c.inscriptionId)
-            c.totalPaye = payeParInscription.lire(*c.inscriptionId);
-        c.resteAPayer = positif(c.totalDu - c.totalPaye);
-        c.tropPercu = positif(c.totalPaye - c.totalDu);
-        c.fraisInscriptionPayes = c.totalPaye > 0;
-
-        EleveListItem item(std::move(c));
-        CleAlpha cle = CleAlpha::de(item);
-        lignes.append({ std::move(cle), std::move(item) });
-    }
-
-    trierLignes(lignes);
-
-    const qsizetype total = lignes.size();
-    const qsizetype saut = qsizetype(std::max(pageSize, 0)) * std::max(page - 1, 0);
-    QList<EleveListItem> items;
-    if (saut < total) {
-        const qsizetype fin = std::min(total, saut + std::max(pageSize, 0));
-        items.reserve(fin - saut);
-        for (qsizetype i = saut; i < fin; ++i)
-            items.append(std::move(lignes[i].item));
-    }
-    return EleveListResult(std::move(items), int(total), page, pageSize);
+void ElevesRepository::oublierElevesLocaux()
+{
+    m_elevesLocaux.reset();
 }
 
 // ---- one student ----

@@ -5,15 +5,18 @@
 #include "features/eleves/domain/eleve_list.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ApiClient;
 class Clock;
+class ElevesLocaux;
 class OfflineFacade;
 
 // The only way the client reads and writes students. Online it calls the REST API; when the device is
@@ -82,6 +85,10 @@ public:
     // Stable sort by compareAlpha, each item's keys computed once.
     static void trierAlpha(QList<EleveListItem> &items);
 
+    // The offline list keeps the open store's students decoded between queries, for as long as the
+    // store's generation holds; this drops them (sign-out). A change of store drops them by itself.
+    void oublierElevesLocaux();
+
 private:
     // The local paths, without the connectivity check.
     EleveListResult _listerLocal(const std::optional<QString> &classeId, int page, int pageSize,
@@ -96,4 +103,7 @@ private:
     OfflineFacade &m_offline;
     const Clock &m_clock;
     OnMutation m_onMutation;
+    mutable std::shared_ptr<const ElevesLocaux> m_elevesLocaux;
+    // Last, so that its connections go first.
+    QObject m_contexte;
 };
