@@ -108,6 +108,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_eleves = std::make_unique<ElevesProvider>(*m_elevesRepository, *m_elevesQuery);
     m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
     m_controleurEleves = std::make_unique<ControleurEleves>(*m_elevesRepository);
+    m_encaissement = std::make_unique<ControleurEncaissement>(*m_paiementsRepository, *m_documents);
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);

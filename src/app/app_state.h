@@ -12,6 +12,7 @@
 #include "features/dashboard/application/accueil_controller.h"
 #include "features/dashboard/application/dashboard_provider.h"
 #include "features/eleves/application/controleur_eleves.h"
+#include "features/paiements/application/controleur_encaissement.h"
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
@@ -74,6 +75,7 @@ class AppState : public QObject {
     Q_PROPERTY(ElevesProvider *elevesProvider READ elevesProvider CONSTANT)
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ControleurEleves *eleves READ eleves CONSTANT)
+    Q_PROPERTY(ControleurEncaissement *encaissement READ encaissement CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
@@ -104,6 +106,7 @@ public:
     ElevesProvider *elevesProvider() const { return m_eleves.get(); }
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ControleurEleves *eleves() const { return m_controleurEleves.get(); }
+    ControleurEncaissement *encaissement() const { return m_encaissement.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
     AccueilController *accueil() const { return m_accueil.get(); }
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<ElevesProvider> m_eleves;
     std::unique_ptr<EleveDetailProviders> m_eleveDetails;
     std::unique_ptr<ControleurEleves> m_controleurEleves;
+    std::unique_ptr<ControleurEncaissement> m_encaissement;
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
     std::unique_ptr<AccueilController> m_accueil;
