@@ -275,6 +275,9 @@ private slots:
         QTest::newRow("less handed over than paid") << QJsonObject { { u"inscription_id"_s, i },
             { u"montant"_s, 1000 }, { u"mode"_s, u"ESPECES"_s }, { u"montant_remis"_s, 500 } }
                                                     << 422 << u"VALIDATION_ERROR"_s;
+        QTest::newRow("id not a UUID") << QJsonObject { { u"id"_s, u"pas-un-uuid"_s }, { u"inscription_id"_s, i },
+            { u"montant"_s, 1000 }, { u"mode"_s, u"ESPECES"_s } }
+                                       << 400 << u"VALIDATION_ERROR"_s;
         QTest::newRow("no enrolment") << QJsonObject { { u"montant"_s, 1000 }, { u"mode"_s, u"ESPECES"_s } }
                                       << 422 << u"VALIDATION_ERROR"_s;
         QTest::newRow("unknown enrolment") << QJsonObject { { u"inscription_id"_s, u"inconnue"_s },
@@ -297,6 +300,28 @@ private slots:
         QCOMPARE(
             m_server.get(u"/inscriptions/%1/paiements"_s.arg(m_inscription35000), m_secretaire).arr().size(),
             1);
+    }
+
+    // The client's id is the payment's; the same id again answers the first payment, with its
+    // receipt number and allocation, and allocates nothing more.
+    void sameIdAnswersTheFirstPayment()
+    {
+        const Eleve e = eleve(u"Idempotent"_s);
+        const QString id = u"3f2a1b0c-9d8e-4f7a-b6c5-d4e3f2a1b0c9"_s;
+        QJsonObject body = corps(e.inscriptionId, 15000);
+        body.insert(u"id"_s, id);
+        const HttpReply premier = m_server.post(u"/paiements"_s, body, m_secretaire);
+        QCOMPARE(premier.status, 201);
+        const QJsonObject p = premier.obj().value(u"paiement"_s).toObject();
+        QCOMPARE(p.value(u"id"_s).toString(), id);
+
+        const HttpReply second = m_server.post(u"/paiements"_s, body, m_secretaire);
+        QCOMPARE(second.status, 200);
+        QCOMPARE(second.obj().value(u"paiement"_s).toObject().value(u"numero_recu"_s), p.value(u"numero_recu"_s));
+        QCOMPARE(imputations(second.obj()), imputations(premier.obj()));
+        QCOMPARE(second.obj().value(u"reste_a_payer"_s), premier.obj().value(u"reste_a_payer"_s));
+        QCOMPARE(m_server.get(u"/inscriptions/%1/paiements"_s.arg(e.inscriptionId), m_secretaire).arr().size(), 1);
+        QCOMPARE(m_server.get(u"/eleves/"_s + e.id, m_secretaire).obj().value(u"total_paye"_s).toInteger(), 15000);
     }
 
     void receiptIsAPdfWithTheAmountInWords()

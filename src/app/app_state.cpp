@@ -114,6 +114,7 @@ AppState::AppState(AppServices services, QObject *parent)
         if (!auth->state().user())
             m_elevesRepository->oublierElevesLocaux();
     });
+    m_encaissement = std::make_unique<ControleurEncaissement>(*m_paiementsRepository, *m_documents);
     m_classes = std::make_unique<ClassesProvider>(*m_classesRepository);
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);

@@ -16,6 +16,7 @@
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
 #include "features/eleves/application/eleves_query_provider.h"
+#include "features/paiements/application/controleur_encaissement.h"
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
@@ -79,6 +80,7 @@ class AppState : public QObject {
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ControleurEleves *eleves READ eleves CONSTANT)
     Q_PROPERTY(ControleurListeEleves *listeEleves READ listeEleves CONSTANT)
+    Q_PROPERTY(ControleurEncaissement *encaissement READ encaissement CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
@@ -114,6 +116,7 @@ public:
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ControleurEleves *eleves() const { return m_controleurEleves.get(); }
     ControleurListeEleves *listeEleves() const { return m_listeEleves.get(); }
+    ControleurEncaissement *encaissement() const { return m_encaissement.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
     AccueilController *accueil() const { return m_accueil.get(); }
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<ElevesProvider> m_eleves;
     std::unique_ptr<EleveDetailProviders> m_eleveDetails;
     std::unique_ptr<ControleurEleves> m_controleurEleves;
+    std::unique_ptr<ControleurEncaissement> m_encaissement;
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;
     std::unique_ptr<AccueilController> m_accueil;

@@ -72,7 +72,6 @@ Response encaisser(RequestContext &ctx)
 {
     ctx.exiger(droits::paiements);
     NouveauPaiement p = lireNouveauPaiement(ctx.req.jsonBody());
-    p.id.clear();
     p.sansImputationPermise = false;
     p.datePaiement = instantPaiement(ctx.services);
     p.utilisateurId = ctx.caller.utilisateurId;
@@ -80,6 +79,8 @@ Response encaisser(RequestContext &ctx)
     verifierLigneCiblee(ctx.db, ctx.etablissementId(), p.inscriptionId, p.ligneCibleeId);
     const PaiementEnregistre e
         = enregistrerPaiement(ctx.db, ctx.etablissementId(), p, ctx.services.horodatage());
+    if (e.dejaEnregistre)
+        return Response::json(paiementResultJson(ctx.db, e), 200);
     journaliser(ctx, u"PAIEMENT_ENCAISSE"_s, u"paiement"_s, e.id,
         { { u"numero_recu"_s, e.numeroRecu }, { u"montant"_s, p.montant }, { u"mode"_s, p.mode } });
     return Response::json(paiementResultJson(ctx.db, e), 201);
@@ -218,9 +219,15 @@ Allocation calculerAllocation(Database &db, const QString &inscriptionId, qint64
 
 NouveauPaiement lireNouveauPaiement(const QJsonObject &body)
 {
+    NouveauPaiement p;
+    const QJsonValue id = body.value(u"id"_s);
+    if (!id.isUndefined() && !id.isNull()) {
+        if (!id.isString() || QUuid::fromString(id.toString()).isNull())
+            throw ApiException::badRequest(u"Identifiant de paiement invalide : un UUID est attendu."_s);
+        p.id = id.toString();
+    }
     BodyReader r(body);
     const Base b = lireBase(r);
-    NouveauPaiement p;
     p.inscriptionId = b.inscriptionId;
     p.montant = b.montant;
     p.ligneCibleeId = b.ligneCibleeId;
@@ -247,9 +254,48 @@ QString numeroRecuSuivant(Database &db, const QString &etablissementId)
     }
 }
 
+namespace {
+
+// The payment `id` of the establishment as its creation answered, its balances as they are now.
+std::optional<PaiementEnregistre> paiementDejaEnregistre(
+    Database &db, const QString &etablissementId, const QString &id)
+{
+    Statement st = db.prepare(
+        u"SELECT inscription_id, numero_recu FROM paiements WHERE id = ? AND etablissement_id = ?"_s);
+    st.bindAll({ id, etablissementId });
+    if (!st.step())
+        return std::nullopt;
+    PaiementEnregistre out;
+    out.id = id;
+    out.numeroRecu = st.columnText(1);
+    out.dejaEnregistre = true;
+    const QString inscriptionId = st.columnText(0);
+    Statement imp = db.prepare(
+        u"SELECT i.echeance_id, e.libelle, e.ligne_facturation_id, l.libelle, i.montant_impute "
+        "FROM imputations i LEFT JOIN echeances e ON e.id = i.echeance_id "
+        "LEFT JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
+        "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
+    imp.bind(1, id);
+    while (imp.step()) {
+        out.allocation.imputations.append(ImputationCalculee { imp.columnText(0), imp.columnText(1),
+            imp.columnText(2), imp.columnText(3), imp.columnInt64(4) });
+        out.allocation.impute += imp.columnInt64(4);
+    }
+    const Situation s = situationInscription(db, inscriptionId, QDate::currentDate());
+    out.allocation.resteAPayer = s.resteAPayer;
+    out.allocation.tropPercu = s.tropPercu;
+    return out;
+}
+
+} // namespace
+
 PaiementEnregistre enregistrerPaiement(
     Database &db, const QString &etablissementId, const NouveauPaiement &p, const QString &maintenant)
 {
+    if (!p.id.isEmpty()) {
+        if (std::optional<PaiementEnregistre> deja = paiementDejaEnregistre(db, etablissementId, p.id))
+            return *deja;
+    }
     if (p.montant <= 0)
         throw montantInvalide();
     Transaction tx(db);

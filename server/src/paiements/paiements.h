@@ -40,7 +40,9 @@ Allocation calculerAllocation(Database &db, const QString &inscriptionId, qint64
     const QString &ligneCibleeId, bool sansImputationPermise = false);
 
 struct NouveauPaiement {
-    QString id; // a device's provisional id; a new id when empty
+    // The id the client chose for this collection (a UUID); a new id when empty. A second creation
+    // with the same id answers the payment already recorded.
+    QString id;
     QString inscriptionId;
     qint64 montant = 0;
     QString mode;
@@ -56,7 +58,7 @@ struct NouveauPaiement {
 };
 
 // Reads and checks a payment body: 422 PAIEMENT_MONTANT_INVALIDE for an amount ≤ 0,
-// VALIDATION_ERROR for the other fields.
+// VALIDATION_ERROR for the other fields, 400 for an "id" that is not a UUID.
 NouveauPaiement lireNouveauPaiement(const QJsonObject &body);
 
 // The enrolment (or payment) if it belongs to the establishment; 404 otherwise.
@@ -71,10 +73,14 @@ struct PaiementEnregistre {
     QString id;
     QString numeroRecu;
     Allocation allocation;
+    // The id was already the establishment's payment: nothing was written, this is the first one.
+    bool dejaEnregistre = false;
 };
 
 // Records the payment with a new receipt number and its allocations, inside the caller's
-// transaction. `maintenant` is the time stamped on the rows.
+// transaction. `maintenant` is the time stamped on the rows. When p.id is already a payment of the
+// establishment (an answer lost on the way, the same collection queued offline), that payment is
+// given back as it stands, with its own allocations: one intention, one payment.
 PaiementEnregistre enregistrerPaiement(
     Database &db, const QString &etablissementId, const NouveauPaiement &p, const QString &maintenant);
 

@@ -316,9 +316,10 @@ Issue paiementCreer(RequestContext &ctx, const Mutation &m)
     }
     const PaiementEnregistre e
         = enregistrerPaiement(ctx.db, ctx.etablissementId(), p, ctx.services.horodatage());
-    journaliser(ctx, u"PAIEMENT_ENCAISSE"_s, u"paiement"_s, e.id,
-        { { u"numero_recu"_s, e.numeroRecu }, { u"montant"_s, p.montant }, { u"mode"_s, p.mode },
-            { u"hors_ligne"_s, true } });
+    if (!e.dejaEnregistre)
+        journaliser(ctx, u"PAIEMENT_ENCAISSE"_s, u"paiement"_s, e.id,
+            { { u"numero_recu"_s, e.numeroRecu }, { u"montant"_s, p.montant }, { u"mode"_s, p.mode },
+                { u"hors_ligne"_s, true } });
     Issue i;
     i.result = paiementResultJson(ctx.db, e);
     i.remap = QJsonObject { { u"paiement_id"_s, e.id }, { u"numero_recu"_s, e.numeroRecu } };

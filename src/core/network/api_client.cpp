@@ -137,6 +137,7 @@ ApiRequest ApiClient::_build(QByteArray method, QString path, QueryParams query,
     request.query = std::move(query);
     request.headers = std::move(options.headers);
     request.asBytes = options.asBytes;
+    request.receiveTimeout = options.receiveTimeout;
     return request;
 }
 
@@ -278,8 +279,8 @@ QCoro::Task<ApiResponse> ApiClient::_transmit(ApiRequest request)
     bool receiveTimedOut = false;
     QTimer receiveTimer;
     receiveTimer.setSingleShot(true);
-    if (m_receiveTimeout) {
-        receiveTimer.setInterval(*m_receiveTimeout);
+    if (const auto receiveTimeout = request.receiveTimeout ? request.receiveTimeout : m_receiveTimeout) {
+        receiveTimer.setInterval(*receiveTimeout);
         QNetworkReply *raw = reply.get();
         connect(raw, &QNetworkReply::requestSent, &receiveTimer, [&receiveTimer] { receiveTimer.start(); });
         connect(&receiveTimer, &QTimer::timeout, raw, [&receiveTimedOut, raw] {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -33,6 +34,8 @@ struct RequestOptions {
     HttpHeaders headers;
     // Answer handed over as raw bytes (documents, exports) instead of decoded JSON or text.
     bool asBytes = false;
+    // In place of the client's receive time-out for this request.
+    std::optional<std::chrono::milliseconds> receiveTimeout;
 };
 
 // A request as the repositories build it: everything needed to send it again unchanged.
@@ -44,6 +47,7 @@ struct ApiRequest {
     std::optional<QJsonValue> body; // sent as JSON
     std::optional<MultipartBody> multipart;
     bool asBytes = false;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
     // Set on a request that a failure hook sends again: its failure goes straight to the hook that
     // repeated it, so one repository request gets at most one repetition.
     bool repeated = false;

@@ -6,6 +6,7 @@
 #include "core/utils/pdf_download_io.h"
 #include "core/utils/rappel_qml.h"
 #include "features/auth/application/auth_controller.h"
+#include "features/paiements/application/ouvrir_recu.h"
 #include "features/paiements/data/paiements_repository.h"
 
 #include <QJSEngine>
@@ -71,15 +72,7 @@ QVariant AccueilController::lireSynthese(const QString &json) const
 
 QCoro::Task<QString> AccueilController::rouvrirRecuTache(QString paiementId, QString numeroRecu)
 {
-    QPointer<AccueilController> self(this);
-    const QByteArray octets = co_await m_paiements.telechargerRecu(std::move(paiementId));
-    if (!self)
-        co_return QString();
-    try {
-        co_return m_documents.openPdfBytes(octets, u"recu-"_s + numeroRecu + u".pdf"_s);
-    } catch (const DocumentErreur &erreur) {
-        throw ApiError(u"DOCUMENT"_s, erreur.message());
-    }
+    return ouvrirRecu(m_paiements, m_documents, std::move(paiementId), std::move(numeroRecu));
 }
 
 void AccueilController::rouvrirRecu(

@@ -66,10 +66,13 @@ QCoro::Task<> PaiementsRepository::_notifier()
 
 QCoro::Task<PaiementResult> PaiementsRepository::encaisser(QString inscriptionId,
     std::optional<QString> ligneCibleeId, ModePaiement mode, qint64 montant,
-    std::optional<qint64> montantRemis, std::optional<QString> referenceExterne)
+    std::optional<qint64> montantRemis, std::optional<QString> referenceExterne, QString paiementId)
 {
+    if (paiementId.isEmpty())
+        paiementId = OfflineFacade::newId();
     const auto enLigne = [&]() -> QCoro::Task<PaiementResult> {
         QJsonObject body {
+            { u"id"_s, paiementId },
             { u"inscription_id"_s, inscriptionId },
             { u"montant"_s, montant },
             { u"mode"_s, modePaiementWire(mode) },
@@ -80,15 +83,23 @@ QCoro::Task<PaiementResult> PaiementsRepository::encaisser(QString inscriptionId
             body.insert(u"montant_remis"_s, *montantRemis);
         if (ligneCibleeId)
             body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
-        const ApiResponse response = co_await m_api.post(u"/paiements"_s, body);
+        const ApiResponse response = co_await m_api.post(u"/paiements"_s, body, {}, _options());
         co_return PaiementResult::fromJson(reponseObjet(response, u"paiement"_s));
     };
     co_return co_await OfflineFirst::enLigneSinonLocal(m_offline, enLigne, [&] {
-        return _encaisserLocal(inscriptionId, ligneCibleeId, mode, montant, montantRemis, referenceExterne);
+        return _encaisserLocal(
+            paiementId, inscriptionId, ligneCibleeId, mode, montant, montantRemis, referenceExterne);
     });
 }
 
-QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString inscriptionId,
+RequestOptions PaiementsRepository::_options() const
+{
+    RequestOptions options;
+    options.receiveTimeout = m_delaiReponse;
+    return options;
+}
+
+QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString paiementId, QString inscriptionId,
     std::optional<QString> ligneCibleeId, ModePaiement mode, qint64 montant,
     std::optional<qint64> montantRemis, std::optional<QString> referenceExterne)
 {
@@ -104,7 +115,7 @@ QCoro::Task<PaiementResult> PaiementsRepository::_encaisserLocal(QString inscrip
         if (montantRemis && *montantRemis < montant)
             throw ApiError::validation(messageMontantRemisInsuffisant);
 
-        const QString id = OfflineFacade::newId();
+        const QString &id = paiementId;
         const QString numero = OfflineFacade::provisionalRecu();
         const QString maintenant = iso(_maintenantUtc());
         row = QJsonObject {
@@ -154,7 +165,7 @@ QCoro::Task<PaiementPreview> PaiementsRepository::preview(
         };
         if (ligneCibleeId)
             body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
-        const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body);
+        const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body, {}, _options());
         co_return PaiementPreview::fromJson(reponseObjet(response, u"aperçu"_s));
     };
     co_return co_await OfflineFirst::enLigneSinonLocal(

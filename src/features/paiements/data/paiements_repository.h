@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/paiements/domain/mode_paiement.h"
+#include "core/network/http_failure.h"
 #include "features/paiements/domain/paiement.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -35,11 +37,18 @@ public:
     PaiementsRepository(const PaiementsRepository &) = delete;
     PaiementsRepository &operator=(const PaiementsRepository &) = delete;
 
+    // What a cashier waits for at most for the server's answer to a collection or a preview, once the
+    // request is sent; then the collection is recorded locally (safe: it carries its id).
+    static constexpr std::chrono::milliseconds delaiReponseParDefaut { 20000 };
+
     // POST /paiements. Offline: a provisional payment ("REC-LOCAL-…") with one "paiement"/"create"
     // mutation; the result then has no allocation, zero balances and the local receipt address.
+    // paiementId: the collection's own id (a UUID, made once per intention), sent as "id" and reused
+    // by the local fallback and its outbox row, so that the server records it once however often it
+    // arrives; a new one when empty.
     QCoro::Task<PaiementResult> encaisser(QString inscriptionId, std::optional<QString> ligneCibleeId,
         ModePaiement mode, qint64 montant, std::optional<qint64> montantRemis,
-        std::optional<QString> referenceExterne);
+        std::optional<QString> referenceExterne, QString paiementId = {});
     // POST /paiements/preview. Offline: an empty allocation with zero balances.
     QCoro::Task<PaiementPreview> preview(
         QString inscriptionId, std::optional<QString> ligneCibleeId, qint64 montant);
@@ -51,19 +60,24 @@ public:
     // GET /paiements/{id}/recu as bytes. Offline: the provisional receipt drawn from the local row.
     QCoro::Task<QByteArray> telechargerRecu(QString paiementId);
 
+    // The receive time-out of collections and previews (delaiReponseParDefaut until set).
+    void setDelaiReponse(std::chrono::milliseconds delai) { m_delaiReponse = delai; }
+
 private:
     // The local paths, without the connectivity check.
-    QCoro::Task<PaiementResult> _encaisserLocal(QString inscriptionId, std::optional<QString> ligneCibleeId,
-        ModePaiement mode, qint64 montant, std::optional<qint64> montantRemis,
-        std::optional<QString> referenceExterne);
+    QCoro::Task<PaiementResult> _encaisserLocal(QString paiementId, QString inscriptionId,
+        std::optional<QString> ligneCibleeId, ModePaiement mode, qint64 montant,
+        std::optional<qint64> montantRemis, std::optional<QString> referenceExterne);
     QList<Paiement> _historiqueLocal(const QString &inscriptionId) const;
     QCoro::Task<> _annulerLocal(QString motif, QString paiementId);
     QByteArray _recuLocal(const QString &paiementId) const;
     QDateTime _maintenantUtc() const;
+    RequestOptions _options() const;
     QCoro::Task<> _notifier();
 
     ApiClient &m_api;
     OfflineFacade &m_offline;
     const Clock &m_clock;
     OnMutation m_onMutation;
+    std::chrono::milliseconds m_delaiReponse = delaiReponseParDefaut;
 };

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QTest>
 
 #include <chrono>
@@ -310,8 +311,9 @@ private slots:
             QJsonObject { { u"paiement"_s, paiementServeur(u"p9"_s, u"REC-000009"_s, 15000) },
                 { u"imputations"_s, imputationsJson() }, { u"reste_a_payer"_s, 35000 },
                 { u"trop_percu"_s, 0 }, { u"recu_url"_s, u"/api/v1/paiements/p9/recu"_s } }));
-        const PaiementResult r = TestTask::await(
-            repo().encaisser(u"i1"_s, u"lf-1"_s, ModePaiement::mobileMoney, 15000, std::nullopt, u"OM-1"_s));
+        const QString id = u"7d0c6a4e-1f0b-4d7e-9a51-1c2b3d4e5f60"_s;
+        const PaiementResult r = TestTask::await(repo().encaisser(
+            u"i1"_s, u"lf-1"_s, ModePaiement::mobileMoney, 15000, std::nullopt, u"OM-1"_s, id));
         QCOMPARE(r.paiement().numeroRecu(), u"REC-000009"_s);
         QCOMPARE(r.resteAPayer(), qint64(35000));
         QCOMPARE(r.imputations().size(), 1);
@@ -320,17 +322,19 @@ private slots:
         QCOMPARE(q.method, QByteArray("POST"));
         QCOMPARE(q.path, u"/api/v1/paiements"_s);
         QCOMPARE(q.jsonBody().toObject(),
-            (QJsonObject { { u"inscription_id"_s, u"i1"_s }, { u"montant"_s, 15000 },
+            (QJsonObject { { u"id"_s, id }, { u"inscription_id"_s, u"i1"_s }, { u"montant"_s, 15000 },
                 { u"mode"_s, u"MOBILE_MONEY"_s }, { u"reference_externe"_s, u"OM-1"_s },
                 { u"ligne_facturation_ciblee_id"_s, u"lf-1"_s } }));
 
-        // Nothing optional given: only the three keys.
+        // Nothing optional given: the three keys, and an id made for this collection.
         m_server->enqueue(ScriptedHttpServer::Answer::json(201,
             QJsonObject { { u"paiement"_s, paiementServeur(u"p8"_s, u"REC-000008"_s, 500) },
                 { u"imputations"_s, QJsonArray() }, { u"reste_a_payer"_s, 0 }, { u"trop_percu"_s, 0 },
                 { u"recu_url"_s, u"x"_s } }));
         TestTask::await(repo().encaisser(u"i1"_s, std::nullopt, ModePaiement::cheque, 500, std::nullopt, {}));
-        QCOMPARE(m_server->requests().last().jsonBody().toObject(),
+        QJsonObject corps = m_server->requests().last().jsonBody().toObject();
+        QVERIFY(!QUuid::fromString(corps.take(u"id"_s).toString()).isNull());
+        QCOMPARE(corps,
             (QJsonObject {
                 { u"inscription_id"_s, u"i1"_s }, { u"montant"_s, 500 }, { u"mode"_s, u"CHEQUE"_s } }));
 
@@ -422,6 +426,28 @@ private slots:
         QCOMPARE(m_db->getPayload(u"paiements"_s, u"p1"_s)->value("statut"_L1).toString(), u"ANNULE"_s);
         QCOMPARE(m_db->countPendingOutbox(), 2);
         QCOMPARE(m_mutationsFinies, 2);
+    }
+
+    // A server that takes the request and never answers: after the receive time-out the collection is
+    // recorded locally under the id the request carried, and the preview gives its empty answer.
+    void noAnswerFallsBackUnderTheSameId()
+    {
+        m_connectivity->setOnline(true);
+        repo().setDelaiReponse(150ms);
+        m_server->setFallback(ScriptedHttpServer::Answer::hang());
+        const QString id = u"0b7f9a52-3c1d-4e8f-a6b2-9d0e1f2a3b4c"_s;
+
+        const PaiementResult r = TestTask::await(
+            repo().encaisser(u"i1"_s, std::nullopt, ModePaiement::especes, 5000, 6000, {}, id), 10000);
+        QCOMPARE(m_server->requests().first().jsonBody().toObject().value("id"_L1).toString(), id);
+        QCOMPARE(r.paiement().id(), id);
+        QVERIFY(r.paiement().estProvisoire());
+        QVERIFY(m_db->getPayload(u"paiements"_s, id));
+        const QList<QJsonObject> outbox = m_db->pendingOutbox();
+        QCOMPARE(outbox.size(), 1);
+        QCOMPARE(outbox[0].value("client_entity_id"_L1).toString(), id);
+
+        QVERIFY(TestTask::await(repo().preview(u"i1"_s, std::nullopt, 5000), 10000).imputations().isEmpty());
     }
 };
 
