@@ -1,49 +1,30 @@
 pragma Singleton
 import QtQuick
-import Velaro
 
-// The desk's one entry to collect a payment, and to open any receipt.
+// The desk's one entry to collect a payment, and to open any receipt. It imports nothing of Velaro:
+// a QML singleton of the module that imports the module makes Qt 6.4 report a cyclic dependency with
+// the others. The work is FluxEncaissement's, made on first use.
 QtObject {
     id: encaissement
 
-    readonly property Component _dialogue: Component {
-        PaiementDialog {}
+    property var _flux: null
+
+    function _leFlux(): var {
+        if (!encaissement._flux)
+            encaissement._flux = Qt.createComponent(Qt.resolvedUrl("FluxEncaissement.qml")).createObject(encaissement)
+        return encaissement._flux
     }
 
     // Opens the collection dialog over `ecran`'s window for a student's situation (an EleveDetail).
     // fin(resultat) once it ends: the PaiementResult after a collection (balances reloaded, receipt
     // opened), null when the dialog was closed without collecting. Not called once `ecran` is gone.
     function encaisserPour(ecran: Item, detail: var, fin: var) {
-        const fenetre = ecran ? ecran.Window.window : null
-        const modele = fenetre ? Etat.encaissement.creer(detail, Etat.etatSession.devise) : null
-        if (!modele) {
-            if (fin)
-                fin(null)
-            return
-        }
-        const dialogue = encaissement._dialogue.createObject(fenetre.contentItem, { modele: modele })
-        dialogue.termine.connect(resultat => {
-            dialogue.destroy()
-            if (resultat) {
-                // Whatever became of the screen, the balances shown anywhere are out of date.
-                Etat.invaliderApresEncaissement()
-                if (ecran && ecran.Window.window) {
-                    const paiement = resultat.paiement
-                    EcouteErreurs.afficherMessage(ecran, "Paiement " + paiement.numeroRecu + " enregistré.",
-                                                  Ton.Succes, "Reçu",
-                                                  () => encaissement.telechargerRecu(ecran, paiement))
-                    encaissement.telechargerRecu(ecran, paiement)
-                }
-            }
-            if (fin && ecran && ecran.Window.window)
-                fin(resultat)
-        })
-        dialogue.open()
+        encaissement._leFlux().encaisserPour(ecran, detail, fin)
     }
 
     // Fetches a payment's receipt ({ id, numeroRecu }, a Paiement for instance) and opens it;
     // a failure is shown on `ecran`.
     function telechargerRecu(ecran: Item, paiement: var) {
-        EcouteErreurs.executer(ecran, rappel => Etat.encaissement.ouvrirRecu(paiement.id, paiement.numeroRecu, rappel), "")
+        encaissement._leFlux().telechargerRecu(ecran, paiement)
     }
 }
