@@ -18,6 +18,7 @@
 #include "features/eleves/application/controleur_eleves.h"
 #include "features/eleves/data/eleves_repository.h"
 #include "support/await_task.h"
+#include "support/client_e2e.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/proxy_coupure.h"
@@ -34,33 +35,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The client as the application builds it, talking to the server through the answer-losing proxy.
-struct Client {
-    QTemporaryDir dir;
-    FixedAppPaths paths { dir.path() };
-    FakeConnectivity connectivity { true };
-    OfflineFacade offline { connectivity, paths };
-    SystemClock clock;
-    MemorySecureStore store;
-    TokenStorage tokens { store };
-    AuthRepository authRepository;
-    ApiClient api;
-    AuthController session;
-    SyncEngine engine { api, offline, clock };
-    AuthSessionSource sessionSource { session };
-    SyncSnapshotController sync { engine, offline, connectivity, sessionSource, clock };
-    std::function<QCoro::Task<>()> onMutation = [this]() -> QCoro::Task<> { co_await sync.syncNow(); };
-    ElevesRepository eleves { api, offline, clock, onMutation };
-    ClassesRepository classes { api, offline, clock, onMutation };
-
-    explicit Client(const QUrl &base)
-        : authRepository(base)
-        , api(base)
-        , session(
-              authRepository, tokens, [this](QString id) -> QCoro::Task<void> { co_await offline.open(id); },
-              [this]() -> QCoro::Task<bool> { co_return co_await offline.isOnline(); })
-    {
-        session.installerHooks(api);
-    }
+struct Client : ClientE2e {
+    using ClientE2e::ClientE2e;
 };
 
 ElevesRepository::NouvelEleve nouvelEleve(const QString &classeId, const QString &nom)

@@ -20,6 +20,7 @@
 #include "features/eleves/data/eleves_repository.h"
 #include "features/paiements/data/paiements_repository.h"
 #include "support/await_task.h"
+#include "support/client_e2e.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/pdf_texte.h"
@@ -37,34 +38,8 @@ namespace {
 
 // The client as the application builds it, with a fake connectivity; the repositories' local writes
 // ask the sync supervisor to synchronise, as in the application.
-struct Client {
-    QTemporaryDir dir;
-    FixedAppPaths paths { dir.path() };
-    FakeConnectivity connectivity { true };
-    OfflineFacade offline { connectivity, paths };
-    SystemClock clock;
-    MemorySecureStore store;
-    TokenStorage tokens { store };
-    AuthRepository authRepository;
-    ApiClient api;
-    AuthController session;
-    SyncEngine engine { api, offline, clock };
-    AuthSessionSource sessionSource { session };
-    SyncSnapshotController sync { engine, offline, connectivity, sessionSource, clock };
-    std::function<QCoro::Task<>()> onMutation = [this]() -> QCoro::Task<> { co_await sync.syncNow(); };
-    PaiementsRepository paiements { api, offline, clock, onMutation };
-    ElevesRepository eleves { api, offline, clock, onMutation };
-    ClassesRepository classes { api, offline, clock, onMutation };
-
-    explicit Client(const QUrl &base)
-        : authRepository(base)
-        , api(base)
-        , session(
-              authRepository, tokens, [this](QString id) -> QCoro::Task<void> { co_await offline.open(id); },
-              [this]() -> QCoro::Task<bool> { co_return co_await offline.isOnline(); })
-    {
-        session.installerHooks(api);
-    }
+struct Client : ClientE2e {
+    using ClientE2e::ClientE2e;
 };
 
 qint64 provisoire(LocalDb &db, const QString &id)

@@ -10,6 +10,7 @@
 #include "features/eleves/data/eleves_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
 #include "support/await_task.h"
+#include "support/client_e2e.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/real_server.h"
@@ -21,18 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject identifiants(const QString &email)
-{
-    return { { u"identifiant"_s, email }, { u"mot_de_passe"_s, u"velaro-demo"_s } };
-}
-
-QCoro::Task<void> connecter(ApiClient &api, QString email)
-{
-    const ApiResponse reponse = co_await api.post(u"/auth/login"_s, identifiants(email));
-    const QByteArray jeton = "Bearer "_ba + reponse.body.object().value("access"_L1).toString().toUtf8();
-    api.setRequestHook([jeton](ApiRequest &request) { request.setHeader("Authorization", jeton); });
-}
 
 QStringList libelles(const EleveDetail &d)
 {
@@ -62,7 +51,7 @@ void SouscriptionsE2eTest::subscribeEndResumeAndPull()
     SystemClock horloge;
     OfflineFacade offline(connectivite, chemins);
     ApiClient api(server.baseUrl());
-    TestTask::await(connecter(api, u"secretaire@demo.velaro.test"_s));
+    TestTask::await(connecterDemo(api, u"secretaire@demo.velaro.test"_s));
     ElevesRepository eleves(api, offline, horloge, []() -> QCoro::Task<> { co_return; });
     SouscriptionsRepository souscriptions(api);
 
@@ -111,7 +100,7 @@ void SouscriptionsE2eTest::subscribeEndResumeAndPull()
     FixedAppPaths autresChemins(autreDossier.path());
     OfflineFacade autreOffline(connectivite, autresChemins);
     ApiClient admin(server.baseUrl());
-    TestTask::await(connecter(admin, u"secretaire@demo.velaro.test"_s));
+    TestTask::await(connecterDemo(admin, u"secretaire@demo.velaro.test"_s));
     SyncEngine moteur(admin, autreOffline, horloge);
     TestTask::await(moteur.ensureOpen(u"demo"_s));
     TestTask::await(moteur.syncNow(true), 30000);

@@ -7,6 +7,7 @@
 #include "core/offline/sync_engine.h"
 #include "core/utils/clock.h"
 #include "support/await_task.h"
+#include "support/client_e2e.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
 #include "support/real_server.h"
@@ -19,19 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QJsonObject identifiants(const QString &email)
-{
-    return { { u"identifiant"_s, email }, { u"mot_de_passe"_s, u"velaro-demo"_s } };
-}
-
-// An API client signed in as that demo user.
-QCoro::Task<void> connecter(ApiClient &api, QString email)
-{
-    const ApiResponse reponse = co_await api.post(u"/auth/login"_s, identifiants(email));
-    const QByteArray jeton = "Bearer "_ba + reponse.body.object().value("access"_L1).toString().toUtf8();
-    api.setRequestHook([jeton](ApiRequest &request) { request.setHeader("Authorization", jeton); });
-}
 
 QJsonObject nouvelEleve(const QString &classeId)
 {
@@ -55,7 +43,7 @@ void SyncDeletionsE2eTest::studentDeletedOnlineLeavesTheOtherStore()
     QVERIFY2(server.start(), "velaro-server did not start");
 
     ApiClient gerant(server.baseUrl());
-    TestTask::await(connecter(gerant, u"gerant@demo.velaro.test"_s));
+    TestTask::await(connecterDemo(gerant, u"gerant@demo.velaro.test"_s));
     const QJsonArray classes = TestTask::await(gerant.get(u"/classes"_s)).body.array();
     QVERIFY(!classes.isEmpty());
     const ApiResponse cree = TestTask::await(
@@ -72,7 +60,7 @@ void SyncDeletionsE2eTest::studentDeletedOnlineLeavesTheOtherStore()
     SystemClock horloge;
     OfflineFacade offline(connectivite, chemins);
     ApiClient secretaire(server.baseUrl());
-    TestTask::await(connecter(secretaire, u"secretaire@demo.velaro.test"_s));
+    TestTask::await(connecterDemo(secretaire, u"secretaire@demo.velaro.test"_s));
     SyncEngine moteur(secretaire, offline, horloge);
     TestTask::await(moteur.ensureOpen(u"demo"_s));
     TestTask::await(moteur.syncNow(true), 30000);
