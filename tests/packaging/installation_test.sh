@@ -17,12 +17,20 @@ for f in bin/velaro bin/velaro-server \
   share/icons/hicolor/scalable/apps/app.velaro.Velaro.svg \
   share/icons/hicolor/48x48/apps/app.velaro.Velaro.png \
   share/icons/hicolor/256x256/apps/app.velaro.Velaro.png \
+  share/man/man1/velaro.1.gz share/man/man1/velaro-server.1.gz \
   lib/systemd/system/velaro-server.service; do
   [ -e "$prefix/$f" ] || { echo "absent de l'installation : $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/app.velaro.Velaro.desktop"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/app.velaro.Velaro.metainfo.xml" >/dev/null \
   || appstreamcli validate --no-net "$prefix/share/metainfo/app.velaro.Velaro.metainfo.xml"
+# The manual pages read without a roff warning, and whatis finds their NAME line.
+for page in velaro velaro-server; do
+  man_gz=$prefix/share/man/man1/$page.1.gz
+  avertissements=$(zcat "$man_gz" | LC_ALL=C.UTF-8 groff -man -ww -z -K utf-8 2>&1 || true)
+  [ -z "$avertissements" ] || { echo "page de manuel $page :"; echo "$avertissements"; exit 1; }
+  lexgrog "$man_gz" >/dev/null || { echo "page de manuel $page : section NOM illisible"; exit 1; }
+done
 # The unit names the server under the prefix chosen at configure time (/usr for the package).
 grep -q "^ExecStart=/.*/bin/velaro-server --db /var/lib/velaro-server/" "$prefix/lib/systemd/system/velaro-server.service" || {
   echo "ExecStart ne désigne pas velaro-server"; exit 1; }
