@@ -63,9 +63,9 @@ TestCase {
         if (Env.downloadWindows !== "")
             skip("build made with a download base")
         const f = ouvrir()
-        const tuile = findChild(f.page, data.tuile)
-        verify(tuile)
-        tuile.clicked()
+        // The downloads are made just after the page's first frame.
+        tryVerify(() => findChild(f.page, data.tuile) !== null)
+        findChild(f.page, data.tuile).clicked()
         const barre = findChild(f.page, "barreMessage")
         compare(barre.message, "Installateur bientôt disponible via les releases GitHub.")
         compare(barre.ton, Ton.Neutre)
@@ -148,6 +148,8 @@ TestCase {
 
     function test_transition_de_theme_sur_200_ms() {
         const f = ouvrir()
+        // The home page finishes what it makes after its first frame before the sampling starts.
+        tryVerify(() => findChild(f.page, "telechargements") !== null)
         // A plain screen: on a busy machine, redrawing the sign-in form can take most of the
         // 200 ms and leave no frame in between to sample.
         AppRouter.go("/inscription")

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Velaro
 
 // Public home at "/": the opening section, the desktop downloads and the footer, always
@@ -42,33 +41,30 @@ ThemePublicClair {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
-        // A soft navy tint behind the sample receipt gives the page some depth; it spans
-        // the whole content so that it never stops at a section's edge.
-        Shape {
+        // The tint behind the sample receipt, loaded by its address in the background once the
+        // first frame is on screen: naming its type here would load QtQuick.Shapes before that frame.
+        Loader {
+            id: halo
+
+            asynchronous: true
             width: colonne.width
             height: colonne.height
+            onLoaded: {
+                item.largeurVue = Qt.binding(() => page.width)
+                item.hauteurVue = Qt.binding(() => page.height)
+                item.large = Qt.binding(() => page.large)
+            }
+        }
 
-            ShapePath {
-                strokeWidth: -1
-                strokeColor: "transparent"
-                fillGradient: RadialGradient {
-                    centerX: page.large ? page.width * 0.74 : page.width * 0.5
-                    centerY: page.large ? page.height * 0.48 : page.height * 0.74
-                    centerRadius: Math.max(page.width, page.height) * 0.45
-                    focalX: centerX
-                    focalY: centerY
-                    GradientStop { position: 0; color: AppTheme.vitrine.halo }
-                    GradientStop {
-                        position: 1
-                        color: Qt.rgba(AppTheme.vitrine.halo.r, AppTheme.vitrine.halo.g, AppTheme.vitrine.halo.b, 0)
-                    }
-                }
-                startX: 0
-                startY: 0
-                PathLine { x: colonne.width; y: 0 }
-                PathLine { x: colonne.width; y: colonne.height }
-                PathLine { x: 0; y: colonne.height }
-                PathLine { x: 0; y: 0 }
+        Connections {
+            target: page.Window.window
+            enabled: !basDePage.active
+
+            function onFrameSwapped() {
+                Qt.callLater(() => {
+                    basDePage.active = true
+                    halo.source = Qt.resolvedUrl("LandingHalo.qml")
+                })
             }
         }
 
@@ -87,14 +83,24 @@ ThemePublicClair {
                 onVersTelechargements: page._versTelechargements()
             }
 
-            LandingTelechargements {
-                objectName: "telechargements"
-                width: colonne.width
-                onTelecharger: adresse => page._ouvrirTelechargement(adresse)
-            }
+            // Below the fold: made in the background once the first frame is on screen.
+            Loader {
+                id: basDePage
 
-            LandingPied {
                 width: colonne.width
+                asynchronous: true
+                active: false
+                sourceComponent: Column {
+                    LandingTelechargements {
+                        objectName: "telechargements"
+                        width: colonne.width
+                        onTelecharger: adresse => page._ouvrirTelechargement(adresse)
+                    }
+
+                    LandingPied {
+                        width: colonne.width
+                    }
+                }
             }
         }
     }
