@@ -25,10 +25,10 @@ route=/retards
 "${shot[@]}" "$dir/retards-admin-1400x900.png" --size 1400x900 --login admin@demo.velaro.test --route "$route" --wait 6
 # One class: the filter opened, then the first class chosen with the keyboard.
 "${shot[@]}" "$dir/retards-classe-1400x900.png" --size 1400x900 --login "$compte" --route "$route" --wait 6 \
-  --click "${VELARO_CLIC_FILTRE:-440,215}" --key "Down Return"
+  --click "${VELARO_CLIC_FILTRE:-400,230}" --key "Down Return"
 # The reminder dialog of the first row.
 "${shot[@]}" "$dir/retards-rappel-1400x900.png" --size 1400x900 --login "$compte" --route "$route" --wait 6 \
-  --click "${VELARO_CLIC_RAPPEL:-1330,330}"
+  --click "${VELARO_CLIC_RAPPEL:-1311,317}"
 
 # The printed list of all classes, first pages.
 build="${VELARO_BUILD_DIR:-build/dev}"
