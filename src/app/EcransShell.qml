@@ -16,6 +16,9 @@ QtObject {
     readonly property Component eleveDetail: Component {
         EleveDetailPage {}
     }
+    readonly property Component retards: Component {
+        RetardsPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -32,6 +35,8 @@ QtObject {
             return eleves
         case "EleveDetailPage":
             return eleveDetail
+        case "RetardsPage":
+            return retards
         default:
             return aVenir
         }

@@ -122,6 +122,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
+    m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_etatSession, *m_documents, *m_clock);
     m_souscriptionsRepository = std::make_unique<SouscriptionsRepository>(*m_apiClient);
     m_paiementsHistoriques = std::make_unique<PaiementsProviders>(*m_paiementsRepository);
     m_controleurPaiements = std::make_unique<ControleurPaiements>(*m_paiementsRepository);

@@ -18,6 +18,7 @@
 #include "features/eleves/application/eleves_query_provider.h"
 #include "features/paiements/application/controleur_encaissement.h"
 #include "features/recherche/application/controleur_palette_recherche.h"
+#include "features/retards/application/controleur_retards.h"
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
 
@@ -80,6 +81,7 @@ class AppState : public QObject {
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ControleurEleves *eleves READ eleves CONSTANT)
     Q_PROPERTY(ControleurListeEleves *listeEleves READ listeEleves CONSTANT)
+    Q_PROPERTY(ControleurRetards *retards READ retards CONSTANT)
     Q_PROPERTY(ControleurEncaissement *encaissement READ encaissement CONSTANT)
     Q_PROPERTY(ClassesProvider *classesProvider READ classesProvider CONSTANT)
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
@@ -116,6 +118,7 @@ public:
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ControleurEleves *eleves() const { return m_controleurEleves.get(); }
     ControleurListeEleves *listeEleves() const { return m_listeEleves.get(); }
+    ControleurRetards *retards() const { return m_retards.get(); }
     ControleurEncaissement *encaissement() const { return m_encaissement.get(); }
     ClassesProvider *classesProvider() const { return m_classes.get(); }
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<PorteeSession> m_porteeSession;
     std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
     std::unique_ptr<ControleurListeEleves> m_listeEleves;
+    std::unique_ptr<ControleurRetards> m_retards;
     std::unique_ptr<SouscriptionsRepository> m_souscriptionsRepository;
     std::unique_ptr<PaiementsProviders> m_paiementsHistoriques;
     std::unique_ptr<ControleurPaiements> m_controleurPaiements;

@@ -22,7 +22,8 @@ bool RealServer::start()
     env.insert(u"VELARO_DEMO_PASSWORD"_s, u"velaro-demo"_s);
     m_process.setProcessEnvironment(env);
     m_process.start(QStringLiteral(VELARO_SERVER_PATH),
-        { u"--port"_s, u"0"_s, u"--db"_s, m_dir.filePath(u"serveur.sqlite"_s), u"--demo"_s });
+        QStringList { u"--port"_s, u"0"_s, u"--db"_s, m_dir.filePath(u"serveur.sqlite"_s), u"--demo"_s }
+            + argumentsEnPlus);
     if (!m_process.waitForStarted(10000))
         return false;
     QByteArray out;

@@ -17,6 +17,9 @@ public:
     bool start();
     QUrl baseUrl() const { return m_base; }
 
+    // Appended to the server's arguments (e.g. "--today", "2026-12-15"), set before start().
+    QStringList argumentsEnPlus;
+
 private:
     QTemporaryDir m_dir;
     QProcess m_process;

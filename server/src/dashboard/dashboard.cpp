@@ -1,13 +1,13 @@
 #include "dashboard/dashboard.h"
 
+#include "dashboard/retards.h"
+
 #include "common/money_format.h"
 #include "facturation/annees.h"
 #include "http/router.h"
 #include "paiements/situation.h"
 
 #include <QJsonArray>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +49,6 @@ QJsonValue ouNull(bool visible, qint64 valeur)
 {
     return visible ? QJsonValue(valeur) : QJsonValue(QJsonValue::Null);
 }
-
-struct Retard {
-    QString eleveId, nom, classe, telephone;
-    qint64 montant = 0;
-};
 
 Response synthese(RequestContext &ctx)
 {
@@ -136,51 +131,21 @@ Response synthese(RequestContext &ctx)
     )SQL"_s,
         { etab, anneeId });
 
-    // Every current enrolment's situation.
-    struct Inscrit {
-        QString inscriptionId, eleveId, nom, classe, telephone;
-    };
-    QList<Inscrit> inscrits;
-    {
-        Statement st
-            = db.prepare(u"SELECT i.id, el.id, el.prenom || ' ' || el.nom, c.nom, el.parent_telephone "
-                         "FROM inscriptions i JOIN eleves el ON el.id = i.eleve_id "
-                         "JOIN classes c ON c.id = i.classe_id "
-                         "WHERE i.etablissement_id = ? AND i.annee_id = ? AND i.statut = 'INSCRIT'"_s);
-        st.bindAll({ etab, anneeId });
-        while (st.step())
-            inscrits.append(
-                { st.columnText(0), st.columnText(1), st.columnText(2), st.columnText(3), st.columnText(4) });
-    }
-    qint64 payees = 0, dues = 0, totalDu = 0, resteGlobal = 0, enRetard = 0, montantRetard = 0;
-    QList<Retard> retards;
-    for (const Inscrit &i : inscrits) {
-        const Situation s = situationInscription(db, i.inscriptionId, today);
+    const QList<SituationInscrit> inscrits = situationsAnnee(db, etab, anneeId, today);
+    qint64 payees = 0, dues = 0, totalDu = 0, resteGlobal = 0, montantRetard = 0;
+    for (const SituationInscrit &i : inscrits) {
+        const Situation &s = i.situation;
         if (s.fraisInscriptionPayes)
             ++payees;
         else
             ++dues;
         totalDu += s.totalDu;
         resteGlobal += s.resteAPayer;
-        qint64 echu = 0;
-        for (const EcheanceDue &e : s.echeances) {
-            if (e.etat(today) == u"ECHUE"_s)
-                echu += e.reste();
-        }
-        // Money paid beyond the allocations (an overpayment kept for later) lowers the arrears.
-        qint64 nonImpute = s.totalPaye;
-        for (const EcheanceDue &e : s.echeances)
-            nonImpute -= e.paye;
-        echu = qMax<qint64>(0, echu - qMax<qint64>(0, nonImpute));
-        if (echu > 0) {
-            ++enRetard;
-            montantRetard += echu;
-            retards.append({ i.eleveId, i.nom, i.classe, i.telephone, echu });
-        }
     }
-    std::sort(retards.begin(), retards.end(), [](const Retard &a, const Retard &b) {
-        return a.montant != b.montant ? a.montant > b.montant : a.nom < b.nom;
-    });
+    const QList<Retard> retards = retardsDe(inscrits);
+    const qint64 enRetard = retards.size();
+    for (const Retard &r : retards)
+        montantRetard += r.montant;
 
     const auto encaisse = [&](const QDate &debut, const QDate &fin) {
         return db
@@ -277,7 +242,7 @@ Response synthese(RequestContext &ctx)
         for (qsizetype i = 0; i < retards.size() && i < 5; ++i) {
             const Retard &r = retards.at(i);
             top.append(QJsonObject { { u"eleve_id"_s, r.eleveId }, { u"nom"_s, r.nom },
-                { u"classe"_s, r.classe }, { u"reste"_s, r.montant }, { u"parent_tel"_s, r.telephone } });
+                { u"classe"_s, r.classe }, { u"reste"_s, r.montant }, { u"parent_tel"_s, r.parentTel } });
         }
     }
     out.insert(u"top_retards"_s, top);

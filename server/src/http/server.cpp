@@ -4,6 +4,7 @@
 #include "auth/bootstrap.h"
 #include "classes/classes.h"
 #include "dashboard/dashboard.h"
+#include "dashboard/retards.h"
 #include "demo/demo_seed.h"
 #include "eleves/eleves.h"
 #include "facturation/annees.h"
@@ -41,6 +42,7 @@ void registerAllRoutes(Router &router)
     registerPaiementsRoutes(router);
     registerSyncRoutes(router);
     registerDashboardRoutes(router);
+    registerRetardsRoutes(router);
     registerRechercheRoutes(router);
 }
 
