@@ -16,6 +16,12 @@ QtObject {
     readonly property Component eleveDetail: Component {
         EleveDetailPage {}
     }
+    readonly property Component rapports: Component {
+        RapportsPage {}
+    }
+    readonly property Component audit: Component {
+        AuditPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -32,6 +38,10 @@ QtObject {
             return eleves
         case "EleveDetailPage":
             return eleveDetail
+        case "RapportsPage":
+            return rapports
+        case "AuditPage":
+            return audit
         default:
             return aVenir
         }
