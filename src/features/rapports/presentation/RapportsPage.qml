@@ -56,8 +56,9 @@ Flickable {
 
             objectName: "carteRetards"
             width: parent.width
-            implicitHeight: carte.implicitHeight
+            height: carte.height
 
+            // Under the card, which takes no clicks itself: the button keeps its own.
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -67,40 +68,31 @@ Flickable {
             AppCard {
                 id: carte
 
-                anchors.fill: parent
+                width: parent.width
+                titre: "Retards de paiement"
+                action: BoutonContour {
+                    objectName: "boutonCsvRetards"
+                    symbole: "download"
+                    text: "CSV"
+                    enabled: !page.rapports.occupe
+                    Accessible.name: "Télécharger le CSV des retards"
+                    onClicked: page.telechargerRetards()
+                }
 
-                RowLayout {
-                    spacing: 16
+                Row {
+                    spacing: 12
 
                     Symbole {
                         nom: "warning_amber"
-                        taille: 28
+                        taille: 20
                         couleur: page.couleurs.error
                     }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-
-                        Texte {
-                            Layout.fillWidth: true
-                            role: RoleTexte.TitleMedium
-                            text: "Retards de paiement"
-                        }
-                        Texte {
-                            Layout.fillWidth: true
-                            role: RoleTexte.BodySmall
-                            color: page.couleurs.muted
-                            wrapMode: Text.WordWrap
-                            text: "Élève, classe, parent, téléphone, reste dû échu"
-                        }
-                    }
-                    BoutonContour {
-                        objectName: "boutonCsvRetards"
-                        symbole: "download"
-                        text: "CSV"
-                        enabled: !page.rapports.occupe
-                        Accessible.name: "Télécharger le CSV des retards"
-                        onClicked: page.telechargerRetards()
+                    Texte {
+                        width: parent.width - 32
+                        anchors.verticalCenter: parent.verticalCenter
+                        role: RoleTexte.BodySmall
+                        color: page.couleurs.muted
+                        text: "Élève, classe, parent, téléphone, reste dû échu"
                     }
                 }
             }
@@ -122,6 +114,8 @@ Flickable {
                     spacing: 4
 
                     Texte {
+                        id: libellePeriode
+
                         role: RoleTexte.LabelMedium
                         text: "Période"
                     }
@@ -139,13 +133,23 @@ Flickable {
                         Component.onCompleted: currentIndex = indexOfValue(page.rapports.periode)
                     }
                 }
-                BoutonPlein {
-                    objectName: "boutonCsvEncaissements"
-                    y: choixPeriode.y + 4
-                    symbole: "download"
-                    text: "Télécharger CSV"
-                    enabled: !page.rapports.occupe
-                    onClicked: page.telechargerEncaissements()
+                // Level with the choice, below its label.
+                Column {
+                    spacing: 4
+
+                    Item {
+                        width: 1
+                        height: libellePeriode.height + (choixPeriode.height - boutonEncaissements.height) / 2
+                    }
+                    BoutonPlein {
+                        id: boutonEncaissements
+
+                        objectName: "boutonCsvEncaissements"
+                        symbole: "download"
+                        text: "Télécharger CSV"
+                        enabled: !page.rapports.occupe
+                        onClicked: page.telechargerEncaissements()
+                    }
                 }
             }
         }
