@@ -19,6 +19,12 @@ QtObject {
     readonly property Component retards: Component {
         RetardsPage {}
     }
+    readonly property Component rapports: Component {
+        RapportsPage {}
+    }
+    readonly property Component audit: Component {
+        AuditPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -37,6 +43,10 @@ QtObject {
             return eleveDetail
         case "RetardsPage":
             return retards
+        case "RapportsPage":
+            return rapports
+        case "AuditPage":
+            return audit
         default:
             return aVenir
         }

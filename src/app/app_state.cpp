@@ -34,6 +34,8 @@
 #include "features/paiements/data/paiements_repository.h"
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/recherche/data/recherche_repository.h"
+#include "features/audit/data/audit_repository.h"
+#include "features/rapports/data/rapports_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
 
 #include <QPointer>
@@ -120,6 +122,10 @@ AppState::AppState(AppServices services, QObject *parent)
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);
     m_rechercheRepository = std::make_unique<RechercheRepository>(*m_apiClient);
     m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
+    m_rapportsRepository = std::make_unique<RapportsRepository>(*m_apiClient);
+    m_rapports = std::make_unique<ControleurRapports>(*m_rapportsRepository, *m_documents);
+    m_auditRepository = std::make_unique<AuditRepository>(*m_apiClient);
+    m_audit = std::make_unique<ControleurAudit>(*m_auditRepository);
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
     m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_etatSession, *m_documents, *m_clock);

@@ -19,6 +19,8 @@
 #include "features/paiements/application/controleur_encaissement.h"
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/retards/application/controleur_retards.h"
+#include "features/audit/application/controleur_audit.h"
+#include "features/rapports/application/controleur_rapports.h"
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
 
@@ -48,6 +50,8 @@ class PorteeSession;
 class PaiementsRepository;
 class PdfDownloadIo;
 class RechercheRepository;
+class RapportsRepository;
+class AuditRepository;
 class SouscriptionsRepository;
 class SyncEngine;
 class SyncSnapshotController;
@@ -87,6 +91,8 @@ class AppState : public QObject {
     Q_PROPERTY(DashboardProvider *dashboardProvider READ dashboardProvider CONSTANT)
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
     Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
+    Q_PROPERTY(ControleurRapports *rapports READ rapports CONSTANT)
+    Q_PROPERTY(ControleurAudit *audit READ audit CONSTANT)
     // Payment histories by enrolment, payment cancellation, subscriptions by enrolment.
     Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
     Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
@@ -125,6 +131,8 @@ public:
     AccueilController *accueil() const { return m_accueil.get(); }
     PdfDownloadIo *documents() const { return m_documents.get(); }
     ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
+    ControleurRapports *rapports() const { return m_rapports.get(); }
+    ControleurAudit *audit() const { return m_audit.get(); }
     bool offlineEnabled() const { return true; }
     PaiementsProviders *paiementsProviders() const { return m_paiementsHistoriques.get(); }
     ControleurPaiements *paiements() const { return m_controleurPaiements.get(); }
@@ -171,6 +179,10 @@ private:
     std::unique_ptr<AccueilController> m_accueil;
     std::unique_ptr<PorteeSession> m_porteeSession;
     std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
+    std::unique_ptr<RapportsRepository> m_rapportsRepository;
+    std::unique_ptr<ControleurRapports> m_rapports;
+    std::unique_ptr<AuditRepository> m_auditRepository;
+    std::unique_ptr<ControleurAudit> m_audit;
     std::unique_ptr<ControleurListeEleves> m_listeEleves;
     std::unique_ptr<ControleurRetards> m_retards;
     std::unique_ptr<SouscriptionsRepository> m_souscriptionsRepository;

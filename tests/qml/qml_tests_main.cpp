@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
+#include "support/banc_rapports.h"
 #include "support/fabrique_qml.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
@@ -30,6 +31,7 @@ public slots:
         qmlRegisterType<HolderPilote>("VelaroTests", 1, 0, "HolderPilote");
         qmlRegisterType<FabriqueQml>("VelaroTests", 1, 0, "FabriqueQml");
         qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");
+        qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -2,6 +2,7 @@
 
 #include "auth/crypto.h"
 #include "http/router.h"
+#include "store/changes.h"
 
 #include <QHash>
 
@@ -88,6 +89,9 @@ void revoquerSession(Services &s, const QString &sessionId)
 
 QJsonObject loginResult(Services &s, const QString &userId, const QString &etabId, bool doitChoisir)
 {
+    // A sign-in is recorded in the establishment it opens on (after the choice, for a multi-school admin).
+    if (!etabId.isEmpty())
+        journaliser(s, etabId, userId, u"CONNEXION"_s, u"utilisateur"_s, userId);
     const Jetons j = emettre(s, ouvrirSession(s, userId, etabId));
     QJsonObject user = userJson(s.db, userId, etabId);
     user.insert(u"doit_choisir_etablissement"_s, doitChoisir);
@@ -284,6 +288,8 @@ Response changerMotDePasse(RequestContext &ctx)
     ctx.db.exec(
         u"UPDATE sessions SET revoked_at = ? WHERE utilisateur_id = ? AND id IS NOT ? AND revoked_at IS NULL"_s,
         { ctx.services.horodatage(), ctx.caller.utilisateurId, ctx.caller.sessionId });
+    if (!ctx.etablissementId().isEmpty())
+        journaliser(ctx, u"MOT_DE_PASSE_CHANGE"_s, u"utilisateur"_s, ctx.caller.utilisateurId);
     return Response::json(userJson(ctx.db, ctx.caller.utilisateurId, ctx.caller.etablissementId));
 }
 

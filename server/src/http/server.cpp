@@ -1,5 +1,6 @@
 #include "http/server.h"
 
+#include "audit/audit_logs.h"
 #include "auth/auth.h"
 #include "auth/bootstrap.h"
 #include "classes/classes.h"
@@ -11,6 +12,7 @@
 #include "facturation/lignes_facturation.h"
 #include "facturation/souscriptions.h"
 #include "paiements/paiements.h"
+#include "rapports/encaissements_csv.h"
 #include "recherche/recherche.h"
 #include "store/schema.h"
 #include "sync/sync.h"
@@ -44,6 +46,8 @@ void registerAllRoutes(Router &router)
     registerDashboardRoutes(router);
     registerRetardsRoutes(router);
     registerRechercheRoutes(router);
+    registerEncaissementsCsvRoutes(router);
+    registerAuditLogsRoutes(router);
 }
 
 VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)

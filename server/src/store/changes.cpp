@@ -41,16 +41,21 @@ void enregistrerSuppression(RequestContext &ctx, const QString &entite, const QS
 void journaliser(RequestContext &ctx, const QString &action, const QString &entite, const QString &entiteId,
     const QJsonObject &details)
 {
-    ctx.db.exec(
+    journaliser(ctx.services, ctx.etablissementId(), ctx.caller.utilisateurId, action, entite, entiteId, details);
+}
+
+void journaliser(Services &services, const QString &etablissementId, const QString &utilisateurId,
+    const QString &action, const QString &entite, const QString &entiteId, const QJsonObject &details)
+{
+    services.db.exec(
         u"INSERT INTO audit_logs(id, etablissement_id, utilisateur_id, action, entite, entite_id, details, "
         "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { nouvelId(), ctx.etablissementId().isEmpty() ? QVariant() : QVariant(ctx.etablissementId()),
-            ctx.caller.utilisateurId.isEmpty() ? QVariant() : QVariant(ctx.caller.utilisateurId), action,
-            entite, entiteId,
+        { nouvelId(), etablissementId.isEmpty() ? QVariant() : QVariant(etablissementId),
+            utilisateurId.isEmpty() ? QVariant() : QVariant(utilisateurId), action, entite, entiteId,
             details.isEmpty()
                 ? QVariant()
                 : QVariant(QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))),
-            ctx.services.horodatage() });
+            services.horodatage() });
 }
 
 } // namespace velaro::server

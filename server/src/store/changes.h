@@ -8,6 +8,7 @@ class Database;
 namespace velaro::server {
 
 class RequestContext;
+struct Services;
 
 // Next value of a per-establishment counter ("seq", "recu", "matricule", …), atomically
 // inside the caller's transaction.
@@ -29,5 +30,9 @@ void enregistrerSuppression(RequestContext &ctx, const QString &entite, const QS
 // One audit entry for the caller's establishment.
 void journaliser(RequestContext &ctx, const QString &action, const QString &entite, const QString &entiteId,
     const QJsonObject &details = {});
+
+// The same for a request whose caller is not set yet (a sign-in): the establishment and the user given.
+void journaliser(Services &services, const QString &etablissementId, const QString &utilisateurId,
+    const QString &action, const QString &entite, const QString &entiteId, const QJsonObject &details = {});
 
 } // namespace velaro::server

@@ -1,0 +1,153 @@
+#include "audit/audit_logs.h"
+
+#include "common/mode_paiement_libelle.h"
+#include "http/router.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace velaro::server {
+
+namespace {
+
+constexpr std::initializer_list<Role> kLecteursAudit = { Role::Admin, Role::Gerant };
+constexpr int kLimiteParDefaut = 50;
+constexpr int kLimiteMax = 200;
+
+QString libelleEntite(const QString &entite)
+{
+    static const QHash<QString, QString> libelles {
+        { u"paiement"_s, u"Paiement"_s },
+        { u"eleve"_s, u"Élève"_s },
+        { u"inscription"_s, u"Inscription"_s },
+        { u"classe"_s, u"Classe"_s },
+        { u"ligne_facturation"_s, u"Ligne de frais"_s },
+        { u"annee"_s, u"Année scolaire"_s },
+        { u"souscription_frais"_s, u"Souscription"_s },
+        { u"utilisateur"_s, u"Compte"_s },
+        { u"session"_s, u"Session"_s },
+    };
+    return libelles.value(entite, entite);
+}
+
+// Details as a person reads them: French keys, payment modes by their label.
+QJsonObject detailsLisibles(const QJsonObject &details)
+{
+    static const QHash<QString, QString> cles {
+        { u"numero_recu"_s, u"reçu"_s },
+        { u"libelle"_s, u"libellé"_s },
+        { u"hors_ligne"_s, u"hors ligne"_s },
+    };
+    QJsonObject out;
+    for (auto it = details.begin(); it != details.end(); ++it) {
+        QJsonValue valeur = it.value();
+        if (it.key() == u"mode"_s && valeur.isString())
+            valeur = libelleModePaiement(valeur.toString());
+        else if (valeur.isBool())
+            valeur = valeur.toBool() ? u"oui"_s : u"non"_s;
+        out.insert(cles.value(it.key(), it.key()), valeur);
+    }
+    return out;
+}
+
+int entierQuery(const RequestContext &ctx, const QString &cle, int defaut, int min, int max)
+{
+    if (!ctx.req.hasQuery(cle))
+        return defaut;
+    bool ok = false;
+    const int v = ctx.req.queryValue(cle).toInt(&ok);
+    if (!ok || v < min || v > max)
+        throw ApiException::badRequest(u"Paramètre « %1 » invalide."_s.arg(cle));
+    return v;
+}
+
+Response lister(RequestContext &ctx)
+{
+    ctx.exiger(kLecteursAudit);
+    const int limit = entierQuery(ctx, u"limit"_s, kLimiteParDefaut, 1, kLimiteMax);
+    const int offset = entierQuery(ctx, u"offset"_s, 0, 0, std::numeric_limits<int>::max());
+    const QString etab = ctx.etablissementId();
+
+    const qint64 total = ctx.db.count(u"SELECT count(*) FROM audit_logs WHERE etablissement_id = ?"_s, { etab });
+    // The row number is the entry's stable number; it also orders entries written in the same millisecond.
+    Statement st = ctx.db.prepare(uR"SQL(
+        SELECT a.rowid, a.action, a.entite, a.entite_id, a.utilisateur_id, u.nom_complet, a.details, a.created_at
+        FROM audit_logs a LEFT JOIN utilisateurs u ON u.id = a.utilisateur_id
+        WHERE a.etablissement_id = ?1
+        ORDER BY a.created_at DESC, a.rowid DESC
+        LIMIT ?2 OFFSET ?3
+    )SQL"_s);
+    st.bindAll({ etab, limit, offset });
+    QJsonArray items;
+    const auto texteOuNull = [&](int col) {
+        return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
+    };
+    while (st.step()) {
+        const QString code = st.columnText(1);
+        QJsonValue details(QJsonValue::Null);
+        if (!st.isNull(6)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(st.columnText(6).toUtf8());
+            if (doc.isObject())
+                details = detailsLisibles(doc.object());
+        }
+        items.append(QJsonObject {
+            { u"id"_s, st.columnInt64(0) },
+            { u"code"_s, code },
+            { u"action"_s, libelleActionAudit(code) },
+            { u"entite"_s, st.isNull(2) ? QJsonValue(QJsonValue::Null) : QJsonValue(libelleEntite(st.columnText(2))) },
+            { u"entite_id"_s, texteOuNull(3) },
+            { u"utilisateur_id"_s, texteOuNull(4) },
+            { u"utilisateur_nom"_s, texteOuNull(5) },
+            { u"details"_s, details },
+            { u"created_at"_s, st.columnText(7) },
+        });
+    }
+    return Response::json(QJsonObject { { u"items"_s, items }, { u"total"_s, total } });
+}
+
+} // namespace
+
+QString libelleActionAudit(const QString &code)
+{
+    static const QHash<QString, QString> libelles {
+        { u"CONNEXION"_s, u"Connexion"_s },
+        { u"MOT_DE_PASSE_CHANGE"_s, u"Mot de passe changé"_s },
+        { u"PAIEMENT_ENCAISSE"_s, u"Paiement encaissé"_s },
+        { u"PAIEMENT_ANNULE"_s, u"Paiement annulé"_s },
+        { u"ELEVE_INSCRIT"_s, u"Élève inscrit"_s },
+        { u"ELEVE_MODIFIE"_s, u"Élève modifié"_s },
+        { u"ELEVE_SUPPRIME"_s, u"Élève supprimé"_s },
+        { u"ELEVE_SORTI"_s, u"Élève sorti de l’année"_s },
+        { u"CLASSE_CREEE"_s, u"Classe créée"_s },
+        { u"CLASSE_MODIFIEE"_s, u"Classe modifiée"_s },
+        { u"CLASSE_SUPPRIMEE"_s, u"Classe supprimée"_s },
+        { u"LIGNE_CREEE"_s, u"Ligne de frais créée"_s },
+        { u"LIGNE_MODIFIEE"_s, u"Ligne de frais modifiée"_s },
+        { u"LIGNE_ARCHIVEE"_s, u"Ligne de frais archivée"_s },
+        { u"ECHEANCES_DEFINIES"_s, u"Barème modifié"_s },
+        { u"ANNEE_CREEE"_s, u"Année scolaire créée"_s },
+        { u"ANNEE_ACTIVEE"_s, u"Année scolaire activée"_s },
+        { u"SOUSCRIPTION_CREEE"_s, u"Souscription ajoutée"_s },
+        { u"SOUSCRIPTION_RESILIEE"_s, u"Souscription résiliée"_s },
+        { u"SOUSCRIPTION_REACTIVEE"_s, u"Souscription réactivée"_s },
+        { u"CONFLIT_RESOLU"_s, u"Conflit de synchronisation réglé"_s },
+        { u"UTILISATEUR_CREE"_s, u"Compte créé"_s },
+        { u"UTILISATEUR_MODIFIE"_s, u"Compte modifié"_s },
+        { u"UTILISATEUR_DESACTIVE"_s, u"Compte désactivé"_s },
+        { u"UTILISATEUR_REACTIVE"_s, u"Compte réactivé"_s },
+        { u"MOT_DE_PASSE_REINITIALISE"_s, u"Mot de passe réinitialisé"_s },
+    };
+    return libelles.value(code, code);
+}
+
+void registerAuditLogsRoutes(Router &router)
+{
+    router.get(u"/audit-logs"_s, lister);
+}
+
+} // namespace velaro::server
