@@ -405,13 +405,18 @@ QCoro::Task<> ModeleEncaissement::_encaisser()
 {
     QPointer<ModeleEncaissement> self(this);
     const std::optional<qint64> remis = especes() ? montantRemis() : std::nullopt;
-    const QString reference = m_reference.trimmed();
+    const QString texteReference = m_reference.trimmed();
+    // Every argument named before the co_await: GCC 12 destroys a temporary made by a conditional
+    // operator inside a co_await expression twice (a double free of the reference's text).
+    const std::optional<QString> reference
+        = texteReference.isEmpty() ? std::nullopt : std::optional<QString>(texteReference);
+    const std::optional<QString> ligne = _ligneCiblee();
+    const qint64 montantEncaisse = montant().value_or(0);
     std::optional<PaiementResult> resultat;
     QString echec;
     try {
-        resultat = co_await m_encaisserFn(m_detail.inscription().id(), _ligneCiblee(), m_mode,
-            montant().value_or(0), remis, reference.isEmpty() ? std::nullopt : std::optional<QString>(reference),
-            m_paiementId);
+        resultat = co_await m_encaisserFn(
+            m_detail.inscription().id(), ligne, m_mode, montantEncaisse, remis, reference, m_paiementId);
     } catch (...) {
         echec = _messageErreur(std::current_exception());
     }

@@ -411,6 +411,26 @@ private slots:
         QVERIFY(!m.encaissement());
     }
 
+    // The dialog closed and its model gone while a preview and a collection are awaited: their
+    // late answers touch nothing.
+    void destroyedWhileWaiting()
+    {
+        ModeleEncaissement &m = nouveau();
+        m.choisirSuggestion(0);
+        m.setReference(u" OM-1 "_s);
+        QVERIFY(m.demanderEncaissement());
+        m.confirmer();
+        QCOMPARE(m_repo.apercus.size(), 1);
+        QCOMPARE(m_repo.encaissements.size(), 1);
+        m.fermer();
+        m_modele.reset();
+        repondre(m_repo.apercus[0].attente, apercu(u"Tard"_s, 15000, 35000));
+        m_repo.encaissements[0].attente->resultat = resultat(u"REC-1"_s);
+        liberer(m_repo.encaissements[0].attente);
+        QTRY_VERIFY(m_repo.apercus[0].attente.use_count() == 1 && m_repo.encaissements[0].attente.use_count() == 1);
+        QCOMPARE(m_repo.encaissements[0].reference, std::optional<QString>(u"OM-1"_s));
+    }
+
     void messageErreur_data()
     {
         QTest::addColumn<int>("cas");
