@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtTest
 import Velaro
+import VelaroTests
 
 // The collection dialog at the keyboard: the amount field has the focus, Enter opens the
 // confirmation with its texts, "Modifier" goes back with nothing sent, Enter on "Confirmer"
@@ -21,6 +22,10 @@ TestCase {
             visible: true
             Material.theme: Material.Light
         }
+    }
+
+    FabriqueQml {
+        id: fabrique
     }
 
     Component {
@@ -43,11 +48,12 @@ TestCase {
         }))
     }
 
-    function ouvrir() {
+    function ouvrir(modeleRetenu) {
         const fenetre = createTemporaryObject(fenetreComp, cas)
         fenetre.requestActivate()
         tryVerify(() => fenetre.active)
-        const modele = Etat.encaissement.creer(detail(), "XOF")
+        const modele = modeleRetenu ? fabrique.modeleEncaissementRetenu(detail())
+                                    : Etat.encaissement.creer(detail(), "XOF")
         verify(modele)
         const dialogue = createTemporaryObject(dialogueComp, fenetre.contentItem, { modele: modele })
         dialogue.open()
@@ -118,5 +124,42 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(dialogue, "visible", false)
         tryVerify(() => fin === null)
+    }
+
+    // While the collection is being sent: Escape, a click outside, "Annuler" and Enter do nothing,
+    // and the answer that arrives closes the dialog with its result.
+    function test_retenu_pendant_encaissement() {
+        const dialogue = ouvrir(true)
+        const champ = findChild(dialogue.contentItem, "champMontant")
+        tryVerify(() => champ.champ.activeFocus)
+        let fin = "aucun"
+        dialogue.termine.connect(r => fin = r)
+        const envoyes = fabrique.encaissementsRecus
+        taper("15000")
+        keyClick(Qt.Key_Return)
+        const confirmation = findChild(dialogue, "confirmationPaiement")
+        tryVerify(() => confirmation.opened)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => dialogue.modele.encaissement)
+        tryVerify(() => !confirmation.visible)
+        compare(fabrique.encaissementsRecus, envoyes + 1)
+
+        keyClick(Qt.Key_Escape)
+        mouseClick(dialogue.parent, 4, 4)
+        verify(!findChild(dialogue.contentItem, "boutonAnnuler").enabled)
+        champ.champ.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Return)
+        verify(dialogue.opened)
+        verify(!confirmation.visible)
+        compare(fabrique.encaissementsRecus, envoyes + 1)
+
+        fabrique.repondreEncaissement(JSON.stringify({
+            paiement: { id: "p1", inscription_id: "i1", numero_recu: "REC-000007", montant: 15000,
+                        mode: "ESPECES", date_paiement: "2026-03-10", statut: "VALIDE" },
+            imputations: [], reste_a_payer: 35000, trop_percu: 0, recu_url: "/paiements/p1/recu" }))
+        tryCompare(dialogue, "visible", false)
+        tryVerify(() => fin !== "aucun" && fin !== null)
+        compare(fin.paiement.numeroRecu, "REC-000007")
     }
 }

@@ -418,7 +418,8 @@ Popup {
         }
 
         ColumnLayout {
-            width: confirmation.availableWidth
+            // Not the popup's id: it is gone before this binding while the dialog is destroyed.
+            width: parent ? parent.width : 0
             spacing: 12
 
             Texte {
