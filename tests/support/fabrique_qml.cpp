@@ -42,7 +42,8 @@ QCoro::Task<PaiementResult> encaissementRetenu(QPointer<FabriqueQml> fabrique)
     co_await qCoro(fabrique.data(), &FabriqueQml::encaissementRepondu);
     if (!fabrique)
         throw std::runtime_error("fabrique détruite");
-    co_return PaiementResult::fromJson(QJsonDocument::fromJson(fabrique->reponseEncaissement().toUtf8()).object());
+    co_return PaiementResult::fromJson(
+        QJsonDocument::fromJson(fabrique->reponseEncaissement().toUtf8()).object());
 }
 
 } // namespace
@@ -51,9 +52,10 @@ ModeleEncaissement *FabriqueQml::modeleEncaissementRetenu(const QVariant &detail
 {
     QPointer<FabriqueQml> self(this);
     auto *modele = new ModeleEncaissement(
-        detail.value<EleveDetail>(), u"XOF"_s, [](QString, std::optional<QString>, qint64) { return apercuVide(); },
-        [self](QString, std::optional<QString>, ModePaiement, qint64, std::optional<qint64>, std::optional<QString>,
-            QString) {
+        detail.value<EleveDetail>(), u"XOF"_s,
+        [](QString, std::optional<QString>, qint64) { return apercuVide(); },
+        [self](QString, std::optional<QString>, ModePaiement, qint64, std::optional<qint64>,
+            std::optional<QString>, QString) {
             ++self->m_encaissementsRecus;
             emit self->encaissementsRecusChanged();
             return encaissementRetenu(self);

@@ -87,7 +87,8 @@ struct FauxRepository {
 // From the event loop, as a network answer comes: never inside the test's own call.
 void liberer(const std::shared_ptr<Attente> &a)
 {
-    QMetaObject::invokeMethod(a.get(), [a] { emit a->liberee(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        a.get(), [a] { emit a->liberee(); }, Qt::QueuedConnection);
 }
 
 void repondre(const std::shared_ptr<Attente> &a, PaiementPreview apercu)
@@ -98,28 +99,28 @@ void repondre(const std::shared_ptr<Attente> &a, PaiementPreview apercu)
 
 PaiementPreview apercu(const QString &libelle, qint64 impute, qint64 reste, qint64 trop = 0)
 {
-    return PaiementPreview::fromJson(QJsonObject { { u"imputations"_s,
-                                                       QJsonArray { QJsonObject { { u"echeance_id"_s, u"e1"_s },
-                                                           { u"echeance_libelle"_s, libelle },
-                                                           { u"montant_impute"_s, impute } } } },
-        { u"reste_a_payer"_s, reste }, { u"trop_percu"_s, trop } });
+    return PaiementPreview::fromJson(
+        QJsonObject { { u"imputations"_s,
+                          QJsonArray { QJsonObject { { u"echeance_id"_s, u"e1"_s },
+                              { u"echeance_libelle"_s, libelle }, { u"montant_impute"_s, impute } } } },
+            { u"reste_a_payer"_s, reste }, { u"trop_percu"_s, trop } });
 }
 
 PaiementResult resultat(const QString &numero)
 {
     return PaiementResult::fromJson(QJsonObject {
         { u"paiement"_s,
-            QJsonObject { { u"id"_s, u"p1"_s }, { u"inscription_id"_s, u"i1"_s }, { u"numero_recu"_s, numero },
-                { u"montant"_s, 25000 }, { u"mode"_s, u"ESPECES"_s }, { u"date_paiement"_s, u"2026-03-10"_s },
-                { u"statut"_s, u"VALIDE"_s } } },
+            QJsonObject { { u"id"_s, u"p1"_s }, { u"inscription_id"_s, u"i1"_s },
+                { u"numero_recu"_s, numero }, { u"montant"_s, 25000 }, { u"mode"_s, u"ESPECES"_s },
+                { u"date_paiement"_s, u"2026-03-10"_s }, { u"statut"_s, u"VALIDE"_s } } },
         { u"imputations"_s, QJsonArray() }, { u"reste_a_payer"_s, 0 }, { u"trop_percu"_s, 0 },
         { u"recu_url"_s, u"/paiements/p1/recu"_s } });
 }
 
 QJsonObject echeance(const QString &type, qint64 reste, const QString &etat)
 {
-    return { { u"echeance_id"_s, QString(type + etat) }, { u"ordre"_s, 1 }, { u"type"_s, type }, { u"libelle"_s, type },
-        { u"montant"_s, reste }, { u"montant_paye"_s, 0 }, { u"reste"_s, reste },
+    return { { u"echeance_id"_s, QString(type + etat) }, { u"ordre"_s, 1 }, { u"type"_s, type },
+        { u"libelle"_s, type }, { u"montant"_s, reste }, { u"montant_paye"_s, 0 }, { u"reste"_s, reste },
         { u"date_limite"_s, u"2026-01-31"_s }, { u"etat"_s, etat } };
 }
 
@@ -134,20 +135,22 @@ EleveDetail detail(qint64 reste, qint64 trop, const QJsonArray &echeancier, cons
             QJsonObject { { u"id"_s, u"i1"_s }, { u"eleve_id"_s, u"el1"_s }, { u"classe_id"_s, u"c1"_s },
                 { u"annee_id"_s, u"a1"_s }, { u"date_inscription"_s, u"2025-09-01"_s },
                 { u"statut"_s, u"ACTIVE"_s } } },
-        { u"total_du"_s, reste }, { u"total_paye"_s, 0 }, { u"reste_a_payer"_s, reste }, { u"trop_percu"_s, trop },
-        { u"echeancier"_s, echeancier }, { u"lignes"_s, lignes }, { u"classe_nom"_s, classe } });
+        { u"total_du"_s, reste }, { u"total_paye"_s, 0 }, { u"reste_a_payer"_s, reste },
+        { u"trop_percu"_s, trop }, { u"echeancier"_s, echeancier }, { u"lignes"_s, lignes },
+        { u"classe_nom"_s, classe } });
 }
 
 // A student who owes 50 000: registration 15 000, 20 000 overdue, two lines of which one is paid.
 EleveDetail detailType()
 {
     return detail(50000, 0,
-        QJsonArray { echeance(u"INSCRIPTION"_s, 15000, u"A_VENIR"_s), echeance(u"SCOLARITE"_s, 20000, u"ECHUE"_s),
-            echeance(u"SCOLARITE"_s, 15000, u"A_VENIR"_s) },
+        QJsonArray { echeance(u"INSCRIPTION"_s, 15000, u"A_VENIR"_s),
+            echeance(u"SCOLARITE"_s, 20000, u"ECHUE"_s), echeance(u"SCOLARITE"_s, 15000, u"A_VENIR"_s) },
         QJsonArray { QJsonObject { { u"ligne_id"_s, u"l-ins"_s }, { u"libelle"_s, u"Inscription"_s },
                          { u"reste"_s, 15000 } },
             QJsonObject { { u"ligne_id"_s, u"l-can"_s }, { u"libelle"_s, u"Cantine"_s }, { u"reste"_s, 0 } },
-            QJsonObject { { u"ligne_id"_s, u"l-sco"_s }, { u"libelle"_s, u"Scolarité"_s }, { u"reste"_s, 35000 } } });
+            QJsonObject {
+                { u"ligne_id"_s, u"l-sco"_s }, { u"libelle"_s, u"Scolarité"_s }, { u"reste"_s, 35000 } } });
 }
 
 QStringList textes(const QVariantList &liste)
@@ -310,11 +313,12 @@ private slots:
         const QString trop = u"Le montant doit être supérieur à 0."_s;
         const QString remisCourt = u"Le montant remis doit être supérieur ou égal au montant encaissé."_s;
         const int especes = int(ModePaiement::especes);
-        QTest::newRow("change") << especes << u"10000"_s << u"15 000"_s << u"Monnaie à rendre : "_s + f("5 000")
-                                << QString();
+        QTest::newRow("change") << especes << u"10000"_s << u"15 000"_s
+                                << u"Monnaie à rendre : "_s + f("5 000") << QString();
         QTest::newRow("exact, no change") << especes << u"10000"_s << u"10000"_s << QString() << QString();
         QTest::newRow("nothing handed over") << especes << u"10000"_s << QString() << QString() << QString();
-        QTest::newRow("handed over too little") << especes << u"10000"_s << u"9000"_s << QString() << remisCourt;
+        QTest::newRow("handed over too little")
+            << especes << u"10000"_s << u"9000"_s << QString() << remisCourt;
         QTest::newRow("transfer empties handed over")
             << int(ModePaiement::virement) << u"10000"_s << u"15000"_s << QString() << QString();
         QTest::newRow("empty") << especes << QString() << QString() << QString() << trop;
@@ -427,7 +431,8 @@ private slots:
         repondre(m_repo.apercus[0].attente, apercu(u"Tard"_s, 15000, 35000));
         m_repo.encaissements[0].attente->resultat = resultat(u"REC-1"_s);
         liberer(m_repo.encaissements[0].attente);
-        QTRY_VERIFY(m_repo.apercus[0].attente.use_count() == 1 && m_repo.encaissements[0].attente.use_count() == 1);
+        QTRY_VERIFY(
+            m_repo.apercus[0].attente.use_count() == 1 && m_repo.encaissements[0].attente.use_count() == 1);
         QCOMPARE(m_repo.encaissements[0].reference, std::optional<QString>(u"OM-1"_s));
     }
 
