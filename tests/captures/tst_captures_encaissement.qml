@@ -4,7 +4,7 @@ import QtTest
 import Velaro
 
 // Pictures of the collection dialog (with a preview and change to give back) and of its
-// confirmation, light and dark, at 1400×900 and 800×900. Not part of the test suite: run by
+// confirmation, light and dark, at 1400×900, 1100×800 and 800×900. Not part of the test suite: run by
 // scripts/captures-encaissement.sh, which writes the PNGs into the current folder.
 TestCase {
     id: cas
@@ -46,7 +46,7 @@ TestCase {
     }
 
     function ouvrir(largeur, hauteur, sombre) {
-        ThemeController.basculer(sombre)
+        ThemeController.definir(sombre ? ThemeController.Sombre : ThemeController.Clair)
         const fenetre = createTemporaryObject(fenetreComp, cas, { width: largeur, height: hauteur })
         fenetre.requestActivate()
         tryVerify(() => fenetre.active)
@@ -76,6 +76,8 @@ TestCase {
         return [
             { tag: "1400x900", largeur: 1400, hauteur: 900, sombre: false },
             { tag: "1400x900-sombre", largeur: 1400, hauteur: 900, sombre: true },
+            { tag: "1100x800", largeur: 1100, hauteur: 800, sombre: false },
+            { tag: "1100x800-sombre", largeur: 1100, hauteur: 800, sombre: true },
             { tag: "800x900", largeur: 800, hauteur: 900, sombre: false },
             { tag: "800x900-sombre", largeur: 800, hauteur: 900, sombre: true }
         ]
