@@ -98,6 +98,10 @@ void EncaissementE2eTest::deskJourney()
     const QByteArray recu = lire(chemin);
     QVERIFY(recu.startsWith("%PDF"));
     QVERIFY(pdf_texte::texte(recu).contains(p.numeroRecu()));
+    // For scripts/captures-encaissement.sh: the receipt kept where it asks.
+    const QString copie = qEnvironmentVariable("VELARO_COPIE_RECU");
+    if (!copie.isEmpty())
+        QVERIFY(QFile::copy(chemin, copie) || (QFile::remove(copie) && QFile::copy(chemin, copie)));
 
     // Lower balances everywhere they are shown.
     const EleveDetail apres = TestTask::await(c.eleves.obtenir(eleveId), 30000);
@@ -130,6 +134,11 @@ void EncaissementE2eTest::deskJourney()
     const QString provisoire = TestTask::await(
         ouvrirRecu(c.paiements, c.documents, idHorsLigne, r2.paiement().numeroRecu()), 30000);
     QVERIFY(pdf_texte::texte(lire(provisoire)).contains(u"REÇU PROVISOIRE"_s));
+    if (!copie.isEmpty()) {
+        const QString copieProvisoire = QString(copie).replace(u".pdf"_s, u"-provisoire.pdf"_s);
+        QFile::remove(copieProvisoire);
+        QVERIFY(QFile::copy(provisoire, copieProvisoire));
+    }
 
     // Online again: pushed once, under a definitive number.
     c.connectivity.setOnline(true);

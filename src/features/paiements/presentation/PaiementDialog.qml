@@ -161,7 +161,7 @@ Popup {
                         leftPadding: 12
                         rightPadding: 12
                         spacing: 6
-                        font: Theme.police(RoleTexte.LabelMedium)
+                        font.pixelSize: Theme.police(RoleTexte.LabelMedium).pixelSize
                         objectName: "suggestion" + index
                         symbole: "bolt"
                         text: modelData.texte
