@@ -26,8 +26,9 @@ Item {
     readonly property color inputFill: _melange("inputFill")
     readonly property color textButton: _melange("textButton")
     readonly property color tooltip: _melange("tooltip")
+    readonly property color voile: _melange("voile")
 
-    readonly property var _noms: ["primary", "secondary", "error", "surface", "foreground", "background", "border", "muted", "inputFill", "textButton", "tooltip"]
+    readonly property var _noms: ["primary", "secondary", "error", "surface", "foreground", "background", "border", "muted", "inputFill", "textButton", "tooltip", "voile"]
 
     function _melange(nom: string): color {
         if (!_vers)

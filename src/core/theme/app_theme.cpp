@@ -32,6 +32,8 @@ ThemeVelaro AppTheme::_construire(bool sombre)
     c.inputFill = hex(sombre ? 0x1C232C : 0xFFFFFF);
     c.textButton = hex(sombre ? 0x6BA5FF : 0x1B4B9B);
     c.tooltip = hex(sombre ? 0x2A323D : 0x1C2530);
+    // Black over a near-black window shows little: the dark dim is denser to be seen at all.
+    c.voile = sombre ? QColor(0, 0, 0, 168) : QColor(0x0D, 0x11, 0x17, 115);
 
     CouleursStatut &s = t.statuts;
     s.succes = hex(sombre ? 0x2FBF6B : 0x01712E);

@@ -23,6 +23,7 @@ struct PaletteCouleurs {
     Q_PROPERTY(QColor inputFill MEMBER inputFill)
     Q_PROPERTY(QColor textButton MEMBER textButton)
     Q_PROPERTY(QColor tooltip MEMBER tooltip)
+    Q_PROPERTY(QColor voile MEMBER voile)
 
 public:
     bool sombre = false;
@@ -39,6 +40,7 @@ public:
     QColor inputFill;
     QColor textButton;
     QColor tooltip;
+    QColor voile; // the dim over the window behind a modal dialog
 
     friend bool operator==(const PaletteCouleurs &, const PaletteCouleurs &) = default;
 };

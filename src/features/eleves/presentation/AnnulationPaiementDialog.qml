@@ -27,6 +27,11 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(480, parent ? parent.width - 48 : 480)
     modal: true
+
+    Overlay.modal: Rectangle {
+        color: Theme.couleurs.voile
+    }
+
     padding: 24
     topPadding: 8
 

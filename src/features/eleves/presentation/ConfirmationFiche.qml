@@ -21,6 +21,11 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(440, parent ? parent.width - 48 : 440)
     modal: true
+
+    Overlay.modal: Rectangle {
+        color: Theme.couleurs.voile
+    }
+
     padding: 24
     topPadding: 8
 

@@ -147,7 +147,7 @@ Dialog {
     title: edition ? "Modifier l’élève" : "Nouvel élève"
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: Theme.couleurs.voile
     }
 
     Component.onCompleted: {
@@ -536,7 +536,7 @@ Dialog {
         title: "Classe pleine"
 
         Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: Theme.couleurs.voile
         }
 
         onAboutToShow: _oui = false

@@ -18,7 +18,8 @@ using namespace money_format;
 namespace {
 
 const QString messageMontantInvalide = u"Le montant doit être supérieur à 0."_s;
-const QString messageRemisInsuffisant = u"Le montant remis doit être supérieur ou égal au montant encaissé."_s;
+const QString messageRemisInsuffisant
+    = u"Le montant remis doit être supérieur ou égal au montant encaissé."_s;
 
 std::optional<qint64> auMoinsUn(qint64 montant)
 {
@@ -38,7 +39,8 @@ ModeleEncaissement::ModeleEncaissement(
 {
     m_minuterie.setSingleShot(true);
     m_minuterie.setInterval(delaiApercuParDefaut);
-    connect(&m_minuterie, &QTimer::timeout, this, [this] { velaro::lancerSansAttendre(_rafraichirApercu()); });
+    connect(
+        &m_minuterie, &QTimer::timeout, this, [this] { velaro::lancerSansAttendre(_rafraichirApercu()); });
 }
 
 ModeleEncaissement::~ModeleEncaissement() = default;
@@ -114,11 +116,13 @@ QVariantList ModeleEncaissement::choixLignes() const
     QVariantList choix;
     for (const SituationLigneFacturation &l : m_detail.lignes()) {
         if (l.reste() > 0)
-            choix.append(QVariantMap {
-                { u"texte"_s, QString(l.libelle() + u" · reste "_s + _fmt(l.reste())) }, { u"valeur"_s, l.ligneId() } });
+            choix.append(
+                QVariantMap { { u"texte"_s, QString(l.libelle() + u" · reste "_s + _fmt(l.reste())) },
+                    { u"valeur"_s, l.ligneId() } });
     }
     if (!choix.isEmpty())
-        choix.prepend(QVariantMap { { u"texte"_s, u"Automatique (ordre d'imputation)"_s }, { u"valeur"_s, QString() } });
+        choix.prepend(QVariantMap {
+            { u"texte"_s, u"Automatique (ordre d'imputation)"_s }, { u"valeur"_s, QString() } });
     return choix;
 }
 
@@ -127,7 +131,8 @@ QVariantList ModeleEncaissement::suggestions() const
     QVariantList out;
     const auto ajouter = [&](const QString &libelle, std::optional<qint64> montant) {
         if (montant)
-            out.append(QVariantMap { { u"texte"_s, QString(libelle + u" · "_s + _fmt(*montant)) }, { u"montant"_s, *montant } });
+            out.append(QVariantMap {
+                { u"texte"_s, QString(libelle + u" · "_s + _fmt(*montant)) }, { u"montant"_s, *montant } });
     };
     ajouter(u"Inscription"_s, montantInscription(m_detail));
     ajouter(u"Échu"_s, montantEchu(m_detail));
@@ -182,8 +187,8 @@ void ModeleEncaissement::setReference(const QString &texte)
 
 void ModeleEncaissement::setModeIndex(int index)
 {
-    const ModePaiement mode = index >= 0 && index <= int(ModePaiement::cheque) ? ModePaiement(index)
-                                                                               : ModePaiement::especes;
+    const ModePaiement mode
+        = index >= 0 && index <= int(ModePaiement::cheque) ? ModePaiement(index) : ModePaiement::especes;
     if (mode == m_mode)
         return;
     m_mode = mode;
@@ -329,7 +334,8 @@ QVariantList ModeleEncaissement::apercuLignes() const
     if (!m_apercu)
         return out;
     for (const ImputationLigne &i : m_apercu->imputations())
-        out.append(QVariantMap { { u"libelle"_s, i.echeanceLibelle() }, { u"montant"_s, _fmt(i.montantImpute()) } });
+        out.append(
+            QVariantMap { { u"libelle"_s, i.echeanceLibelle() }, { u"montant"_s, _fmt(i.montantImpute()) } });
     return out;
 }
 
@@ -405,13 +411,18 @@ QCoro::Task<> ModeleEncaissement::_encaisser()
 {
     QPointer<ModeleEncaissement> self(this);
     const std::optional<qint64> remis = especes() ? montantRemis() : std::nullopt;
-    const QString reference = m_reference.trimmed();
+    const QString texteReference = m_reference.trimmed();
+    // Every argument named before the co_await: GCC 12 destroys a temporary made by a conditional
+    // operator inside a co_await expression twice (a double free of the reference's text).
+    const std::optional<QString> reference
+        = texteReference.isEmpty() ? std::nullopt : std::optional<QString>(texteReference);
+    const std::optional<QString> ligne = _ligneCiblee();
+    const qint64 montantEncaisse = montant().value_or(0);
     std::optional<PaiementResult> resultat;
     QString echec;
     try {
-        resultat = co_await m_encaisserFn(m_detail.inscription().id(), _ligneCiblee(), m_mode,
-            montant().value_or(0), remis, reference.isEmpty() ? std::nullopt : std::optional<QString>(reference),
-            m_paiementId);
+        resultat = co_await m_encaisserFn(
+            m_detail.inscription().id(), ligne, m_mode, montantEncaisse, remis, reference, m_paiementId);
     } catch (...) {
         echec = _messageErreur(std::current_exception());
     }
@@ -440,8 +451,7 @@ QString ModeleEncaissement::_messageErreur(std::exception_ptr echec)
         return e.message();
     } catch (const std::exception &e) {
         texte = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    } catch (...) { }
     const qsizetype debut = texte.indexOf(u"Instance of "_s);
     if (debut >= 0)
         texte.remove(debut, 12);

@@ -39,7 +39,7 @@ Popup {
     y: parent ? Math.round((parent.height - height) / 2) : 24
 
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: Theme.couleurs.voile
     }
 
     onOpened: champMontant.champ.forceActiveFocus()
@@ -144,6 +144,7 @@ Popup {
             }
 
             Flow {
+                objectName: "suggestions"
                 Layout.fillWidth: true
                 visible: dialogue.modele.suggestions.length > 0
                 spacing: 8
@@ -151,10 +152,16 @@ Popup {
                 Repeater {
                     model: dialogue.modele.suggestions
 
+                    // Compact chips, so that two or three share a line of the 440-wide dialog.
                     delegate: BoutonContour {
                         required property var modelData
                         required property int index
 
+                        implicitHeight: 36
+                        leftPadding: 12
+                        rightPadding: 12
+                        spacing: 6
+                        font.pixelSize: Theme.police(RoleTexte.LabelMedium).pixelSize
                         objectName: "suggestion" + index
                         symbole: "bolt"
                         text: modelData.texte
@@ -397,7 +404,7 @@ Popup {
         y: parent ? Math.round((parent.height - height) / 2) : 24
 
         Overlay.modal: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: Theme.couleurs.voile
         }
 
         onOpened: {
@@ -418,7 +425,8 @@ Popup {
         }
 
         ColumnLayout {
-            width: confirmation.availableWidth
+            // Not the popup's id: it is gone before this binding while the dialog is destroyed.
+            width: parent ? parent.width : 0
             spacing: 12
 
             Texte {

@@ -28,7 +28,7 @@ Popup {
 
     // The Part's barrier: black at 45 %.
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: Theme.couleurs.voile
     }
 
     onOpened: {
