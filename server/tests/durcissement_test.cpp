@@ -95,6 +95,25 @@ private slots:
         QCOMPARE(nombreDeClasses(), avant);
     }
 
+    // Found by fuzzing: 1e300 was cast to an integer before its range was checked (undefined).
+    void entierHorsLimites_data()
+    {
+        QTest::addColumn<QByteArray>("capacite");
+        QTest::newRow("1e300") << QByteArray("1e300");
+        QTest::newRow("-1e300") << QByteArray("-1e300");
+        QTest::newRow("2^63") << QByteArray("9223372036854775808");
+        QTest::newRow("fraction") << QByteArray("12.5");
+    }
+
+    void entierHorsLimites()
+    {
+        QFETCH(QByteArray, capacite);
+        const HttpReply r = m_server.requestBrut(
+            "POST", u"/classes"_s, "{\"nom\":\"CM2 F\",\"capacite\":" + capacite + "}", m_gerant);
+        QCOMPARE(r.status, 422);
+        QVERIFY(r.obj()[u"details"_s][u"champs"_s].toObject().contains(u"capacite"_s));
+    }
+
     void corpsTropGrand()
     {
         // Just under the limit: read and judged (a name too long), not refused for its size.

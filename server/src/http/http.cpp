@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace velaro::server {
@@ -229,7 +231,8 @@ std::optional<qint64> BodyReader::entier(const QString &key, const QString &labe
         return std::nullopt;
     }
     const double d = v.toDouble();
-    if (d != double(qint64(d)) || d > 9.0e15 || d < -9.0e15) {
+    // The range first: converting an out-of-range double (1e300) to an integer is undefined.
+    if (!(d >= -9.0e15 && d <= 9.0e15) || d != std::trunc(d)) {
         erreur(key, u"%1 doit être un nombre entier."_s.arg(label));
         return std::nullopt;
     }
