@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-apps imagemagick poppler-utils dbus-x11
   curl ccache
   desktop-file-utils appstream dpkg-dev file groff-base man-db
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -136,7 +136,8 @@ private slots:
         const HttpReply again = server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh1 } });
         QCOMPARE(again.status, 401);
         QCOMPARE(again.code(), u"NON_AUTHENTIFIE"_s);
-        QCOMPARE(server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh2 } }).status, 200);
+        // Reuse of a rotated token ends the whole sign-in: its successor is dead too.
+        QCOMPARE(server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh2 } }).status, 401);
         QCOMPARE(server.post(u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, u"inconnu"_s } }).status, 401);
     }
 
@@ -229,7 +230,7 @@ private slots:
     {
         TestServer server;
         QVERIFY(server.start());
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 5; ++i) {
             // Alternating e-mail and matricule counts against the same account.
             const HttpReply r = server.login(i % 2 ? u"SEC-001"_s : kSecretaire, u"devine-%1"_s.arg(i));
             QCOMPARE(r.code(), u"IDENTIFIANTS_INVALIDES"_s);

@@ -111,6 +111,18 @@ public:
         const QJsonValue &body = QJsonValue::Undefined, const QString &token = {},
         const QUrlQuery &query = {})
     {
+        QByteArray payload;
+        if (body.isObject())
+            payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+        else if (body.isArray())
+            payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+        return requestBrut(method, path, payload, token, query);
+    }
+
+    // The body sent as given, byte for byte (malformed JSON included).
+    HttpReply requestBrut(const QByteArray &method, const QString &path, const QByteArray &payload,
+        const QString &token = {}, const QUrlQuery &query = {})
+    {
         QUrl url(baseUrl() + path);
         if (!query.isEmpty())
             url.setQuery(query);
@@ -118,11 +130,6 @@ public:
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
         if (!token.isEmpty())
             req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QByteArray payload;
-        if (body.isObject())
-            payload = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-        else if (body.isArray())
-            payload = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
         QNetworkReply *reply = m_nam.sendCustomRequest(req, method, payload);
         QEventLoop loop;
         QTimer timer;

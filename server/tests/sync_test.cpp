@@ -87,6 +87,40 @@ private slots:
         QVERIFY(!m_classeId.isEmpty());
     }
 
+    // Hostile texts are refused one mutation at a time; nothing is cut to fit.
+    void hostileTextsAreRejectedNotCut()
+    {
+        const QString eleveId = uuid(), inscriptionId = uuid(), paiementId = uuid();
+        const QJsonArray r = push({
+            mutation(uuid(), u"eleve"_s, u"create"_s, uuid(), nouvelEleve(u"Nul\u0000lement"_s, uuid())),
+            mutation(uuid(), u"eleve"_s, u"create"_s, eleveId, nouvelEleve(u"Sain"_s, inscriptionId)),
+            mutation(uuid(), u"paiement"_s, u"create"_s, paiementId,
+                QJsonObject { { u"inscription_id"_s, inscriptionId }, { u"montant"_s, 1000 },
+                    { u"mode"_s, u"ESPECES"_s } }),
+            mutation(uuid(), u"paiement"_s, u"annuler"_s, {},
+                QJsonObject { { u"id"_s, paiementId }, { u"motif"_s, QString(301, u'x') } }),
+        });
+        QCOMPARE(r.size(), 4);
+        const QStringList attendus { u"rejected"_s, u"applied"_s, u"applied"_s, u"rejected"_s };
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(r.at(i)[u"status"_s].toString(), attendus.at(i));
+        QCOMPARE(r.at(0)[u"code"_s].toString(), u"VALIDATION_ERROR"_s);
+        QCOMPARE(r.at(3)[u"code"_s].toString(), u"VALIDATION_ERROR"_s);
+        QCOMPARE(m_server.get(u"/inscriptions/%1/paiements"_s.arg(inscriptionId), m_gerant)
+                     .arr()
+                     .first()[u"statut"_s]
+                     .toString(),
+            u"VALIDE"_s);
+
+        // A device id longer than its column refuses the push (it was cut to 100 characters).
+        for (const int taille : { 100, 101 }) {
+            const HttpReply p = m_server.post(u"/sync/push"_s,
+                QJsonObject { { u"device_id"_s, QString(taille, u'd') }, { u"mutations"_s, QJsonArray {} } },
+                m_gerant);
+            QCOMPARE(p.status, taille == 100 ? 200 : 422);
+        }
+    }
+
     void offlineStudentAndPaymentKeepTheirIds()
     {
         const QString eleveId = uuid(), inscriptionId = uuid(), paiementId = uuid();

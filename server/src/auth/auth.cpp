@@ -100,30 +100,14 @@ QJsonObject loginResult(Services &s, const QString &userId, const QString &etabI
         { u"etablissements"_s, etablissementsHub(s.db, userId) } };
 }
 
-// Failed sign-ins per identifier: after 10 failures within 15 minutes the identifier is
-// refused for the rest of that window, so that passwords cannot be guessed at speed.
-constexpr int kMaxEchecs = 10;
-constexpr qint64 kFenetreEchecsMs = 15 * 60 * 1000;
-
-QHash<QString, QList<qint64>> &echecsConnexion()
+// "30 secondes", "1 minute", "15 minutes": when the client may try again.
+QString delaiLisible(qint64 ms)
 {
-    static QHash<QString, QList<qint64>> echecs;
-    return echecs;
-}
-
-void verifierTentatives(const QString &cle, qint64 maintenant)
-{
-    auto it = echecsConnexion().find(cle);
-    if (it == echecsConnexion().end())
-        return;
-    it->removeIf([&](qint64 t) { return t < maintenant - kFenetreEchecsMs; });
-    if (it->isEmpty()) {
-        echecsConnexion().erase(it);
-        return;
-    }
-    if (it->size() >= kMaxEchecs)
-        throw ApiException(429, u"TROP_DE_TENTATIVES"_s,
-            u"Trop de tentatives de connexion. Réessayez dans quelques minutes."_s);
+    const qint64 secondes = (ms + 999) / 1000;
+    if (secondes < 60)
+        return secondes == 1 ? u"1 seconde"_s : u"%1 secondes"_s.arg(secondes);
+    const qint64 minutes = (secondes + 59) / 60;
+    return minutes == 1 ? u"1 minute"_s : u"%1 minutes"_s.arg(minutes);
 }
 
 ApiException identifiantsInvalides()
@@ -144,16 +128,17 @@ Response login(RequestContext &ctx)
                                   "FROM utilisateurs WHERE email = ? OR matricule = ? LIMIT 1"_s);
     st.bindAll({ identifiant, identifiant });
     const bool trouve = st.step();
-    // Counted per account (e-mail and matricule together), or per identifier when unknown.
+    // Counted per account (e-mail and matricule together), or per identifier when unknown,
+    // and per client address.
     const QString cle = trouve ? u"u:"_s + st.columnText(0) : u"i:"_s + identifiant.toLower();
-    verifierTentatives(cle, maintenant);
+    const QString adresse = ctx.req.remote.toString();
+    LimiteurConnexions &tentatives = ctx.services.tentatives;
+    if (const qint64 attente = tentatives.attente(cle, adresse, maintenant); attente > 0)
+        throw ApiException(429, u"TROP_DE_TENTATIVES"_s,
+            u"Trop de tentatives de connexion. Réessayez dans %1."_s.arg(delaiLisible(attente)),
+            { { u"reessayer_dans"_s, (attente + 999) / 1000 } });
     auto echec = [&] {
-        auto &echecs = echecsConnexion();
-        if (echecs.size() > 10000)
-            echecs.removeIf([&](const auto &e) {
-                return e.value().isEmpty() || e.value().last() < maintenant - kFenetreEchecsMs;
-            });
-        echecs[cle].append(maintenant);
+        tentatives.echec(cle, adresse, maintenant);
         return identifiantsInvalides();
     };
     if (!trouve) {
@@ -169,7 +154,7 @@ Response login(RequestContext &ctx)
     const QString dernier = st.columnText(4);
     if (!crypto::verifyPassword(motDePasse, stored))
         throw echec();
-    echecsConnexion().remove(cle);
+    tentatives.reussite(cle, adresse);
     if (!actif)
         throw ApiException(403, u"COMPTE_DESACTIVE"_s, u"Ce compte est désactivé."_s);
 
@@ -215,8 +200,12 @@ Response refresh(RequestContext &ctx)
         // be granted to clients that cannot share one refresh between parallel requests.
         const QDateTime utilise = QDateTime::fromString(st.columnText(1), Qt::ISODateWithMs);
         const qint64 graceMs = qint64(ctx.services.config.refreshGraceSeconds) * 1000;
-        if (!utilise.isValid() || utilise.toMSecsSinceEpoch() + graceMs <= nowMs(ctx.services))
-            throw ApiException::nonAuthentifie();
+        if (!utilise.isValid() || utilise.toMSecsSinceEpoch() + graceMs <= nowMs(ctx.services)) {
+            // A rotated token coming back means two holders: the sign-in ends for both. Answered,
+            // not thrown, so that the revocation is committed with the request.
+            revoquerSession(ctx.services, sessionId);
+            return Router::erreur(ApiException::nonAuthentifie(), ctx.req.requestId);
+        }
     } else {
         ctx.db.exec(u"UPDATE jetons_refresh SET utilise_at = ? WHERE hash = ?"_s,
             { ctx.services.horodatage(), hash });

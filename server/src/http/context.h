@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/roles.h"
+#include "auth/tentatives.h"
 #include "common/database.h"
 #include "http/http.h"
 
@@ -29,6 +30,8 @@ struct ServerConfig {
 struct Services {
     Database &db;
     ServerConfig config;
+    // Failed sign-ins, kept in memory for the life of the server.
+    LimiteurConnexions tentatives = {};
 
     // Every reading of the date or time goes through these two, so that tests can fix them.
     QDateTime maintenant() const

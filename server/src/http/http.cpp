@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace velaro::server {
@@ -63,15 +65,92 @@ QString Request::queryValue(const QString &key) const
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-QJsonObject Request::jsonBody() const
+QJsonObject Request::jsonBodyNonVerifie() const
 {
     if (rawBody.trimmed().isEmpty())
         return {};
+    if (rawBody.size() > kTailleMaxCorps)
+        throw corpsTropGrand();
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(rawBody, &error);
+    const QJsonDocument doc
+        = controlesJsonValides(rawBody) ? QJsonDocument::fromJson(rawBody, &error) : QJsonDocument();
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw ApiException::badRequest(u"Le corps de la requête doit être un objet JSON valide."_s);
     return doc.object();
+}
+
+QJsonObject Request::jsonBody() const
+{
+    QJsonObject body = jsonBodyNonVerifie();
+    verifierTextes(body);
+    return body;
+}
+
+ApiException corpsTropGrand()
+{
+    return ApiException(413, u"REQUETE_TROP_GRANDE"_s,
+        u"La requête dépasse la taille autorisée (%1 Mio au plus)."_s.arg(kTailleMaxCorps / (1024 * 1024)),
+        QJsonObject { { u"taille_max"_s, kTailleMaxCorps } });
+}
+
+bool controlesJsonValides(QByteArrayView json)
+{
+    bool dansTexte = false;
+    bool echappe = false;
+    for (const char c : json) {
+        const auto u = static_cast<unsigned char>(c);
+        if (dansTexte) {
+            if (u < 0x20)
+                return false;
+            if (echappe)
+                echappe = false;
+            else if (c == '\\')
+                echappe = true;
+            else if (c == '"')
+                dansTexte = false;
+        } else if (c == '"') {
+            dansTexte = true;
+        } else if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool texteSain(QStringView texte)
+{
+    for (const QChar c : texte) {
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n')
+            return false;
+    }
+    return true;
+}
+
+void verifierTextes(const QJsonValue &valeur, const QString &chemin)
+{
+    const auto refuser = [](const QString &ou) {
+        const QString champ = ou.isEmpty() ? u"corps"_s : ou;
+        throw ApiException::validation(
+            u"Le texte du champ « %1 » contient des caractères de contrôle non autorisés."_s.arg(champ),
+            QJsonObject { { u"champs"_s,
+                QJsonObject { { champ, u"Caractères de contrôle non autorisés."_s } } } });
+    };
+    if (valeur.isString()) {
+        if (!texteSain(valeur.toString()))
+            refuser(chemin);
+    } else if (valeur.isArray()) {
+        const QJsonArray tableau = valeur.toArray();
+        for (qsizetype i = 0; i < tableau.size(); ++i)
+            verifierTextes(tableau.at(i), chemin + u'[' + QString::number(i) + u']');
+    } else if (valeur.isObject()) {
+        const QJsonObject objet = valeur.toObject();
+        for (auto it = objet.begin(); it != objet.end(); ++it) {
+            const QString ici = chemin.isEmpty() ? it.key() : chemin + u'.' + it.key();
+            if (!texteSain(it.key()))
+                refuser(chemin);
+            verifierTextes(it.value(), ici);
+        }
+    }
 }
 
 Response Response::json(const QJsonObject &object, int status)
@@ -152,7 +231,8 @@ std::optional<qint64> BodyReader::entier(const QString &key, const QString &labe
         return std::nullopt;
     }
     const double d = v.toDouble();
-    if (d != double(qint64(d)) || d > 9.0e15 || d < -9.0e15) {
+    // The range first: converting an out-of-range double (1e300) to an integer is undefined.
+    if (!(d >= -9.0e15 && d <= 9.0e15) || d != std::trunc(d)) {
         erreur(key, u"%1 doit être un nombre entier."_s.arg(label));
         return std::nullopt;
     }

@@ -59,8 +59,30 @@ struct Request {
     QString queryValue(const QString &key) const;
     bool hasQuery(const QString &key) const { return query.hasQueryItem(key); }
     // The body as a JSON object; an empty body gives {}; anything else than an object is a 400.
+    // Every text in it (keys included) has passed verifierTextes().
     QJsonObject jsonBody() const;
+    // The same object without the text check, for a handler that checks parts of it itself
+    // (the sync push refuses one mutation, not the whole push).
+    QJsonObject jsonBodyNonVerifie() const;
 };
+
+// The largest request body the server reads (JSON bodies).
+constexpr qint64 kTailleMaxCorps = 1024 * 1024;
+
+// 413 with the JSON error body: the request is larger than the server reads.
+ApiException corpsTropGrand();
+
+// True when the bytes are strict JSON as far as control characters go: none inside a string
+// (RFC 8259 wants them escaped; Qt's parser lets a raw NUL through), none outside but the
+// whitespace ones.
+bool controlesJsonValides(QByteArrayView json);
+
+// False when the text holds a C0 control character other than tab and line feed.
+bool texteSain(QStringView texte);
+
+// Refuses with VALIDATION_ERROR (422) the first text (value or key) holding a control
+// character; chemin names where the value sits ("mutations[0].payload").
+void verifierTextes(const QJsonValue &valeur, const QString &chemin = {});
 
 struct Response {
     int status = 200;

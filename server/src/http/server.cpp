@@ -11,6 +11,7 @@
 #include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
 #include "facturation/souscriptions.h"
+#include "http/garde_taille.h"
 #include "paiements/paiements.h"
 #include "rapports/encaissements_csv.h"
 #include "recherche/recherche.h"
@@ -87,7 +88,10 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     const QString prefix = u"/api/v1"_s;
     const QString fullPath = request.url().path();
     Response response;
-    if (fullPath == prefix || fullPath.startsWith(prefix + u'/')) {
+    if (req.rawBody.size() > kTailleMaxCorps) {
+        // A chunked body escapes the check on the announced length.
+        response = Router::erreur(corpsTropGrand(), req.requestId);
+    } else if (fullPath == prefix || fullPath.startsWith(prefix + u'/')) {
         req.path = fullPath.mid(prefix.size());
         response = m_router.dispatch(m_services, req);
     } else {
@@ -146,7 +150,10 @@ quint16 VelaroServer::start()
         seedDemo(*m_services, demoPassword());
     registerAllRoutes(m_router);
     m_http = std::make_unique<VelaroHttpServer>(m_router, *m_services);
-    const quint16 port = m_http->listen(m_options.bind, m_options.port);
+    auto *tcp = new ServeurTcpGarde(kTailleMaxCorps, m_http.get());
+    const quint16 port = tcp->listen(m_options.bind, m_options.port) ? tcp->serverPort() : 0;
+    if (port != 0)
+        m_http->bind(tcp);
     if (port == 0)
         throw std::runtime_error(u"Impossible d’écouter sur %1:%2."_s.arg(m_options.bind.toString())
                                      .arg(m_options.port)

@@ -23,6 +23,8 @@ namespace velaro::server {
 namespace {
 
 constexpr int kMaxMutations = 100;
+constexpr int kMaxDeviceId = 100;
+constexpr int kMaxMotif = 300;
 
 QString jsonTexte(const QJsonObject &o)
 {
@@ -331,7 +333,10 @@ Issue paiementAnnuler(RequestContext &ctx, const Mutation &m)
     exigerDroits(ctx, droits::paiements);
     const QString id = m.payload.value(u"id"_s).toString();
     exigerPaiement(ctx.db, ctx.etablissementId(), id);
-    QString motif = m.payload.value(u"motif"_s).toString().trimmed().left(300);
+    QString motif = m.payload.value(u"motif"_s).toString().trimmed();
+    if (motif.size() > kMaxMotif)
+        throw ApiException::validation(u"Le motif ne doit pas dépasser %1 caractères."_s.arg(kMaxMotif),
+            { { u"champs"_s, QJsonObject { { u"motif"_s, u"%1 caractères au plus."_s.arg(kMaxMotif) } } } });
     if (motif.isEmpty())
         motif = u"Annulé hors ligne"_s;
     // Cancelling twice leaves the first cancellation as it was.
@@ -422,7 +427,8 @@ QJsonObject conflitJson(Database &, const Statement &st)
 
 Response push(RequestContext &ctx)
 {
-    const QJsonObject body = ctx.req.jsonBody();
+    // Texts are checked per mutation below: one bad mutation is rejected, not the whole push.
+    const QJsonObject body = ctx.req.jsonBodyNonVerifie();
     const QJsonValue mutations = body.value(u"mutations"_s);
     if (!mutations.isArray())
         throw ApiException::validation(u"La liste des modifications est obligatoire."_s,
@@ -430,7 +436,13 @@ Response push(RequestContext &ctx)
     if (mutations.toArray().size() > kMaxMutations)
         throw ApiException::validation(
             u"Trop de modifications en un envoi (%1 au plus)."_s.arg(kMaxMutations));
-    const QString deviceId = body.value(u"device_id"_s).toString().left(100);
+    verifierTextes(body.value(u"device_id"_s), u"device_id"_s);
+    const QString deviceId = body.value(u"device_id"_s).toString();
+    if (deviceId.size() > kMaxDeviceId)
+        throw ApiException::validation(
+            u"L’identifiant du poste ne doit pas dépasser %1 caractères."_s.arg(kMaxDeviceId),
+            { { u"champs"_s,
+                QJsonObject { { u"device_id"_s, u"%1 caractères au plus."_s.arg(kMaxDeviceId) } } } });
     Database &db = ctx.db;
     const QString etab = ctx.etablissementId();
 
@@ -477,6 +489,7 @@ Response push(RequestContext &ctx)
         // Each mutation stands alone: a refusal undoes its own writes only.
         db.execScript(u"SAVEPOINT mutation"_s);
         try {
+            verifierTextes(o, u"mutations[%1]"_s.arg(results.size()));
             Issue issue = appliquer(ctx, m);
             const QString at = ctx.services.horodatage();
             if (issue.statut == u"conflict"_s) {

@@ -60,12 +60,14 @@ ApiError ApiError::fromHttpFailure(const HttpFailure &failure)
     const auto &response = failure.response();
     if (response && response->body.isObject() && response->body.object().contains(u"code"_s)) {
         const QJsonObject body = response->body.object();
-        // A code that is not a text is as useless as a null one.
-        const QJsonValue codeValue = body.value(u"code"_s);
-        const std::optional<QString> code
-            = codeValue.isString() ? std::optional<QString>(codeValue.toString()) : std::nullopt;
-        const QJsonValue messageValue = body.value(u"message"_s);
-        const QString message = messageValue.isString() ? messageValue.toString() : messageForCode(code);
+        // A code that is not a text, or a blank one, is as useless as a null one; so is a blank
+        // message (the user would read nothing).
+        const auto texte = [](const QJsonValue &v) {
+            return v.isString() && !v.toString().trimmed().isEmpty() ? std::optional<QString>(v.toString())
+                                                                     : std::nullopt;
+        };
+        const std::optional<QString> code = texte(body.value(u"code"_s));
+        const QString message = texte(body.value(u"message"_s)).value_or(messageForCode(code));
         const QJsonValue detailsValue = body.value(u"details"_s);
         const QJsonValue requestIdValue = body.value(u"request_id"_s);
         return ApiError(code.value_or(erreurInconnueCode), message,

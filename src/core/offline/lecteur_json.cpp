@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,24 @@ std::string_view vue(QByteArrayView v)
 QByteArrayView vue(std::string_view v)
 {
     return QByteArrayView(v.data(), qsizetype(v.size()));
+}
+
+// QJsonDocument refuses a number too large for a double and a non-zero one that rounds to 0
+// (2e-400): such a text is declined here too, so that whatever this reader accepts, Qt reads.
+bool lireNombre(sj::value v, sj::number &nombre)
+{
+    const std::string_view brut = v.raw_json_token();
+    if (v.get_number().get(nombre) != SUCCESS)
+        return false;
+    if (!nombre.is_double())
+        return true;
+    const double d = nombre.get_double();
+    if (!std::isfinite(d))
+        return false;
+    if (d != 0.0)
+        return true;
+    const std::string_view mantisse = brut.substr(0, brut.find_first_of("eE"));
+    return mantisse.find_first_of("123456789") == std::string_view::npos;
 }
 
 // On-demand parsing checks only what it reads: a value is walked to its end so that a malformed
@@ -64,7 +83,7 @@ bool valide(sj::value v, int profondeur)
     }
     case sj::json_type::number: {
         sj::number nombre;
-        return v.get_number().get(nombre) == SUCCESS;
+        return lireNombre(v, nombre);
     }
     case sj::json_type::boolean: {
         bool b;
@@ -95,7 +114,7 @@ bool lireValeur(sj::value v, LecteurJson::Valeur &sortie)
     }
     case sj::json_type::number: {
         sj::number nombre;
-        if (v.get_number().get(nombre) != SUCCESS)
+        if (!lireNombre(v, nombre))
             return false;
         // Integers from 2^63 up are doubles for QJsonDocument.
         if (nombre.is_int64()) {

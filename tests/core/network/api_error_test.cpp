@@ -106,6 +106,13 @@ void ApiErrorTest::conversion_data()
         << QJsonValue(QJsonObject { { u"code"_s, 12 }, { u"message"_s, 3 },
                { u"details"_s, QJsonArray { 1 } }, { u"request_id"_s, true } })
         << u"ERREUR_INCONNUE"_s << u"Une erreur est survenue."_s << QJsonObject {} << QString();
+    // Found by fuzzing: a blank code or message reached the user as an empty text.
+    QTest::newRow("blank code and message")
+        << bad << 401 << QJsonValue(QJsonObject { { u"code"_s, u""_s }, { u"message"_s, u"  "_s } })
+        << u"ERREUR_INCONNUE"_s << u"Une erreur est survenue."_s << QJsonObject {} << QString();
+    QTest::newRow("blank message uses the table")
+        << bad << 409 << QJsonValue(QJsonObject { { u"code"_s, u"RECU_DUPLIQUE"_s }, { u"message"_s, u""_s } })
+        << u"RECU_DUPLIQUE"_s << u"Conflit sur le numéro de reçu."_s << QJsonObject {} << QString();
     QTest::newRow("array body") << bad << 400 << QJsonValue(QJsonArray { u"code"_s }) << u"ERREUR_INCONNUE"_s
                                 << inattendue << QJsonObject {} << QString();
     // An error body wins over the kind.

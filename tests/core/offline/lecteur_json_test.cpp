@@ -57,6 +57,8 @@ private slots:
         QTest::newRow("objet vide") << "{}"_ba << true;
         QTest::newRow("valeurs composees") << "{\"a\":{\"k\":[]},\"b\":[null,false]}"_ba << true;
         QTest::newRow("doublon ailleurs") << "{\"c\":1,\"c\":2,\"a\":3}"_ba << true;
+        QTest::newRow("zero a grand exposant") << "{\"a\":0e-999999}"_ba << true;
+        QTest::newRow("plus petit double") << "{\"a\":4.9e-324}"_ba << true;
 
         QTest::newRow("cle voulue en double") << "{\"a\":1,\"a\":2}"_ba << false;
         QTest::newRow("cle voulue en double, echappee") << "{\"a\":1,\"\\u0061\":2}"_ba << false;
@@ -78,6 +80,10 @@ private slots:
         QTest::newRow("mot inconnu") << "{\"a\":nul}"_ba << false;
         QTest::newRow("mot inconnu ailleurs") << "{\"c\":tru,\"a\":1}"_ba << false;
         QTest::newRow("exposant sans chiffre") << "{\"a\":1e}"_ba << false;
+        // Found by fuzzing: Qt refuses a non-zero number that rounds to 0; this reader took it.
+        QTest::newRow("arrondi a zero") << "{\"a\":2e-400}"_ba << false;
+        QTest::newRow("arrondi a zero ailleurs") << "{\"c\":[2e-11111118888888888888888888888878],\"a\":1}"_ba << false;
+        QTest::newRow("au-dela du plus grand double") << "{\"a\":1e400}"_ba << false;
         QTest::newRow("trop profond")
             << ("{\"c\":"_ba + QByteArray(600, '[') + QByteArray(600, ']') + "}"_ba) << false;
     }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the asan preset (AddressSanitizer + UndefinedBehaviorSanitizer) and runs the test suite
+# under it; any sanitizer report fails the test that produced it.
+#   scripts/sanitize.sh [ctest arguments…]      e.g. scripts/sanitize.sh -R '^server\.'
+# VELARO_SANITIZE_TARGETS="t1 t2" builds only these targets (a partial run on a slow machine);
+# VELARO_SANITIZE_JOBS sets the build's and ctest's parallelism (2 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs="${VELARO_SANITIZE_JOBS:-2}"
+scripts/install-deps.sh
+cmake --preset asan >/dev/null
+if [ -n "${VELARO_SANITIZE_TARGETS:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake --build --preset asan -j "$jobs" --target ${VELARO_SANITIZE_TARGETS}
+else
+  cmake --build --preset asan -j "$jobs"
+fi
+
+supp="$PWD/scripts/sanitizers/lsan.supp"
+# halt_on_error / abort: a report ends the process with a failure, so ctest counts it.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+# The QML engine's JIT writes code at run time; the interpreter keeps the reports readable.
+export QV4_FORCE_INTERPRETER=1
+
+exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset asan -j "$jobs" "$@"

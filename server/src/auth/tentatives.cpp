@@ -1,0 +1,37 @@
+#include "auth/tentatives.h"
+
+#include <algorithm>
+
+namespace velaro::server {
+
+qint64 LimiteurConnexions::attente(const QString &compte, const QString &adresse, qint64 maintenantMs)
+{
+    const auto it = m_etats.constFind(cle(compte, adresse));
+    if (it == m_etats.cend())
+        return 0;
+    return std::max<qint64>(0, it->bloqueJusqua - maintenantMs);
+}
+
+void LimiteurConnexions::echec(const QString &compte, const QString &adresse, qint64 maintenantMs)
+{
+    // Many addresses guessing at once must not grow the table without end.
+    if (m_etats.size() > 10000)
+        m_etats.removeIf([&](const auto &e) { return e.value().dernierEchec < maintenantMs - kOubliMs; });
+    Etat &e = m_etats[cle(compte, adresse)];
+    if (e.echecs > 0 && e.dernierEchec < maintenantMs - kOubliMs)
+        e = Etat {};
+    ++e.echecs;
+    e.dernierEchec = maintenantMs;
+    if (e.echecs >= kEchecsLibres) {
+        const int doublements = std::min(e.echecs - kEchecsLibres, 20);
+        const qint64 delai = std::min(kPremiereAttenteMs << doublements, kAttenteMaxMs);
+        e.bloqueJusqua = maintenantMs + delai;
+    }
+}
+
+void LimiteurConnexions::reussite(const QString &compte, const QString &adresse)
+{
+    m_etats.remove(cle(compte, adresse));
+}
+
+} // namespace velaro::server
