@@ -2,6 +2,7 @@
 
 #include "auth/auth.h"
 #include "auth/bootstrap.h"
+#include "classes/bareme.h"
 #include "classes/classes.h"
 #include "dashboard/dashboard.h"
 #include "demo/demo_seed.h"
@@ -35,6 +36,7 @@ void registerAllRoutes(Router &router)
     registerAuthRoutes(router);
     registerAnneesRoutes(router);
     registerClassesRoutes(router);
+    registerBaremeRoutes(router);
     registerLignesFacturationRoutes(router);
     registerSouscriptionsRoutes(router);
     registerElevesRoutes(router);
