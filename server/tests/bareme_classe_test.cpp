@@ -49,14 +49,17 @@ private:
     QStringList bareme(const QString &classeId)
     {
         QStringList out;
-        for (const QJsonValue &l : m_server.get(u"/annees/%1/lignes-facturation"_s.arg(m_annee), m_gerant).arr()) {
+        for (const QJsonValue &l :
+            m_server.get(u"/annees/%1/lignes-facturation"_s.arg(m_annee), m_gerant).arr()) {
             const QJsonObject ligne = l.toObject();
             if (!ligne.value(u"differencie_par_classe"_s).toBool() || !ligne.value(u"actif"_s).toBool())
                 continue;
             QUrlQuery q;
             q.addQueryItem(u"classe_id"_s, classeId);
             for (const QJsonValue &v :
-                m_server.get(u"/lignes-facturation/%1/echeances"_s.arg(ligne.value(u"id"_s).toString()), m_gerant, q)
+                m_server
+                    .get(u"/lignes-facturation/%1/echeances"_s.arg(ligne.value(u"id"_s).toString()), m_gerant,
+                        q)
                     .arr()) {
                 const QJsonObject x = v.toObject();
                 out << u"%1 %2 %3 %4"_s.arg(x.value(u"type"_s).toString())
@@ -72,7 +75,8 @@ private:
     QList<QJsonObject> lignesDeType(const QString &type)
     {
         QList<QJsonObject> out;
-        for (const QJsonValue &l : m_server.get(u"/annees/%1/lignes-facturation"_s.arg(m_annee), m_gerant).arr()) {
+        for (const QJsonValue &l :
+            m_server.get(u"/annees/%1/lignes-facturation"_s.arg(m_annee), m_gerant).arr()) {
             if (l.toObject().value(u"type"_s).toString() == type)
                 out << l.toObject();
         }
@@ -82,7 +86,8 @@ private:
     QJsonObject pull(const QString &since)
     {
         return m_server
-            .get(u"/sync/pull"_s, m_gerant, QUrlQuery { { u"device_id"_s, u"poste-essai"_s }, { u"since"_s, since } })
+            .get(u"/sync/pull"_s, m_gerant,
+                QUrlQuery { { u"device_id"_s, u"poste-essai"_s }, { u"since"_s, since } })
             .obj();
     }
 
@@ -105,7 +110,8 @@ private slots:
         for (const QJsonValue &v : r.arr())
             recus << u"%1 %2"_s.arg(v[u"type"_s].toString()).arg(v[u"ordre"_s].toInteger());
         QCOMPARE(recus,
-            (QStringList { u"INSCRIPTION 1"_s, u"SCOLARITE 1"_s, u"SCOLARITE 2"_s, u"SCOLARITE 3"_s, u"AUTRE 1"_s }));
+            (QStringList {
+                u"INSCRIPTION 1"_s, u"SCOLARITE 1"_s, u"SCOLARITE 2"_s, u"SCOLARITE 3"_s, u"AUTRE 1"_s }));
         QCOMPARE(r.arr().at(0)[u"classe_id"_s].toString(), classe);
         const QJsonObject c = m_server.get(u"/classes/"_s + classe, m_gerant).obj();
         QCOMPARE(c.value(u"total_annee"_s).toInteger(), 25000 + 180000 + 7500);
@@ -168,7 +174,8 @@ private slots:
         QFETCH(QString, code);
         const QString classe = nouvelleClasse(u"CE2 "_s + QString::fromLatin1(QTest::currentDataTag()));
         QJsonArray ancien { e(u"INSCRIPTION"_s, u"Inscription"_s, 10000, u"2026-12-20"_s),
-            e(u"SCOLARITE"_s, u"Année"_s, 90000, u"2027-02-01"_s), e(u"AUTRE"_s, u"Assurance"_s, 2000, u"2027-01-05"_s) };
+            e(u"SCOLARITE"_s, u"Année"_s, 90000, u"2027-02-01"_s),
+            e(u"AUTRE"_s, u"Assurance"_s, 2000, u"2027-01-05"_s) };
         QCOMPARE(enregistrer(classe, ancien).status, 200);
         const QStringList avant = bareme(classe);
         const qsizetype lignesAvant
@@ -176,8 +183,10 @@ private slots:
 
         QCOMPARE(enregistrer(classe, echeances).code(), code);
         QCOMPARE(bareme(classe), avant);
-        QCOMPARE(m_server.get(u"/annees/%1/lignes-facturation"_s.arg(m_annee), m_gerant).arr().size(), lignesAvant);
-        QCOMPARE(m_server.get(u"/classes/"_s + classe, m_gerant).obj().value(u"total_annee"_s).toInteger(), 102000);
+        QCOMPARE(m_server.get(u"/annees/%1/lignes-facturation"_s.arg(m_annee), m_gerant).arr().size(),
+            lignesAvant);
+        QCOMPARE(m_server.get(u"/classes/"_s + classe, m_gerant).obj().value(u"total_annee"_s).toInteger(),
+            102000);
     }
 
     // What parents already paid stays billed: a removed fee type keeps its paid instalments, and a
@@ -188,7 +197,8 @@ private slots:
         QCOMPARE(enregistrer(classe, baremeComplet()).status, 200);
         const HttpReply el = m_server.post(u"/eleves"_s,
             QJsonObject { { u"nom"_s, u"Kouadio"_s }, { u"prenom"_s, u"Awa"_s }, { u"classe_id"_s, classe },
-                { u"parent_nom"_s, u"Marie Kouadio"_s }, { u"parent_telephone"_s, u"+225 07 11 22 33 44"_s } },
+                { u"parent_nom"_s, u"Marie Kouadio"_s },
+                { u"parent_telephone"_s, u"+225 07 11 22 33 44"_s } },
             m_secretaire);
         QCOMPARE(el.status, 201);
         const QString inscription = el.obj().value(u"inscription"_s).toObject().value(u"id"_s).toString();
@@ -214,7 +224,8 @@ private slots:
             classe, QJsonArray { e(u"INSCRIPTION"_s, u"Frais d'inscription"_s, 25000, u"2026-12-30"_s) });
         QCOMPARE(r.status, 200);
         QCOMPARE(bareme(classe),
-            (QStringList { u"INSCRIPTION 1 Frais d'inscription 25000"_s, u"SCOLARITE 1 Scolarité — période 1 60000"_s }));
+            (QStringList { u"INSCRIPTION 1 Frais d'inscription 25000"_s,
+                u"SCOLARITE 1 Scolarité — période 1 60000"_s }));
     }
 
     // The tuition goes to the class's tuition line: never to an archived line nor to a fees line of the
@@ -245,12 +256,14 @@ private slots:
                 QCOMPARE(v[u"ligne_facturation_id"_s].toString(), ligneScolarite);
         }
         QCOMPARE(lignesDeType(u"SCOLARITE"_s).size(), 2);
-        QCOMPARE(m_server.get(u"/lignes-facturation/%1/echeances"_s.arg(ligneHomonyme), m_gerant).arr().size(), 0);
+        QCOMPARE(
+            m_server.get(u"/lignes-facturation/%1/echeances"_s.arg(ligneHomonyme), m_gerant).arr().size(), 0);
 
         // Archived, the tuition line receives nothing more: one new per-class tuition line is made,
         // under a label that no active line bears.
-        QVERIFY(m_server.post(u"/lignes-facturation/%1/archiver"_s.arg(ligneScolarite), QJsonObject {}, m_gerant)
-                    .status
+        QVERIFY(
+            m_server.post(u"/lignes-facturation/%1/archiver"_s.arg(ligneScolarite), QJsonObject {}, m_gerant)
+                .status
             < 300);
         QUrlQuery q;
         q.addQueryItem(u"classe_id"_s, classe);
@@ -266,7 +279,8 @@ private slots:
         QVERIFY(nouvelle != ligneScolarite && nouvelle != ligneHomonyme && !nouvelle.isEmpty());
         QCOMPARE(m_server.get(u"/lignes-facturation/%1/echeances"_s.arg(ligneScolarite), m_gerant, q).arr(),
             archiveesAvant);
-        QCOMPARE(m_server.get(u"/lignes-facturation/%1/echeances"_s.arg(ligneHomonyme), m_gerant).arr().size(), 0);
+        QCOMPARE(
+            m_server.get(u"/lignes-facturation/%1/echeances"_s.arg(ligneHomonyme), m_gerant).arr().size(), 0);
         int actives = 0;
         for (const QJsonObject &l : lignesDeType(u"SCOLARITE"_s)) {
             if (l.value(u"actif"_s).toBool() && l.value(u"differencie_par_classe"_s).toBool()) {

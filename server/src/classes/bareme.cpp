@@ -68,8 +68,8 @@ QString ligneBaremeClasse(RequestContext &ctx, const QString &anneeId, const QSt
         throw ApiException::introuvable(u"Année scolaire introuvable."_s);
     // An active line of the fees screen may already bear the label: active labels stay unique.
     QString libelleLibre = libelle;
-    for (int n = 2; ctx.db.exists(
-             u"SELECT 1 FROM lignes_facturation WHERE annee_id = ? AND libelle = ? AND actif = 1"_s,
+    for (int n = 2;
+         ctx.db.exists(u"SELECT 1 FROM lignes_facturation WHERE annee_id = ? AND libelle = ? AND actif = 1"_s,
              { anneeId, libelleLibre });
          ++n)
         libelleLibre = libelle + u" (classes "_s + QString::number(n) + u')';
@@ -122,11 +122,11 @@ QJsonArray remplacerBaremeClasse(RequestContext &ctx, const QString &classeId, c
 
     // What the class had elsewhere goes, so the stored scale is the one sent; instalments that
     // received payments stay, as subscriptions keep what was billed.
-    Statement autres = ctx.db.prepare(
-        u"SELECT e.id, e.ligne_facturation_id FROM echeances e "
-        "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
-        "WHERE e.classe_id = ? AND l.differencie_par_classe = 1 AND l.actif = 1 "
-        "AND NOT EXISTS (SELECT 1 FROM imputations i WHERE i.echeance_id = e.id)"_s);
+    Statement autres
+        = ctx.db.prepare(u"SELECT e.id, e.ligne_facturation_id FROM echeances e "
+                         "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
+                         "WHERE e.classe_id = ? AND l.differencie_par_classe = 1 AND l.actif = 1 "
+                         "AND NOT EXISTS (SELECT 1 FROM imputations i WHERE i.echeance_id = e.id)"_s);
     autres.bind(1, classeId);
     QList<std::pair<QString, QString>> aRetirer;
     while (autres.step()) {
