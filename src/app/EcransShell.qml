@@ -16,6 +16,12 @@ QtObject {
     readonly property Component eleveDetail: Component {
         EleveDetailPage {}
     }
+    readonly property Component classes: Component {
+        ClassesPage {}
+    }
+    readonly property Component classeDetail: Component {
+        ClasseDetailPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -32,6 +38,10 @@ QtObject {
             return eleves
         case "EleveDetailPage":
             return eleveDetail
+        case "ClassesPage":
+            return classes
+        case "ClasseDetailPage":
+            return classeDetail
         default:
             return aVenir
         }

@@ -1,6 +1,7 @@
 #include "support/fabrique_qml.h"
 
 #include "features/classes/domain/classe.h"
+#include "features/classes/domain/echeance.h"
 #include "features/eleves/domain/eleve_list.h"
 
 #include <QJsonArray>
@@ -12,6 +13,14 @@ QVariantList FabriqueQml::classes(const QString &json) const
     QVariantList liste;
     for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
         liste.append(QVariant::fromValue(Classe::fromJson(v.toObject())));
+    return liste;
+}
+
+QVariantList FabriqueQml::echeances(const QString &json) const
+{
+    QVariantList liste;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
+        liste.append(QVariant::fromValue(Echeance::fromJson(v.toObject())));
     return liste;
 }
 
