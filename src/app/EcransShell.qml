@@ -25,6 +25,12 @@ QtObject {
     readonly property Component audit: Component {
         AuditPage {}
     }
+    readonly property Component classes: Component {
+        ClassesPage {}
+    }
+    readonly property Component classeDetail: Component {
+        ClasseDetailPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -47,6 +53,10 @@ QtObject {
             return rapports
         case "AuditPage":
             return audit
+        case "ClassesPage":
+            return classes
+        case "ClasseDetailPage":
+            return classeDetail
         default:
             return aVenir
         }

@@ -111,6 +111,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_eleves = std::make_unique<ElevesProvider>(*m_elevesRepository, *m_elevesQuery);
     m_eleveDetails = std::make_unique<EleveDetailProviders>(*m_elevesRepository);
     m_controleurEleves = std::make_unique<ControleurEleves>(*m_elevesRepository, *m_classesRepository);
+    m_tarifs = std::make_unique<ControleurClasses>(*m_classesRepository);
     // Signed out: the students kept decoded for the offline list leave memory.
     connect(auth, &AuthController::stateChanged, this, [this, auth] {
         if (!auth->state().user())

@@ -9,6 +9,7 @@
 #include "features/auth/application/droits_session.h"
 #include "features/auth/application/etat_session.h"
 #include "features/classes/application/classes_provider.h"
+#include "features/classes/application/controleur_classes.h"
 #include "features/dashboard/application/accueil_controller.h"
 #include "features/dashboard/application/dashboard_provider.h"
 #include "features/eleves/application/controleur_eleves.h"
@@ -84,6 +85,7 @@ class AppState : public QObject {
     Q_PROPERTY(ElevesProvider *elevesProvider READ elevesProvider CONSTANT)
     Q_PROPERTY(EleveDetailProviders *eleveDetailProvider READ eleveDetailProviders CONSTANT)
     Q_PROPERTY(ControleurEleves *eleves READ eleves CONSTANT)
+    Q_PROPERTY(ControleurClasses *tarifs READ tarifs CONSTANT)
     Q_PROPERTY(ControleurListeEleves *listeEleves READ listeEleves CONSTANT)
     Q_PROPERTY(ControleurRetards *retards READ retards CONSTANT)
     Q_PROPERTY(ControleurEncaissement *encaissement READ encaissement CONSTANT)
@@ -123,6 +125,7 @@ public:
     ElevesProvider *elevesProvider() const { return m_eleves.get(); }
     EleveDetailProviders *eleveDetailProviders() const { return m_eleveDetails.get(); }
     ControleurEleves *eleves() const { return m_controleurEleves.get(); }
+    ControleurClasses *tarifs() const { return m_tarifs.get(); }
     ControleurListeEleves *listeEleves() const { return m_listeEleves.get(); }
     ControleurRetards *retards() const { return m_retards.get(); }
     ControleurEncaissement *encaissement() const { return m_encaissement.get(); }
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<ElevesProvider> m_eleves;
     std::unique_ptr<EleveDetailProviders> m_eleveDetails;
     std::unique_ptr<ControleurEleves> m_controleurEleves;
+    std::unique_ptr<ControleurClasses> m_tarifs;
     std::unique_ptr<ControleurEncaissement> m_encaissement;
     std::unique_ptr<ClassesProvider> m_classes;
     std::unique_ptr<DashboardProvider> m_dashboard;

@@ -87,10 +87,7 @@ const QList<Cas> &cas()
             },
             [](Depots &d, const QString &id) { return ignorer(d.classes.listerEcheances(id)); },
             { u"/classes/{}"_s, u"/annees/{}/lignes-facturation"_s, u"/lignes-facturation/{}/echeances"_s } },
-        { "classes.remplacerBareme",
-            [](const QString &id) {
-                return QJsonArray { classe(id), QJsonArray { ligneScolarite(id) } };
-            },
+        { "classes.remplacerBareme", {},
             [](Depots &d, const QString &id) {
                 const PeriodeDraft periode { .ordre = 1,
                     .type = TypeFrais::scolarite,
@@ -99,7 +96,7 @@ const QList<Cas> &cas()
                     .dateLimite = QDate(2026, 10, 5) };
                 return ignorer(d.classes.remplacerBareme(id, { periode }));
             },
-            { u"/classes/{}"_s, u"/annees/{}/lignes-facturation"_s, u"/lignes-facturation/{}/echeances"_s } },
+            { u"/classes/{}/bareme"_s } },
         { "frais.lister",
             [](const QString &id) { return QJsonArray { QJsonValue(QJsonArray { classe(id) }) }; },
             [](Depots &d, const QString &) { return ignorer(d.frais.lister()); },

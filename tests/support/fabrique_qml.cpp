@@ -2,6 +2,7 @@
 
 #include "features/classes/domain/classe.h"
 #include "features/eleves/domain/eleve_detail.h"
+#include "features/classes/domain/echeance.h"
 #include "features/eleves/domain/eleve_list.h"
 #include "features/paiements/application/modele_encaissement.h"
 
@@ -21,6 +22,14 @@ QVariantList FabriqueQml::classes(const QString &json) const
     QVariantList liste;
     for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
         liste.append(QVariant::fromValue(Classe::fromJson(v.toObject())));
+    return liste;
+}
+
+QVariantList FabriqueQml::echeances(const QString &json) const
+{
+    QVariantList liste;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
+        liste.append(QVariant::fromValue(Echeance::fromJson(v.toObject())));
     return liste;
 }
 

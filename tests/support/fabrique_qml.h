@@ -17,6 +17,8 @@ public:
 
     // A JSON array of classes → Classe values.
     Q_INVOKABLE QVariantList classes(const QString &json) const;
+    // A JSON array of instalments → Echeance values.
+    Q_INVOKABLE QVariantList echeances(const QString &json) const;
     // A JSON page of students → an EleveListResult.
     Q_INVOKABLE QVariant resultatEleves(const QString &json) const;
 

@@ -1,5 +1,6 @@
 #include "facturation/lignes_facturation.h"
 
+#include "classes/bareme.h"
 #include "classes/classes.h"
 #include "http/router.h"
 #include "store/changes.h"
@@ -425,28 +426,7 @@ QJsonArray remplacerEcheances(
 
 QString ligneBaremeId(RequestContext &ctx, const QString &anneeId, const QString &type)
 {
-    const QString libelle = type == u"INSCRIPTION"_s ? u"INSCRIPTION"_s
-        : type == u"SCOLARITE"_s                     ? u"SCOLARITE"_s
-                                                     : u"AUTRES FRAIS"_s;
-    const QString typeLigne = libelle == u"AUTRES FRAIS"_s ? u"AUTRE"_s : libelle;
-    const int rang = typeLigne == u"INSCRIPTION"_s ? 1 : typeLigne == u"SCOLARITE"_s ? 2 : 3;
-    const QVariant existante
-        = ctx.db.scalar(u"SELECT id FROM lignes_facturation WHERE annee_id = ? AND etablissement_id = ? "
-                        "AND libelle = ? AND actif = 1 ORDER BY created_at LIMIT 1"_s,
-            { anneeId, ctx.etablissementId(), libelle });
-    if (existante.isValid())
-        return existante.toString();
-    if (!ctx.db.exists(u"SELECT 1 FROM annees WHERE id = ? AND etablissement_id = ?"_s,
-            { anneeId, ctx.etablissementId() }))
-        throw ApiException::introuvable(u"Année scolaire introuvable."_s);
-    const QString id = nouvelId();
-    const Stamp s = tamponner(ctx);
-    ctx.db.exec(
-        u"INSERT INTO lignes_facturation(id, etablissement_id, annee_id, libelle, type, portee, "
-        "differencie_par_classe, obligatoire, ordre_imputation, ordre_affichage, actif, seq, created_at, "
-        "updated_at) VALUES (?, ?, ?, ?, ?, 'ETABLISSEMENT', 1, 1, ?, ?, 1, ?, ?, ?)"_s,
-        { id, ctx.etablissementId(), anneeId, libelle, typeLigne, rang, rang, s.seq, s.at, s.at });
-    return id;
+    return ligneBaremeClasse(ctx, anneeId, type);
 }
 
 QJsonObject ligneJson(Database &db, const QString &ligneId)

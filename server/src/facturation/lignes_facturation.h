@@ -26,9 +26,7 @@ QJsonObject ligneClasseJson(Database &db, const QString &id);
 QJsonArray remplacerEcheances(
     RequestContext &ctx, const QString &ligneId, const QString &classeId, const QJsonArray &echeances);
 
-// The fee scale line of a type ("INSCRIPTION", "SCOLARITE" or "AUTRE") for a year: the active
-// line labelled "INSCRIPTION", "SCOLARITE" or "AUTRES FRAIS", created (differentiated by class,
-// mandatory, ranked 1, 2, 3) when missing. For replaying an offline fee scale change.
+// The fee scale line of a type for a year: ligneBaremeClasse (classes/bareme.h).
 QString ligneBaremeId(RequestContext &ctx, const QString &anneeId, const QString &type);
 
 void registerLignesFacturationRoutes(Router &router);

@@ -3,6 +3,7 @@
 #include "audit/audit_logs.h"
 #include "auth/auth.h"
 #include "auth/bootstrap.h"
+#include "classes/bareme.h"
 #include "classes/classes.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/retards.h"
@@ -39,6 +40,7 @@ void registerAllRoutes(Router &router)
     registerAuthRoutes(router);
     registerAnneesRoutes(router);
     registerClassesRoutes(router);
+    registerBaremeRoutes(router);
     registerLignesFacturationRoutes(router);
     registerSouscriptionsRoutes(router);
     registerElevesRoutes(router);

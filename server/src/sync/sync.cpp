@@ -1,5 +1,6 @@
 #include "sync/sync.h"
 
+#include "classes/bareme.h"
 #include "classes/classes.h"
 #include "eleves/eleves.h"
 #include "facturation/annees.h"
@@ -188,28 +189,10 @@ Issue classeModifier(RequestContext &ctx, const Mutation &m)
 
 // --- fee scales -----------------------------------------------------------------------
 
-// The class's fee scale line of a type, created the way the fee scale screen creates it.
+// The class's fee scale line of a type: the same choice as the fee scale endpoint.
 QString ligneBareme(RequestContext &ctx, const QString &anneeId, const QString &type)
 {
-    const QString libelle = type == u"INSCRIPTION"_s ? u"INSCRIPTION"_s
-        : type == u"SCOLARITE"_s                     ? u"SCOLARITE"_s
-                                                     : u"AUTRES FRAIS"_s;
-    const int rang = type == u"INSCRIPTION"_s ? 1 : type == u"SCOLARITE"_s ? 2 : 3;
-    const QVariant existante
-        = ctx.db.scalar(u"SELECT id FROM lignes_facturation WHERE annee_id = ? AND libelle = ? "
-                        "AND actif = 1 ORDER BY created_at, rowid LIMIT 1"_s,
-            { anneeId, libelle });
-    if (existante.isValid())
-        return existante.toString();
-    const QString id = nouvelId();
-    const Stamp s = tamponner(ctx);
-    ctx.db.exec(
-        u"INSERT INTO lignes_facturation(id, etablissement_id, annee_id, libelle, type, portee, "
-        "differencie_par_classe, obligatoire, recurrence, ordre_imputation, ordre_affichage, actif, seq, "
-        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'ETABLISSEMENT', 1, 1, 'AUCUNE', ?, ?, 1, ?, ?, ?)"_s,
-        { id, ctx.etablissementId(), anneeId, libelle, type, rang, rang, s.seq, s.at, s.at });
-    journaliser(ctx, u"LIGNE_CREEE"_s, u"ligne_facturation"_s, id, { { u"libelle"_s, libelle } });
-    return id;
+    return ligneBaremeClasse(ctx, anneeId, type);
 }
 
 QJsonArray echeancesDeClasse(Database &db, const QString &classeId)

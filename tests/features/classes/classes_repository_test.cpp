@@ -245,8 +245,6 @@ private slots:
         QCOMPARE(liste.message(), u"Hors ligne : synchronisez d’abord sur ce poste."_s);
         QVERIFY(liste.details().isEmpty());
         QCOMPARE(erreur(r.creer(u"CP"_s, std::nullopt)).message(), u"Hors ligne."_s);
-        QCOMPARE(erreur(r.remplacerBareme(u"c1"_s, { periode(TypeFrais::autre, u"X"_s, 1) })).message(),
-            u"Hors ligne."_s);
         QCOMPARE(erreur(r.obtenir(u"c1"_s)).message(), u"Classe introuvable hors ligne."_s);
         QCOMPARE(
             erreur(r.modifier(u"c1"_s, u"CP"_s, 3, false)).message(), u"Classe introuvable hors ligne."_s);
@@ -399,192 +397,110 @@ private slots:
         QCOMPARE(e.at(2).montant(), 100);
     }
 
-    void onlineReplacementGroupsByTypeInOrderOfFirstUse()
+    // One request carries the whole scale, each type numbered from 1 in list order.
+    void onlineReplacementSendsTheWholeScaleAtOnce()
     {
         m_connectivity->setOnline(true);
-        m_server->enqueue(Answer::json(200, classe(u"c1"_s, u"CM1"_s)));
-        const QJsonArray lignes { ligne(u"l-sco"_s, u"SCOLARITE"_s, u"SCOLARITE"_s),
-            ligne(u"l-x"_s, u"inscription"_s, u"INSCRIPTION"_s) };
-        m_server->enqueue(Answer::json(200, lignes));
-        // The server answers each PUT with the instalments stored (under a misleading type).
-        QJsonObject t1 = echeance(u"s1"_s, u"c1"_s, u"AUTRE"_s, 1, 40000);
+        QJsonObject t1 = echeance(u"s1"_s, u"c1"_s, u"SCOLARITE"_s, 1, 40000);
         t1.insert(u"libelle"_s, u"T1"_s);
-        QJsonObject t2 = echeance(u"s2"_s, u"c1"_s, u"AUTRE"_s, 2, 30000);
-        QJsonObject ins = echeance(u"s3"_s, u"c1"_s, u"AUTRE"_s, 1, 15000);
+        QJsonObject t2 = echeance(u"s2"_s, u"c1"_s, u"SCOLARITE"_s, 2, 30000);
+        QJsonObject ins = echeance(u"s3"_s, u"c1"_s, u"INSCRIPTION"_s, 1, 15000);
         ins.insert(u"libelle"_s, u"Ins"_s);
-        m_server->enqueue(Answer::json(200, QJsonArray { t2, t1 }));
-        m_server->enqueue(Answer::json(200, lignes));
-        m_server->enqueue(Answer::json(201, ligne(u"l-ins"_s, u"INSCRIPTION"_s, u"INSCRIPTION"_s)));
-        m_server->enqueue(Answer::json(200, QJsonArray { ins }));
+        m_server->enqueue(Answer::json(200, QJsonArray { t2, t1, ins }));
 
         const QList<Echeance> e = TestTask::await(repo().remplacerBareme(u"c1"_s,
             { periode(TypeFrais::scolarite, u"T1"_s, 40000, 7),
                 periode(TypeFrais::inscription, u"Ins"_s, 15000, 7),
                 periode(TypeFrais::scolarite, u"T2"_s, 30000, 7) }));
 
-        QCOMPARE(requetes(*m_server),
-            (QStringList { u"GET /classes/c1"_s, u"GET /annees/a1/lignes-facturation"_s,
-                u"PUT /lignes-facturation/l-sco/echeances"_s, u"GET /annees/a1/lignes-facturation"_s,
-                u"POST /annees/a1/lignes-facturation"_s, u"PUT /lignes-facturation/l-ins/echeances"_s }));
-        const QJsonObject sco = m_server->requests().at(2).jsonBody().toObject();
-        QCOMPARE(sco[u"classe_id"_s], QJsonValue(u"c1"_s));
-        const QJsonArray scoListe = sco[u"echeances"_s].toArray();
-        QCOMPARE(scoListe.size(), 2);
-        QCOMPARE(scoListe.at(0)[u"ordre"_s], QJsonValue(1));
-        QCOMPARE(scoListe.at(0)[u"libelle"_s], QJsonValue(u"T1"_s));
-        QCOMPARE(scoListe.at(1)[u"ordre"_s], QJsonValue(2));
-        QCOMPARE(scoListe.at(1)[u"date_limite"_s], QJsonValue(u"2026-10-05"_s));
-        const QJsonArray insListe = m_server->requests().at(5).jsonBody()[u"echeances"_s].toArray();
-        QCOMPARE(insListe.size(), 1);
-        QCOMPARE(insListe.at(0)[u"ordre"_s], QJsonValue(1));
-        QCOMPARE(insListe.at(0)[u"type"_s], QJsonValue(u"INSCRIPTION"_s));
-        // A label that differs in case is not the registration line: one is created, rank 1.
-        QCOMPARE(m_server->requests().at(4).jsonBody().toObject(),
-            (QJsonObject { { u"libelle"_s, u"INSCRIPTION"_s }, { u"type"_s, u"INSCRIPTION"_s },
-                { u"portee"_s, u"ETABLISSEMENT"_s }, { u"classe_ids"_s, QJsonArray() },
-                { u"differencie_par_classe"_s, true }, { u"obligatoire"_s, true },
-                { u"ordre_imputation"_s, 1 }, { u"ordre_affichage"_s, 1 } }));
+        QCOMPARE(requetes(*m_server), (QStringList { u"PUT /classes/c1/bareme"_s }));
+        const QJsonArray liste = m_server->requests().at(0).jsonBody()[u"echeances"_s].toArray();
+        QCOMPARE(liste.size(), 3);
+        QCOMPARE(liste.at(0)[u"type"_s], QJsonValue(u"SCOLARITE"_s));
+        QCOMPARE(liste.at(0)[u"ordre"_s], QJsonValue(1));
+        QCOMPARE(liste.at(1)[u"type"_s], QJsonValue(u"INSCRIPTION"_s));
+        QCOMPARE(liste.at(1)[u"ordre"_s], QJsonValue(1));
+        QCOMPARE(liste.at(2)[u"ordre"_s], QJsonValue(2));
+        QCOMPARE(liste.at(2)[u"date_limite"_s], QJsonValue(u"2026-10-05"_s));
 
         QCOMPARE(e.size(), 3);
         QCOMPARE(e.at(0).libelle(), u"Ins"_s);
-        QCOMPARE(e.at(0).type(), TypeFrais::inscription);
         QCOMPARE(e.at(1).libelle(), u"T1"_s);
-        QCOMPARE(e.at(1).type(), TypeFrais::scolarite);
         QCOMPARE(e.at(2).ordre(), 2);
         QCOMPARE(m_mutationsCommencees, 0);
     }
 
-    void otherFeesLineIsLabelledAutresFrais()
+    // Saving a scale needs the server: offline, unreachable, or with its answer lost, nothing is written
+    // locally and the message says what became of the scale.
+    void replacementNeedsTheServer()
     {
-        m_connectivity->setOnline(true);
-        m_server->enqueue(Answer::json(200, classe(u"c1"_s, u"CM1"_s)));
-        m_server->enqueue(Answer::json(200, QJsonArray { ligne(u"l-a"_s, u"AUTRE"_s, u"AUTRE"_s) }));
-        m_server->enqueue(Answer::json(201, ligne(u"l-af"_s, u"AUTRES FRAIS"_s, u"AUTRE"_s)));
-        m_server->enqueue(Answer::json(200, QJsonArray { echeance(u"s1"_s, u"c1"_s, u"AUTRE"_s, 1, 2000) }));
-
-        const QList<Echeance> e = TestTask::await(
-            repo().remplacerBareme(u"c1"_s, { periode(TypeFrais::autre, u"Tenue"_s, 2000) }));
-        QCOMPARE(requetes(*m_server).at(2), u"POST /annees/a1/lignes-facturation"_s);
-        const QJsonObject creation = m_server->requests().at(2).jsonBody().toObject();
-        QCOMPARE(creation[u"libelle"_s], QJsonValue(u"AUTRES FRAIS"_s));
-        QCOMPARE(creation[u"type"_s], QJsonValue(u"AUTRE"_s));
-        QCOMPARE(creation[u"ordre_imputation"_s], QJsonValue(3));
-        QCOMPARE(creation[u"ordre_affichage"_s], QJsonValue(3));
-        QCOMPARE(requetes(*m_server).at(3), u"PUT /lignes-facturation/l-af/echeances"_s);
-        QCOMPARE(e.size(), 1);
-
-        // An empty fee scale sends nothing.
-        const qsizetype avant = m_server->requests().size();
-        QVERIFY(TestTask::await(repo().remplacerBareme(u"c1"_s, {})).isEmpty());
-        QCOMPARE(m_server->requests().size(), avant);
-    }
-
-    void offlineReplacementReplacesTheClassRowsOfTheReplacedTypes()
-    {
-        m_db->upsertRows(u"classes"_s, { classe(u"c1"_s, u"CM1"_s), classe(u"c2"_s, u"CM2"_s) });
-        QJsonObject sansType = echeance(u"old-autre"_s, u"c1"_s, u"-"_s, 1, 1000);
-        sansType.remove(u"type"_s);
-        m_db->upsertRows(u"echeances"_s,
-            { echeance(u"old-s1"_s, u"c1"_s, u"SCOLARITE"_s, 1, 50000),
-                echeance(u"old-s2"_s, u"c1"_s, u"SCOLARITE"_s, 2, 25000),
-                echeance(u"old-i"_s, u"c1"_s, u"INSCRIPTION"_s, 1, 10000), sansType,
-                echeance(u"c2-s"_s, u"c2"_s, u"SCOLARITE"_s, 1, 70000) });
-
-        const QList<Echeance> e = TestTask::await(repo().remplacerBareme(u"c1"_s,
-            { periode(TypeFrais::scolarite, u"Unique"_s, 60000, 4),
-                periode(TypeFrais::autre, u"Tenue"_s, 500, 2) }));
-        QCOMPARE(m_mutationsFinies, 1);
-        QCOMPARE(e.size(), 2);
-        QCOMPARE(e.at(0).ordre(), 4); // offline keeps the values' own orders
-        QCOMPARE(e.at(1).libelle(), u"Tenue"_s);
-
-        // The earlier tuition and other-fee rows of c1 are gone, its registration row and c2 stay.
-        const QList<QJsonObject> c1 = m_db->listPayloads(u"echeances"_s, u"classe_id = ?"_s, { u"c1"_s });
-        QStringList restants;
-        for (const QJsonObject &row : c1)
-            restants << row[u"libelle"_s].toString();
-        restants.sort();
-        QCOMPARE(restants, (QStringList { u"Tenue"_s, u"Tranche 1"_s, u"Unique"_s }));
-        QVERIFY(m_db->getPayload(u"echeances"_s, u"old-i"_s));
-        QVERIFY(m_db->getPayload(u"echeances"_s, u"c2-s"_s));
-        QVERIFY(!m_db->getPayload(u"echeances"_s, u"old-s1"_s));
-
-        const QList<Echeance> liste = TestTask::await(repo().listerEcheances(u"c1"_s));
-        QCOMPARE(liste.size(), 3);
-        const QList<Classe> classes = TestTask::await(repo().lister());
-        QCOMPARE(classes.at(0).totalAnnee(), 10000 + 60000 + 500);
-        QCOMPARE(classes.at(1).totalAnnee(), 70000);
-
-        const QList<QJsonObject> rows = outbox();
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first()[u"entity"_s], QJsonValue(u"echeances"_s));
-        QCOMPARE(rows.first()[u"op"_s], QJsonValue(u"replace"_s));
-        const QJsonObject payload = rows.first()[u"payload"_s].toObject();
-        QCOMPARE(payload[u"classe_id"_s], QJsonValue(u"c1"_s));
-        const QJsonArray envoyees = payload[u"echeances"_s].toArray();
-        QCOMPARE(envoyees.size(), 2);
-        QCOMPARE(envoyees.at(0)[u"classe_id"_s], QJsonValue(u"c1"_s));
-        QCOMPARE(envoyees.at(0)[u"ordre"_s], QJsonValue(4));
-        QCOMPARE(envoyees.at(0)[u"type"_s], QJsonValue(u"SCOLARITE"_s));
-        QVERIFY(m_db->getPayload(u"echeances"_s, envoyees.at(0)[u"id"_s].toString()));
-    }
-
-    void replacedRowsGoOnlyWithTheWholeWrite()
-    {
-        m_db->upsertRows(u"echeances"_s, { echeance(u"old"_s, u"c1"_s, u"SCOLARITE"_s, 1, 50000) });
-        const QJsonObject sansId { { u"classe_id"_s, u"c1"_s } };
-        QVERIFY_THROWS_EXCEPTION(LocalDbError,
-            m_db->enregistrerLocalEtOutbox({ { u"echeances"_s, { sansId }, { u"old"_s } } }, u"echeances"_s,
-                u"replace"_s, QJsonObject()));
-        QVERIFY(m_db->getPayload(u"echeances"_s, u"old"_s));
-        QCOMPARE(m_db->countPendingOutbox(), 0);
-    }
-
-    void replacementFallsBackWhenTheNetworkFails()
-    {
-        m_connectivity->setOnline(true);
-        m_server->stopListening();
         m_db->upsertRows(u"classes"_s, { classe(u"c1"_s, u"CM1"_s) });
         m_db->upsertRows(u"echeances"_s, { echeance(u"old"_s, u"c1"_s, u"SCOLARITE"_s, 1, 50000) });
-        const QList<Echeance> e = TestTask::await(
-            repo().remplacerBareme(u"c1"_s, { periode(TypeFrais::scolarite, u"N"_s, 1, 1) }));
-        QCOMPARE(e.size(), 1);
+        const QList<PeriodeDraft> periodes { periode(TypeFrais::scolarite, u"N"_s, 1, 1) };
+
+        ApiError e = erreur(repo().remplacerBareme(u"c1"_s, periodes));
+        QCOMPARE(e.code(), u"OFFLINE"_s);
+        QCOMPARE(e.message(),
+            u"Hors ligne : enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré."_s);
+
+        m_connectivity->setOnline(true);
+        m_server->stopListening();
+        e = erreur(repo().remplacerBareme(u"c1"_s, periodes));
+        QCOMPARE(e.message(),
+            u"Serveur injoignable : le barème n’a pas été enregistré. Réessayez une fois la connexion revenue."_s);
+
         QCOMPARE(m_db->listPayloads(u"echeances"_s).size(), 1);
-        QCOMPARE(m_db->countPendingOutbox(), 1);
+        QVERIFY(m_db->getPayload(u"echeances"_s, u"old"_s));
+        QCOMPARE(m_db->countPendingOutbox(), 0);
+        QCOMPARE(m_mutationsCommencees, 0);
+    }
+
+    void refusedReplacementGivesTheServerMessage()
+    {
+        m_connectivity->setOnline(true);
+        m_server->enqueue(Answer::json(409,
+            QJsonObject { { u"code"_s, u"BAREME_VERROUILLE"_s },
+                { u"message"_s,
+                    u"Ce barème a déjà des paiements ; certaines périodes ne peuvent pas être supprimées."_s } }));
+        const ApiError e
+            = erreur(repo().remplacerBareme(u"c1"_s, { periode(TypeFrais::scolarite, u"N"_s, 1, 1) }));
+        QCOMPARE(e.code(), u"BAREME_VERROUILLE"_s);
+        QCOMPARE(m_db->countPendingOutbox(), 0);
     }
 
     // ---- duplication ----
 
-    void duplicationStopsAtTheFirstFailure()
+    // The source is read once; a refused target does not stop the others.
+    void duplicationReportsEachTarget()
     {
         m_connectivity->setOnline(true);
-        const QJsonArray lignes { ligne(u"l1"_s, u"SCOLARITE"_s, u"SCOLARITE"_s) };
-        const auto lectureSource = [&] {
-            m_server->enqueue(Answer::json(200, classe(u"src"_s, u"CM1"_s)));
-            m_server->enqueue(Answer::json(200, lignes));
-            m_server->enqueue(
-                Answer::json(200, QJsonArray { echeance(u"e1"_s, u"src"_s, u"SCOLARITE"_s, 1, 9000) }));
-        };
-        lectureSource();
-        m_server->enqueue(Answer::json(200, classe(u"t1"_s, u"CM1 B"_s)));
-        m_server->enqueue(Answer::json(200, lignes));
+        m_server->enqueue(Answer::json(200, classe(u"src"_s, u"CM1"_s)));
+        m_server->enqueue(Answer::json(200, QJsonArray { ligne(u"l1"_s, u"SCOLARITE"_s, u"SCOLARITE"_s) }));
+        m_server->enqueue(
+            Answer::json(200, QJsonArray { echeance(u"e1"_s, u"src"_s, u"SCOLARITE"_s, 1, 9000) }));
         m_server->enqueue(
             Answer::json(200, QJsonArray { echeance(u"n1"_s, u"t1"_s, u"SCOLARITE"_s, 1, 9000) }));
-        lectureSource();
-        m_server->enqueue(Answer::json(404, QJsonObject { { u"code"_s, u"RESSOURCE_INTROUVABLE"_s } }));
+        m_server->enqueue(Answer::json(
+            409, QJsonObject { { u"code"_s, u"BAREME_VERROUILLE"_s }, { u"message"_s, u"Déjà payé."_s } }));
+        m_server->enqueue(
+            Answer::json(200, QJsonArray { echeance(u"n3"_s, u"t3"_s, u"SCOLARITE"_s, 1, 9000) }));
 
-        const ApiError e = erreur(repo().dupliquerVersPlusieurs({ u"t1"_s, u"t2"_s, u"t3"_s }, u"src"_s));
-        QCOMPARE(e.code(), u"RESSOURCE_INTROUVABLE"_s);
-        QCOMPARE(e.message(), u"Ressource introuvable."_s);
-        const QStringList r = requetes(*m_server);
-        QCOMPARE(r.size(), 10);
-        QCOMPARE(r.at(5), u"PUT /lignes-facturation/l1/echeances"_s);
-        const QJsonObject put = m_server->requests().at(5).jsonBody().toObject();
-        QCOMPARE(put[u"classe_id"_s], QJsonValue(u"t1"_s));
-        QCOMPARE(put[u"echeances"_s].toArray().at(0)[u"montant"_s], QJsonValue(9000));
-        QCOMPARE(put[u"echeances"_s].toArray().at(0)[u"date_limite"_s], QJsonValue(u"2026-10-01"_s));
-        QCOMPARE(r.last(), u"GET /classes/t2"_s);
-        QVERIFY(!r.join(u'|').contains(u"t3"_s));
+        const QList<ClassesRepository::ResultatDuplication> r
+            = TestTask::await(repo().dupliquerVersPlusieurs({ u"t1"_s, u"t2"_s, u"t3"_s }, u"src"_s));
+        QCOMPARE(r.size(), 3);
+        QCOMPARE(r.at(0).classeId, u"t1"_s);
+        QVERIFY(r.at(0).applique);
+        QCOMPARE(r.at(1).classeId, u"t2"_s);
+        QVERIFY(!r.at(1).applique);
+        QCOMPARE(r.at(1).message, u"Déjà payé."_s);
+        QVERIFY(r.at(2).applique);
+        const QStringList req = requetes(*m_server);
+        QCOMPARE(req.mid(3),
+            (QStringList {
+                u"PUT /classes/t1/bareme"_s, u"PUT /classes/t2/bareme"_s, u"PUT /classes/t3/bareme"_s }));
+        const QJsonArray envoyees = m_server->requests().at(3).jsonBody()[u"echeances"_s].toArray();
+        QCOMPARE(envoyees.at(0)[u"montant"_s], QJsonValue(9000));
+        QCOMPARE(envoyees.at(0)[u"date_limite"_s], QJsonValue(u"2026-10-01"_s));
     }
 
     void duplicationFromAClassWithoutFeeScale()

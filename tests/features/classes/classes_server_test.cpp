@@ -75,7 +75,10 @@ private slots:
         QCOMPARE(posees.at(3).type(), TypeFrais::autre);
         QCOMPARE(TestTask::await(classes.listerEcheances(source.id())), posees);
 
-        TestTask::await(classes.dupliquerVersPlusieurs({ cible.id() }, source.id()));
+        const QList<ClassesRepository::ResultatDuplication> copie
+            = TestTask::await(classes.dupliquerVersPlusieurs({ cible.id() }, source.id()));
+        QCOMPARE(copie.size(), 1);
+        QVERIFY(copie.first().applique);
         QCOMPARE(TestTask::await(classes.listerEcheances(cible.id())), posees);
         const Classe relue = TestTask::await(classes.obtenir(cible.id()));
         QCOMPARE(relue.totalAnnee(), 87000);

@@ -32,4 +32,9 @@ bool peutAnnulerPaiement(std::optional<UserRole> role)
     return parmi(role, { UserRole::admin, UserRole::superAdmin });
 }
 
+bool voitMontantsClasses(std::optional<UserRole> role)
+{
+    return parmi(role, { UserRole::admin, UserRole::superAdmin });
+}
+
 } // namespace droits

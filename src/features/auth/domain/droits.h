@@ -15,5 +15,7 @@ bool peutEcrire(std::optional<UserRole> role);
 bool peutGererEffectifs(std::optional<UserRole> role);
 // Cancelling a payment.
 bool peutAnnulerPaiement(std::optional<UserRole> role);
+// The yearly totals of the classes on the "Tarifs" screen.
+bool voitMontantsClasses(std::optional<UserRole> role);
 
 } // namespace droits

@@ -4,6 +4,7 @@
 #include "core/network/api_error.h"
 #include "core/network/api_path.h"
 #include "core/network/entier_json.h"
+#include "core/network/http_failure.h"
 #include "core/network/json_reader.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/offline_first.h"
@@ -28,6 +29,34 @@ const QString messageClasseIntrouvable = u"Classe introuvable hors ligne."_s;
 const QString messageHorsLigne = u"Hors ligne."_s;
 const QString messageAucuneAnnee = u"Aucune année scolaire en cache."_s;
 const QString messageSansBareme = u"La classe source n'a pas encore de barème."_s;
+const QString messageBaremeHorsLigne
+    = u"Hors ligne : enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré."_s;
+const QString messageBaremeSansConnexion
+    = u"Serveur injoignable : le barème n’a pas été enregistré. Réessayez une fois la connexion revenue."_s;
+const QString messageBaremeReponsePerdue = u"La connexion a été perdue pendant l’enregistrement : le barème "
+                                           "a été enregistré en entier ou pas du tout. Rechargez la classe "
+                                           "pour le vérifier."_s;
+
+// A failed fee scale save, said plainly: with no connection nothing reached the server; with the
+// answer lost the server applied all of it or none of it.
+[[noreturn]] void relancerEchecBareme(std::exception_ptr echec)
+{
+    try {
+        std::rethrow_exception(echec);
+    } catch (const HttpFailure &failure) {
+        switch (failure.kind()) {
+        case HttpFailure::Kind::ConnectionError:
+        case HttpFailure::Kind::ConnectionTimeout:
+            throw ApiError::offline(messageBaremeSansConnexion);
+        case HttpFailure::Kind::SendTimeout:
+        case HttpFailure::Kind::ReceiveTimeout:
+            throw ApiError::offline(messageBaremeReponsePerdue);
+        default:
+            break;
+        }
+    } catch (...) { }
+    OfflineFirst::relancerEnApiError(echec, OfflineFirst::Source::Serveur);
+}
 
 QString cheminClasse(const QString &id)
 {
@@ -331,139 +360,44 @@ QList<Echeance> ClassesRepository::_listerEcheancesLocal(const QString &classeId
 QCoro::Task<QList<Echeance>> ClassesRepository::remplacerBareme(
     QString classeId, QList<PeriodeDraft> periodes)
 {
-    return OfflineFirst::enLigneSinonLocal(
-        m_offline, [this, classeId, periodes] { return _remplacerBaremeEnLigne(classeId, periodes); },
-        [this, classeId, periodes] { return _remplacerBaremeLocal(classeId, periodes); });
+    // A fee scale is saved whole by the server or not at all; a provisional local copy could be
+    // refused later, type by type, so saving one needs the network.
+    if (!co_await m_offline.isOnline())
+        throw ApiError::offline(messageBaremeHorsLigne);
+    std::exception_ptr echec;
+    try {
+        co_return co_await _remplacerBaremeEnLigne(classeId, periodes);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    relancerEchecBareme(echec);
 }
 
 QCoro::Task<QList<Echeance>> ClassesRepository::_remplacerBaremeEnLigne(
     QString classeId, QList<PeriodeDraft> periodes)
 {
-    if (periodes.isEmpty())
-        co_return QList<Echeance>();
-    const Classe classe = co_await obtenir(classeId);
-
-    // Grouped by fee type, in the order each type first occurs.
-    QList<TypeFrais> types;
-    QList<QList<PeriodeDraft>> groupes(3);
+    // Each fee type numbered from 1 in list order; the server applies the whole list at once and
+    // empties the types the list lacks.
+    QList<qint64> ordres(3, 0);
+    QJsonArray liste;
     for (const PeriodeDraft &periode : periodes) {
-        if (!types.contains(periode.type))
-            types.append(periode.type);
-        groupes[TypeFraisWire::position(periode.type)].append(periode);
+        QJsonObject valeur = periode.toApiJson();
+        valeur.insert(u"ordre"_s, ++ordres[TypeFraisWire::position(periode.type)]);
+        liste.append(valeur);
     }
-
+    QJsonObject body;
+    body.insert(u"echeances"_s, liste);
+    const ApiResponse reponse = co_await m_api.put(cheminClasse(classeId) + u"/bareme"_s, body);
     QList<Echeance> echeances;
-    for (const TypeFrais type : types) {
-        const QString ligneId = co_await _assurerLigneId(classe.anneeId(), type);
-        QJsonArray liste;
-        qint64 ordre = 0;
-        for (const PeriodeDraft &periode : groupes[TypeFraisWire::position(type)]) {
-            QJsonObject valeur = periode.toApiJson();
-            valeur.insert(u"ordre"_s, ++ordre);
-            liste.append(valeur);
-        }
-        QJsonObject body;
-        body.insert(u"classe_id"_s, classeId);
-        body.insert(u"echeances"_s, liste);
-        const ApiResponse reponse = co_await m_api.put(cheminEcheancesLigne(ligneId), body);
-        for (const QJsonValue &valeur : JsonReader::asArray(reponse.body.json(), u"Échéances"_s))
-            echeances.append(lireEcheanceDeLigne(valeur, type, classeId));
-    }
+    for (const QJsonValue &valeur : JsonReader::asArray(reponse.body.json(), u"Échéances"_s))
+        echeances.append(Echeance::fromJson(JsonReader::asObject(valeur, u"Échéance"_s)));
     trierParTypeEtOrdre(echeances);
     co_return echeances;
 }
 
-QCoro::Task<QList<Echeance>> ClassesRepository::_remplacerBaremeLocal(
-    QString classeId, QList<PeriodeDraft> periodes)
-{
-    const std::shared_ptr<LocalDb> db = m_offline.db();
-    if (!db)
-        throw ApiError::offline(messageHorsLigne);
-    // As online: an empty list changes nothing.
-    if (periodes.isEmpty())
-        co_return QList<Echeance>();
-
-    QList<bool> typesRemplaces(3, false);
-    QList<QJsonObject> lignes;
-    const QString maintenant = _maintenantUtc();
-    for (const PeriodeDraft &periode : periodes) {
-        typesRemplaces[TypeFraisWire::position(periode.type)] = true;
-        QJsonObject ligne { { u"id"_s, OfflineFacade::newId() }, { u"classe_id"_s, classeId } };
-        const QJsonObject valeurs = periode.toApiJson();
-        for (auto it = valeurs.begin(); it != valeurs.end(); ++it)
-            ligne.insert(it.key(), it.value());
-        ligne.insert(u"updated_at"_s, maintenant);
-        lignes.append(ligne);
-    }
-
-    // The class's earlier local instalments of the replaced types go, or the local fee scale (and the
-    // totals computed from it) would hold both the old and the new ones.
-    QStringList remplaces;
-    for (const QJsonObject &ancienne : db->listPayloads(tableEcheances, u"classe_id = ?"_s, { classeId })) {
-        const QJsonValue type = ancienne.value("type"_L1);
-        const TypeFrais t
-            = TypeFraisWire::depuisWire(type.isString() ? std::optional(type.toString()) : std::nullopt);
-        if (typesRemplaces[TypeFraisWire::position(t)])
-            remplaces.append(ancienne.value("id"_L1).toString());
-    }
-
-    QJsonArray mutationLignes;
-    for (const QJsonObject &ligne : lignes)
-        mutationLignes.append(ligne);
-    db->enregistrerLocalEtOutbox({ { tableEcheances, lignes, remplaces } }, u"echeances"_s, u"replace"_s,
-        QJsonObject { { u"classe_id"_s, classeId }, { u"echeances"_s, mutationLignes } });
-    co_await _notifier();
-
-    QList<Echeance> echeances;
-    echeances.reserve(lignes.size());
-    for (const QJsonObject &ligne : lignes)
-        echeances.append(Echeance::fromJson(ligne));
-    co_return echeances;
-}
-
-QCoro::Task<QString> ClassesRepository::_assurerLigneId(QString anneeId, TypeFrais type)
-{
-    QString libelle;
-    int rang = 3;
-    switch (type) {
-    case TypeFrais::inscription:
-        libelle = libelleLigneInscription;
-        rang = 1;
-        break;
-    case TypeFrais::scolarite:
-        libelle = libelleLigneScolarite;
-        rang = 2;
-        break;
-    case TypeFrais::autre:
-        libelle = libelleLigneAutres;
-        rang = 3;
-        break;
-    }
-    const QString chemin = cheminLignesAnnee(anneeId);
-    const ApiResponse lignes = co_await m_api.get(chemin);
-    for (const QJsonValue &valeur : JsonReader::asArray(lignes.body.json(), u"Lignes de facturation"_s)) {
-        const QJsonObject ligne = JsonReader::asObject(valeur, u"Ligne de facturation"_s);
-        if (ligne.value("libelle"_L1) == QJsonValue(libelle))
-            co_return JsonReader::requireString(ligne, u"id"_s);
-    }
-    const QJsonObject nouvelle {
-        { u"libelle"_s, libelle },
-        { u"type"_s, TypeFraisWire::versWire(type) },
-        { u"portee"_s, u"ETABLISSEMENT"_s },
-        { u"classe_ids"_s, QJsonArray() },
-        { u"differencie_par_classe"_s, true },
-        { u"obligatoire"_s, true },
-        { u"ordre_imputation"_s, rang },
-        { u"ordre_affichage"_s, rang },
-    };
-    const ApiResponse creee = co_await m_api.post(chemin, nouvelle);
-    co_return JsonReader::requireString(
-        JsonReader::asObject(creee.body.json(), u"Ligne de facturation"_s), u"id"_s);
-}
-
 // ---- duplication ----
 
-QCoro::Task<QList<Echeance>> ClassesRepository::dupliquerEcheancier(QString cibleId, QString sourceId)
+QCoro::Task<QList<PeriodeDraft>> ClassesRepository::_baremeSource(QString sourceId)
 {
     const QList<Echeance> source = co_await listerEcheances(sourceId);
     if (source.isEmpty())
@@ -472,11 +406,29 @@ QCoro::Task<QList<Echeance>> ClassesRepository::dupliquerEcheancier(QString cibl
     periodes.reserve(source.size());
     for (const Echeance &echeance : source)
         periodes.append(PeriodeDraft::depuis(echeance));
+    co_return periodes;
+}
+
+QCoro::Task<QList<Echeance>> ClassesRepository::dupliquerEcheancier(QString cibleId, QString sourceId)
+{
+    const QList<PeriodeDraft> periodes = co_await _baremeSource(sourceId);
     co_return co_await remplacerBareme(cibleId, periodes);
 }
 
-QCoro::Task<> ClassesRepository::dupliquerVersPlusieurs(QStringList ciblesIds, QString sourceId)
+QCoro::Task<QList<ClassesRepository::ResultatDuplication>> ClassesRepository::dupliquerVersPlusieurs(
+    QStringList ciblesIds, QString sourceId)
 {
-    for (const QString &cibleId : ciblesIds)
-        co_await dupliquerEcheancier(cibleId, sourceId);
+    const QList<PeriodeDraft> periodes = co_await _baremeSource(sourceId);
+    QList<ResultatDuplication> resultats;
+    for (const QString &cibleId : ciblesIds) {
+        ResultatDuplication resultat { cibleId, false, {} };
+        try {
+            co_await remplacerBareme(cibleId, periodes);
+            resultat.applique = true;
+        } catch (const ApiError &e) {
+            resultat.message = e.message();
+        }
+        resultats.append(resultat);
+    }
+    co_return resultats;
 }

@@ -25,10 +25,13 @@ public:
     // Run, and awaited, after each local write.
     using OnMutation = std::function<QCoro::Task<>()>;
 
-    // Labels of the billing lines that carry the per-class fee scales.
-    static inline const QString libelleLigneInscription = QStringLiteral("INSCRIPTION");
-    static inline const QString libelleLigneScolarite = QStringLiteral("SCOLARITE");
-    static inline const QString libelleLigneAutres = QStringLiteral("AUTRES FRAIS");
+    // What applying a fee scale did to one target class.
+    struct ResultatDuplication {
+        QString classeId;
+        bool applique = false;
+        // The refusal's message when not applied.
+        QString message;
+    };
 
     // clock: the time of local writes.
     ClassesRepository(ApiClient &api, OfflineFacade &offline, const Clock &clock, OnMutation onMutation);
@@ -45,11 +48,15 @@ public:
 
     // Sorted by fee type (inscription, scolarite, autre) then order; offline by order alone.
     QCoro::Task<QList<Echeance>> listerEcheances(QString classeId);
-    // Replaces, fee type by fee type, the class's instalments of the types present in the list.
+    // Replaces the class's whole fee scale in one request that the server applies entirely or not
+    // at all: fee types missing from the list are emptied. Online only (an OFFLINE ApiError saying
+    // that nothing was saved); a lost connection says so plainly.
     QCoro::Task<QList<Echeance>> remplacerBareme(QString classeId, QList<PeriodeDraft> periodes);
     QCoro::Task<QList<Echeance>> dupliquerEcheancier(QString cibleId, QString sourceId);
-    // One target after the other; the first failure stops the run (targets done stay done).
-    QCoro::Task<> dupliquerVersPlusieurs(QStringList ciblesIds, QString sourceId);
+    // The source's scale read once, then applied to each target in order; a refused target does not
+    // stop the others. One result per target, in order. Raises only when the source cannot be read
+    // or has no scale (nothing applied then).
+    QCoro::Task<QList<ResultatDuplication>> dupliquerVersPlusieurs(QStringList ciblesIds, QString sourceId);
 
 private:
     // The local paths, without the connectivity check.
@@ -67,10 +74,9 @@ private:
     QCoro::Task<Classe> _creerLocal(QString nom, std::optional<qint64> capacite);
     QCoro::Task<Classe> _modifierLocal(
         QString id, QString nom, std::optional<qint64> capacite, bool illimitee);
-    QCoro::Task<QList<Echeance>> _remplacerBaremeLocal(QString classeId, QList<PeriodeDraft> periodes);
 
-    // The id of the year's billing line of that fee type, created when missing. Online only.
-    QCoro::Task<QString> _assurerLigneId(QString anneeId, TypeFrais type);
+    // The source's instalments as drafts; VALIDATION_ERROR when it has none.
+    QCoro::Task<QList<PeriodeDraft>> _baremeSource(QString sourceId);
     QCoro::Task<> _notifier();
     QString _maintenantUtc() const;
 
