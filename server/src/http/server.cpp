@@ -8,6 +8,7 @@
 #include "eleves/eleves.h"
 #include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
+#include "facturation/recurrence.h"
 #include "facturation/souscriptions.h"
 #include "paiements/paiements.h"
 #include "recherche/recherche.h"
@@ -36,6 +37,7 @@ void registerAllRoutes(Router &router)
     registerAnneesRoutes(router);
     registerClassesRoutes(router);
     registerLignesFacturationRoutes(router);
+    registerRecurrenceRoutes(router);
     registerSouscriptionsRoutes(router);
     registerElevesRoutes(router);
     registerPaiementsRoutes(router);
