@@ -28,3 +28,4 @@ bool DroitsSession::voitFinance() const { return droits::voitFinance(roleDe(m_se
 bool DroitsSession::peutEcrire() const { return droits::peutEcrire(roleDe(m_session)); }
 bool DroitsSession::peutGererEffectifs() const { return droits::peutGererEffectifs(roleDe(m_session)); }
 bool DroitsSession::peutAnnulerPaiement() const { return droits::peutAnnulerPaiement(roleDe(m_session)); }
+bool DroitsSession::peutGererFrais() const { return droits::peutGererFrais(roleDe(m_session)); }

@@ -15,6 +15,7 @@ class DroitsSession : public QObject {
     Q_PROPERTY(bool peutEcrire READ peutEcrire NOTIFY changed)
     Q_PROPERTY(bool peutGererEffectifs READ peutGererEffectifs NOTIFY changed)
     Q_PROPERTY(bool peutAnnulerPaiement READ peutAnnulerPaiement NOTIFY changed)
+    Q_PROPERTY(bool peutGererFrais READ peutGererFrais NOTIFY changed)
 
 public:
     explicit DroitsSession(const AuthController &session, QObject *parent = nullptr);
@@ -23,6 +24,7 @@ public:
     bool peutEcrire() const;
     bool peutGererEffectifs() const;
     bool peutAnnulerPaiement() const;
+    bool peutGererFrais() const;
 
 signals:
     void changed();

@@ -32,4 +32,9 @@ bool peutAnnulerPaiement(std::optional<UserRole> role)
     return parmi(role, { UserRole::admin, UserRole::superAdmin });
 }
 
+bool peutGererFrais(std::optional<UserRole> role)
+{
+    return parmi(role, { UserRole::admin, UserRole::superAdmin, UserRole::gerant });
+}
+
 } // namespace droits

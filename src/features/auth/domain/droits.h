@@ -15,5 +15,7 @@ bool peutEcrire(std::optional<UserRole> role);
 bool peutGererEffectifs(std::optional<UserRole> role);
 // Cancelling a payment.
 bool peutAnnulerPaiement(std::optional<UserRole> role);
+// Creating, editing, archiving billing lines and their recurrence (the fees screen's controls).
+bool peutGererFrais(std::optional<UserRole> role);
 
 } // namespace droits
