@@ -16,6 +16,9 @@ QtObject {
     readonly property Component eleveDetail: Component {
         EleveDetailPage {}
     }
+    readonly property Component frais: Component {
+        FraisPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -32,6 +35,8 @@ QtObject {
             return eleves
         case "EleveDetailPage":
             return eleveDetail
+        case "FraisPage":
+            return frais
         default:
             return aVenir
         }

@@ -2,6 +2,7 @@
 
 #include "features/classes/domain/classe.h"
 #include "features/eleves/domain/eleve_list.h"
+#include "features/frais/domain/ligne_facturation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,4 +19,12 @@ QVariantList FabriqueQml::classes(const QString &json) const
 QVariant FabriqueQml::resultatEleves(const QString &json) const
 {
     return QVariant::fromValue(EleveListResult::fromJson(QJsonDocument::fromJson(json.toUtf8()).object()));
+}
+
+QVariantList FabriqueQml::lignesFacturation(const QString &json) const
+{
+    QVariantList liste;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
+        liste.append(QVariant::fromValue(LigneFacturation::fromJson(v.toObject())));
+    return liste;
 }

@@ -16,4 +16,6 @@ public:
     Q_INVOKABLE QVariantList classes(const QString &json) const;
     // A JSON page of students → an EleveListResult.
     Q_INVOKABLE QVariant resultatEleves(const QString &json) const;
+    // A JSON array of billing lines → LigneFacturation values.
+    Q_INVOKABLE QVariantList lignesFacturation(const QString &json) const;
 };

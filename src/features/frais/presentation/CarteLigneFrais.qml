@@ -1,0 +1,122 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velaro
+
+// One billing line: its label (struck through and marked "Archivée" once archived), the summary
+// under it, and, for managers, the menu of what may be done with it.
+Rectangle {
+    id: carte
+
+    // A LigneFacturation.
+    required property var ligne
+    property string devise
+    property bool gestionnaire: false
+    property var couleurs: Theme.couleursPour(Material.theme)
+
+    // "edit", "recurrence" or "archive".
+    signal action(string valeur)
+
+    readonly property var actions: ReglesFrais.actionsPour(ligne, gestionnaire)
+
+    implicitHeight: contenu.implicitHeight + 32
+    radius: 12
+    color: couleurs.surface
+    border.width: 1
+    border.color: couleurs.border
+
+    RowLayout {
+        id: contenu
+
+        anchors.fill: parent
+        anchors.margins: 16
+        anchors.rightMargin: 8
+        spacing: 12
+
+        Symbole {
+            nom: carte.ligne.mensuelle ? "date_range" : "receipt_long"
+            taille: 22
+            couleur: carte.ligne.actif ? carte.couleurs.primary : carte.couleurs.muted
+            Layout.alignment: Qt.AlignTop
+        }
+
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+
+                Texte {
+                    objectName: "titreLigne"
+                    role: RoleTexte.TitleMedium
+                    couleurs: carte.couleurs
+                    font.strikeout: !carte.ligne.actif
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    wrapMode: Text.NoWrap
+                    text: carte.ligne.libelle
+                    Layout.fillWidth: carte.ligne.actif
+                    Layout.maximumWidth: implicitWidth
+                }
+                StatusBadge {
+                    objectName: "puceArchivee"
+                    visible: !carte.ligne.actif
+                    libelle: "Archivée"
+                    ton: Ton.Neutre
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+            Texte {
+                objectName: "sousTitreLigne"
+                role: RoleTexte.BodySmall
+                couleurs: carte.couleurs
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: ReglesFrais.sousTitrePour(carte.ligne, carte.devise)
+                Layout.fillWidth: true
+            }
+        }
+
+        BoutonIcone {
+            id: boutonMenu
+
+            objectName: "boutonMenuLigne"
+            visible: carte.actions.length > 0
+            nomIcone: "more_vert"
+            infobulle: "Actions"
+            couleur: carte.couleurs.foreground
+            Layout.alignment: Qt.AlignVCenter
+            onClicked: menu.open()
+            Keys.onReturnPressed: menu.open()
+            Keys.onEnterPressed: menu.open()
+
+            Menu {
+                id: menu
+
+                objectName: "menuLigne"
+                y: boutonMenu.height
+
+                Repeater {
+                    model: carte.actions
+
+                    MenuItem {
+                        required property var modelData
+
+                        objectName: "action_" + modelData.valeur
+                        text: modelData.texte
+                        Material.foreground: modelData.valeur === "archive" ? carte.couleurs.error
+                                                                           : carte.couleurs.foreground
+                        onTriggered: carte.action(modelData.valeur)
+                    }
+                }
+            }
+        }
+    }
+}
