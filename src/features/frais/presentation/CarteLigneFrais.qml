@@ -48,6 +48,8 @@ Rectangle {
             Layout.fillWidth: true
 
             RowLayout {
+                id: rangeeTitre
+
                 spacing: 8
                 Layout.fillWidth: true
 
@@ -60,10 +62,12 @@ Rectangle {
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
                     text: carte.ligne.libelle
-                    Layout.fillWidth: carte.ligne.actif
-                    Layout.maximumWidth: implicitWidth
+                    // As wide as the label, cut only when the row is too narrow for it and the chip.
+                    Layout.maximumWidth: rangeeTitre.width - (puce.visible ? puce.width + rangeeTitre.spacing : 0)
                 }
                 StatusBadge {
+                    id: puce
+
                     objectName: "puceArchivee"
                     visible: !carte.ligne.actif
                     libelle: "Archivée"
