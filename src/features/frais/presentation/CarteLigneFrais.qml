@@ -47,14 +47,17 @@ Rectangle {
             spacing: 4
             Layout.fillWidth: true
 
-            RowLayout {
-                id: rangeeTitre
-
-                spacing: 8
+            // The label at its own width, cut only when the card is too narrow for it and the chip.
+            Item {
                 Layout.fillWidth: true
+                implicitHeight: Math.max(titre.implicitHeight, puce.visible ? puce.implicitHeight : 0)
 
                 Texte {
+                    id: titre
+
                     objectName: "titreLigne"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - (puce.visible ? puce.width + 8 : 0))
                     role: RoleTexte.TitleMedium
                     couleurs: carte.couleurs
                     font.strikeout: !carte.ligne.actif
@@ -62,19 +65,16 @@ Rectangle {
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
                     text: carte.ligne.libelle
-                    // As wide as the label, cut only when the row is too narrow for it and the chip.
-                    Layout.maximumWidth: rangeeTitre.width - (puce.visible ? puce.width + rangeeTitre.spacing : 0)
                 }
                 StatusBadge {
                     id: puce
 
                     objectName: "puceArchivee"
+                    x: titre.width + 8
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: !carte.ligne.actif
                     libelle: "Archivée"
                     ton: Ton.Neutre
-                }
-                Item {
-                    Layout.fillWidth: true
                 }
             }
             Texte {
