@@ -31,6 +31,9 @@ QtObject {
     readonly property Component classeDetail: Component {
         ClasseDetailPage {}
     }
+    readonly property Component frais: Component {
+        FraisPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -57,6 +60,8 @@ QtObject {
             return classes
         case "ClasseDetailPage":
             return classeDetail
+        case "FraisPage":
+            return frais
         default:
             return aVenir
         }

@@ -134,6 +134,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_paiementsHistoriques = std::make_unique<PaiementsProviders>(*m_paiementsRepository);
     m_controleurPaiements = std::make_unique<ControleurPaiements>(*m_paiementsRepository);
     m_souscriptions = std::make_unique<SouscriptionsProviders>(*m_souscriptionsRepository);
+    m_controleurFrais = std::make_unique<ControleurFrais>(*m_fraisRepository, *m_classesRepository, *m_clock);
 
     // Theme and students' query follow the user and the establishment; the restore may have
     // published before this.

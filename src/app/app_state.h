@@ -13,6 +13,7 @@
 #include "features/dashboard/application/accueil_controller.h"
 #include "features/dashboard/application/dashboard_provider.h"
 #include "features/eleves/application/controleur_eleves.h"
+#include "features/frais/application/controleur_frais.h"
 #include "features/eleves/application/controleur_liste_eleves.h"
 #include "features/eleves/application/eleve_detail_provider.h"
 #include "features/eleves/application/eleves_provider.h"
@@ -99,6 +100,7 @@ class AppState : public QObject {
     Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
     Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
     Q_PROPERTY(SouscriptionsProviders *souscriptionsProvider READ souscriptionsProviders CONSTANT)
+    Q_PROPERTY(ControleurFrais *frais READ frais CONSTANT)
     // Whether the offline machinery is on: always, in this version.
     Q_PROPERTY(bool offlineEnabledProvider READ offlineEnabled CONSTANT)
 
@@ -140,6 +142,7 @@ public:
     PaiementsProviders *paiementsProviders() const { return m_paiementsHistoriques.get(); }
     ControleurPaiements *paiements() const { return m_controleurPaiements.get(); }
     SouscriptionsProviders *souscriptionsProviders() const { return m_souscriptions.get(); }
+    ControleurFrais *frais() const { return m_controleurFrais.get(); }
 
     // Recompute the views that depend on the establishment, then those showing balances.
     Q_INVOKABLE void invaliderApresChangementEtablissement();
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<PaiementsProviders> m_paiementsHistoriques;
     std::unique_ptr<ControleurPaiements> m_controleurPaiements;
     std::unique_ptr<SouscriptionsProviders> m_souscriptions;
+    std::unique_ptr<ControleurFrais> m_controleurFrais;
 
     ApparenceSysteme *m_apparence = nullptr;
     ThemeController *m_themeController = nullptr;

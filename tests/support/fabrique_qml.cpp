@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QJSEngine>
+#include "features/frais/domain/ligne_facturation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,4 +79,12 @@ void FabriqueQml::repondreEncaissement(const QString &json)
 {
     m_reponse = json;
     emit encaissementRepondu();
+}
+
+QVariantList FabriqueQml::lignesFacturation(const QString &json) const
+{
+    QVariantList liste;
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.toUtf8()).array())
+        liste.append(QVariant::fromValue(LigneFacturation::fromJson(v.toObject())));
+    return liste;
 }

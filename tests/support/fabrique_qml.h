@@ -21,6 +21,8 @@ public:
     Q_INVOKABLE QVariantList echeances(const QString &json) const;
     // A JSON page of students → an EleveListResult.
     Q_INVOKABLE QVariant resultatEleves(const QString &json) const;
+    // A JSON array of billing lines → LigneFacturation values.
+    Q_INVOKABLE QVariantList lignesFacturation(const QString &json) const;
 
     // A collection model for a student's situation (an EleveDetail) whose preview answers empty and
     // whose collection waits until repondreEncaissement() gives it a PaiementResult's JSON text.

@@ -11,6 +11,7 @@
 #include "eleves/eleves.h"
 #include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
+#include "facturation/recurrence.h"
 #include "facturation/souscriptions.h"
 #include "http/garde_taille.h"
 #include "paiements/paiements.h"
@@ -42,6 +43,7 @@ void registerAllRoutes(Router &router)
     registerClassesRoutes(router);
     registerBaremeRoutes(router);
     registerLignesFacturationRoutes(router);
+    registerRecurrenceRoutes(router);
     registerSouscriptionsRoutes(router);
     registerElevesRoutes(router);
     registerPaiementsRoutes(router);

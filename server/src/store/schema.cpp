@@ -164,6 +164,15 @@ CREATE UNIQUE INDEX IF NOT EXISTS ux_echeances_ordre ON echeances(ligne_facturat
 CREATE INDEX IF NOT EXISTS ix_echeances_classe ON echeances(classe_id);
 CREATE INDEX IF NOT EXISTS ix_echeances_seq ON echeances(etablissement_id, seq);
 
+-- The month that a monthly recurrence filled with each instalment it made ("YYYY-MM"), so
+-- that asking again for the same months adds nothing. Server-side only, never pulled.
+CREATE TABLE IF NOT EXISTS echeances_recurrence (
+    echeance_id TEXT PRIMARY KEY REFERENCES echeances(id) ON DELETE CASCADE,
+    ligne_facturation_id TEXT NOT NULL REFERENCES lignes_facturation(id) ON DELETE CASCADE,
+    mois TEXT NOT NULL,
+    UNIQUE (ligne_facturation_id, mois)
+);
+
 CREATE TABLE IF NOT EXISTS eleves (
     id TEXT PRIMARY KEY,
     etablissement_id TEXT NOT NULL REFERENCES etablissements(id) ON DELETE CASCADE,

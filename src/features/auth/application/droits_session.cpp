@@ -29,3 +29,4 @@ bool DroitsSession::peutEcrire() const { return droits::peutEcrire(roleDe(m_sess
 bool DroitsSession::peutGererEffectifs() const { return droits::peutGererEffectifs(roleDe(m_session)); }
 bool DroitsSession::peutAnnulerPaiement() const { return droits::peutAnnulerPaiement(roleDe(m_session)); }
 bool DroitsSession::voitMontantsClasses() const { return droits::voitMontantsClasses(roleDe(m_session)); }
+bool DroitsSession::peutGererFrais() const { return droits::peutGererFrais(roleDe(m_session)); }

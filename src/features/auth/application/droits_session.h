@@ -16,6 +16,7 @@ class DroitsSession : public QObject {
     Q_PROPERTY(bool peutGererEffectifs READ peutGererEffectifs NOTIFY changed)
     Q_PROPERTY(bool peutAnnulerPaiement READ peutAnnulerPaiement NOTIFY changed)
     Q_PROPERTY(bool voitMontantsClasses READ voitMontantsClasses NOTIFY changed)
+    Q_PROPERTY(bool peutGererFrais READ peutGererFrais NOTIFY changed)
 
 public:
     explicit DroitsSession(const AuthController &session, QObject *parent = nullptr);
@@ -25,6 +26,7 @@ public:
     bool peutGererEffectifs() const;
     bool peutAnnulerPaiement() const;
     bool voitMontantsClasses() const;
+    bool peutGererFrais() const;
 
 signals:
     void changed();

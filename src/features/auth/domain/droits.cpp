@@ -37,4 +37,9 @@ bool voitMontantsClasses(std::optional<UserRole> role)
     return parmi(role, { UserRole::admin, UserRole::superAdmin });
 }
 
+bool peutGererFrais(std::optional<UserRole> role)
+{
+    return parmi(role, { UserRole::admin, UserRole::superAdmin, UserRole::gerant });
+}
+
 } // namespace droits

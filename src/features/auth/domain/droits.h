@@ -17,5 +17,7 @@ bool peutGererEffectifs(std::optional<UserRole> role);
 bool peutAnnulerPaiement(std::optional<UserRole> role);
 // The yearly totals of the classes on the "Tarifs" screen.
 bool voitMontantsClasses(std::optional<UserRole> role);
+// Creating, editing, archiving billing lines and their recurrence (the fees screen's controls).
+bool peutGererFrais(std::optional<UserRole> role);
 
 } // namespace droits
