@@ -61,10 +61,18 @@ ThemePublicClair {
             enabled: !basDePage.active
 
             function onFrameSwapped() {
-                Qt.callLater(() => {
-                    basDePage.active = true
-                    halo.source = Qt.resolvedUrl("LandingHalo.qml")
-                })
+                apresPremiereImage.start()
+            }
+        }
+
+        // Out of the frame's signal: the loading starts from the event loop.
+        Timer {
+            id: apresPremiereImage
+
+            interval: 0
+            onTriggered: {
+                basDePage.active = true
+                halo.source = Qt.resolvedUrl("LandingHalo.qml")
             }
         }
 
@@ -90,15 +98,16 @@ ThemePublicClair {
                 width: colonne.width
                 asynchronous: true
                 active: false
+                // The loader gives its width to the column.
                 sourceComponent: Column {
                     LandingTelechargements {
                         objectName: "telechargements"
-                        width: colonne.width
+                        width: parent.width
                         onTelecharger: adresse => page._ouvrirTelechargement(adresse)
                     }
 
                     LandingPied {
-                        width: colonne.width
+                        width: parent.width
                     }
                 }
             }
