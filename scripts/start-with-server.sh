@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-server=build/dev/bin/velaro-server
+server="${VELARO_BUILD_DIR:-build/dev}/bin/velaro-server"
 port=8080
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/velaro-server"
 export VELARO_DEMO_PASSWORD="${VELARO_DEMO_PASSWORD:-velaro-demo}"

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -137,6 +135,10 @@ Item {
         }
     }
 
+    // Qt 6.4 refuses to let the Loader above make a component bound to this file ("Cannot
+    // instantiate bound component outside its creation context"): the file is not bound, and the
+    // linter accepts the page's ids used inside these two components.
+    // qmllint disable unqualified
     Component {
         id: composantWizard
 
@@ -168,6 +170,8 @@ Item {
             }
         }
     }
+
+    // qmllint enable unqualified
 
     Dialog {
         id: questionAppliquer
