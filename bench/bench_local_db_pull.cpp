@@ -2,6 +2,7 @@
 // LocalDb::applyPull into a fresh file and compares it with a hand-written
 // sqlite3 upsert of the same rows in one transaction, the rows encoded ahead of
 // the clock (the floor). Also times the outbox reads on 10 000 pending rows.
+#include "core/offline/lecteur_json.h"
 #include "core/offline/local_db.h"
 #include "core/utils/clock.h"
 
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -270,7 +272,27 @@ int main(int argc, char **argv)
         db->applyPull(answer);
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    // The reading alone, as applyPull reads (no storage): the part of its time that is not SQLite's.
+    std::vector<double> reading;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        LecteurJson reader;
+        const QByteArrayView tables[] { "eleves", "inscriptions", "echeances", "paiements", "imputations" };
+        std::array<LecteurJson::Valeur, 5> top;
+        std::array<QByteArrayView, 5> parts;
+        qint64 bytes = 0;
+        reader.decouper(answer, tables, top, parts);
+        const QByteArrayView keys[] { "id", "updated_at", "eleve_id" };
+        for (QByteArrayView part : parts)
+            reader.lireTableau(part, keys,
+                [&](std::span<const LecteurJson::Valeur>, QByteArrayView raw, bool) { bytes += raw.size(); });
+        reading.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (bytes == 0)
+            std::exit(1);
+    }
     const double oursMs = median(ours), floorMs = median(floor), floorPreMs = median(floorPre);
+    std::printf("reading alone (no storage)  %8.1f ms  (for information)\n", median(reading));
     std::printf("LocalDb::applyPull        %8.1f ms  %9.0f rows/s\n", oursMs, pull.rows / oursMs * 1000);
     std::printf("raw sqlite3, pre-encoded (floor) %8.1f ms  %9.0f rows/s\n", floorPreMs,
         pull.rows / floorPreMs * 1000);

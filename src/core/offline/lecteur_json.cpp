@@ -210,11 +210,73 @@ bool finDuTexte(sj::document &doc)
     return doc.current_location().get(ou) != SUCCESS;
 }
 
-std::string_view sansBlancsFinaux(const char *debut, const char *fin)
+bool blanc(char c)
 {
-    while (fin > debut && (fin[-1] == ' ' || fin[-1] == '\n' || fin[-1] == '\r' || fin[-1] == '\t'))
-        --fin;
-    return std::string_view(debut, size_t(fin - debut));
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+const char *apresBlancs(const char *p, const char *fin)
+{
+    while (p < fin && blanc(*p))
+        ++p;
+    return p;
+}
+
+// Just past the closing quote of the string whose content starts at `p`; nullptr when the text ends
+// first. memchr finds the quotes; one preceded by an odd run of backslashes is escaped.
+const char *apresChaine(const char *p, const char *fin)
+{
+    while (p < fin) {
+        const auto *guillemet = static_cast<const char *>(std::memchr(p, '"', size_t(fin - p)));
+        if (!guillemet)
+            return nullptr;
+        const char *q = guillemet;
+        while (q > p && q[-1] == '\\')
+            --q;
+        if ((guillemet - q) % 2 == 0)
+            return guillemet + 1;
+        p = guillemet + 1;
+    }
+    return nullptr;
+}
+
+// Where the value starting at `p` ends: brackets matched outside strings, a string to its closing
+// quote, anything else up to the next separator. Nothing is checked here: simdjson reads the value
+// afterwards, and a value cut at the wrong place (only in a malformed text) fails that reading.
+const char *apresValeur(const char *p, const char *fin)
+{
+    if (p >= fin)
+        return nullptr;
+    if (*p == '"')
+        return apresChaine(p + 1, fin);
+    if (*p != '{' && *p != '[') {
+        while (p < fin && *p != ',' && *p != '}' && *p != ']' && !blanc(*p))
+            ++p;
+        return p;
+    }
+    int profondeur = 0;
+    while (p < fin) {
+        switch (*p) {
+        case '"':
+            p = apresChaine(p + 1, fin);
+            if (!p)
+                return nullptr;
+            continue;
+        case '{':
+        case '[':
+            ++profondeur;
+            break;
+        case '}':
+        case ']':
+            if (--profondeur == 0)
+                return p + 1;
+            break;
+        default:
+            break;
+        }
+        ++p;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -235,6 +297,38 @@ struct LecteurJson::Etat {
         std::memset(tampon.data() + taille, 0, simdjson::SIMDJSON_PADDING);
         return parser.iterate(tampon.data(), taille, tampon.size()).get(doc);
     }
+
+    // One element of an array, alone: its members when it is an object, otherwise whether it is
+    // well-formed (PasUnObjet) or not.
+    Lecture lireElement(QByteArrayView element)
+    {
+        const std::span<Valeur> sortie(valeurs);
+        sj::document doc;
+        if (element.startsWith('{')) {
+            sj::value v;
+            if (commencer(element, doc) != SUCCESS || doc.get_value().get(v) != SUCCESS)
+                return Lecture::Illisible;
+            const Lecture lecture = lireMembres(v, cles, sortie);
+            return lecture == Lecture::Illisible || finDuTexte(doc) ? lecture : Lecture::Illisible;
+        }
+        // simdjson reads a lone number or literal only as a document, not as a value: inside brackets
+        // it is one.
+        QByteArray entre;
+        entre.reserve(element.size() + 2);
+        entre.append('[').append(element).append(']');
+        sj::array tableau;
+        if (commencer(entre, doc) != SUCCESS || doc.get_array().get(tableau) != SUCCESS)
+            return Lecture::Illisible;
+        int vus = 0;
+        for (auto resultat : tableau) {
+            sj::value v;
+            if (std::move(resultat).get(v) != SUCCESS || ++vus > 1 || !valide(v, 0))
+                return Lecture::Illisible;
+        }
+        return vus == 1 && finDuTexte(doc) ? Lecture::PasUnObjet : Lecture::Illisible;
+    }
+
+    std::span<const QByteArrayView> cles;
 };
 
 LecteurJson::LecteurJson()
@@ -257,10 +351,77 @@ bool LecteurJson::lire(QByteArrayView json, std::span<const QByteArrayView> cles
     return true;
 }
 
+// The answers split here are tens of megabytes, almost all of it inside the wanted arrays: those are
+// found by matching brackets, without simdjson's index of the whole text (a second copy of it, and an
+// index four times its size). What remains of the object, the members not wanted and the wanted
+// members that are not arrays or objects, is rebuilt as a small object from its own bytes and read by
+// simdjson, which checks it as before. A key written with an escape goes to the full reading.
 bool LecteurJson::decouper(QByteArrayView json, std::span<const QByteArrayView> cles, std::span<Valeur> valeurs,
     std::span<QByteArrayView> bruts)
 {
     Q_ASSERT(cles.size() == valeurs.size() && cles.size() == bruts.size());
+    for (QByteArrayView &brut : bruts)
+        brut = QByteArrayView();
+    const char *const fin = json.data() + json.size();
+    const char *p = apresBlancs(json.data(), fin);
+    if (p == fin || *p != '{')
+        return false;
+    p = apresBlancs(p + 1, fin);
+    QByteArray reste("{");
+    std::vector<bool> vus(cles.size(), false);
+    for (bool suite = p < fin && *p != '}'; suite;) {
+        if (p == fin || *p != '"')
+            return false;
+        const char *const debutCle = p;
+        p = apresChaine(p + 1, fin);
+        if (!p)
+            return false;
+        const QByteArrayView cle(debutCle + 1, p - debutCle - 2);
+        if (cle.contains('\\'))
+            return decouperEnEntier(json, cles, valeurs, bruts);
+        p = apresBlancs(p, fin);
+        if (p == fin || *p != ':')
+            return false;
+        const char *const debutValeur = apresBlancs(p + 1, fin);
+        const char *const finValeur = apresValeur(debutValeur, fin);
+        if (!finValeur || finValeur == debutValeur)
+            return false;
+        p = apresBlancs(finValeur, fin);
+        suite = p < fin && *p == ',';
+        if (suite)
+            p = apresBlancs(p + 1, fin);
+        const int i = indexDe(vue(cle), cles);
+        if (i >= 0) {
+            if (vus[size_t(i)])
+                return false; // a wanted key twice: which one would the full decoder keep?
+            vus[size_t(i)] = true;
+            if (*debutValeur == '[' || *debutValeur == '{') {
+                bruts[size_t(i)] = QByteArrayView(debutValeur, finValeur - debutValeur);
+                continue;
+            }
+        }
+        if (reste.size() > 1)
+            reste.append(',');
+        reste.append(QByteArrayView(debutCle, finValeur - debutCle));
+    }
+    if (p == fin || *p != '}' || apresBlancs(p + 1, fin) != fin)
+        return false;
+    reste.append('}');
+    sj::document doc;
+    sj::value racine;
+    if (d->commencer(reste, doc) != SUCCESS || doc.get_value().get(racine) != SUCCESS
+        || lireMembres(racine, cles, valeurs) != Lecture::Lu || !finDuTexte(doc))
+        return false;
+    for (size_t i = 0; i < cles.size(); ++i) {
+        if (!bruts[i].isNull())
+            valeurs[i].type = Type::Autre;
+    }
+    return true;
+}
+
+bool LecteurJson::decouperEnEntier(QByteArrayView json, std::span<const QByteArrayView> cles,
+    std::span<Valeur> valeurs, std::span<QByteArrayView> bruts)
+{
     std::vector<std::string_view> parties(cles.size());
     sj::document doc;
     sj::value racine;
@@ -276,35 +437,42 @@ bool LecteurJson::decouper(QByteArrayView json, std::span<const QByteArrayView> 
     return true;
 }
 
+// Each element is found by matching brackets and read alone: simdjson then works on a few hundred
+// bytes that stay in the cache, however long the array.
 LecteurJson::Erreur LecteurJson::lireTableau(
     QByteArrayView json, std::span<const QByteArrayView> cles, const Element &element)
 {
     d->valeurs.resize(cles.size());
-    const std::span<Valeur> valeurs(d->valeurs);
-    sj::document doc;
-    sj::array tableau;
-    if (d->commencer(json, doc) != SUCCESS || doc.get_array().get(tableau) != SUCCESS)
+    d->cles = cles;
+    const std::span<const Valeur> valeurs(d->valeurs);
+    const char *const fin = json.data() + json.size();
+    const char *p = apresBlancs(json.data(), fin);
+    if (p == fin || *p != '[')
         return Erreur::Illisible;
-    for (auto resultat : tableau) {
-        sj::value v;
-        const char *debut = nullptr;
-        if (std::move(resultat).get(v) != SUCCESS || doc.current_location().get(debut) != SUCCESS)
+    p = apresBlancs(p + 1, fin);
+    for (bool suite = p < fin && *p != ']'; suite;) {
+        const char *const finElement = apresValeur(p, fin);
+        if (!finElement || finElement == p)
             return Erreur::Illisible;
-        const Lecture lecture = lireMembres(v, cles, valeurs);
-        if (lecture == Lecture::Illisible)
+        const QByteArrayView brut(p, finElement - p);
+        switch (d->lireElement(brut)) {
+        case Lecture::Illisible:
             return Erreur::Illisible;
-        if (lecture == Lecture::PasUnObjet)
+        case Lecture::PasUnObjet:
             return Erreur::PasUnObjet;
-        // After the element comes "," or "]": the element's bytes end there.
-        const char *fin = nullptr;
-        if (doc.current_location().get(fin) != SUCCESS)
-            return Erreur::Illisible;
-        const std::string_view brut = sansBlancsFinaux(debut, fin);
-        element(lecture == Lecture::Doublon ? std::span<const Valeur>() : std::span<const Valeur>(valeurs),
-            QByteArrayView(json.data() + (brut.data() - d->tampon.data()), qsizetype(brut.size())),
-            lecture == Lecture::Doublon);
+        case Lecture::Doublon:
+            element(std::span<const Valeur>(), brut, true);
+            break;
+        case Lecture::Lu:
+            element(valeurs, brut, false);
+            break;
+        }
+        p = apresBlancs(finElement, fin);
+        suite = p < fin && *p == ',';
+        if (suite)
+            p = apresBlancs(p + 1, fin);
     }
-    if (!finDuTexte(doc))
+    if (p == fin || *p != ']' || apresBlancs(p + 1, fin) != fin)
         return Erreur::Illisible;
     return Erreur::Aucune;
 }

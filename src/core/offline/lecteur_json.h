@@ -58,6 +58,10 @@ public:
     Erreur lireTableau(QByteArrayView json, std::span<const QByteArrayView> cles, const Element &element);
 
 private:
+    // decouper() through simdjson's reading of the whole text.
+    bool decouperEnEntier(QByteArrayView json, std::span<const QByteArrayView> cles, std::span<Valeur> valeurs,
+        std::span<QByteArrayView> bruts);
+
     struct Etat;
     std::unique_ptr<Etat> d;
 };

@@ -123,6 +123,44 @@ private slots:
         QCOMPARE(v[0].type, Type::Absent);
     }
 
+    // Splitting an answer reads what is not a wanted array or object as lire() does: the same rows
+    // are accepted and declined, with the same readings.
+    void decoupage_data() { lecture_data(); }
+
+    void decoupage()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, lu);
+        LecteurJson lecteur;
+        std::array<LecteurJson::Valeur, 2> v;
+        std::array<QByteArrayView, 2> bruts;
+        QCOMPARE(lecteur.decouper(json, cles, v, bruts), lu);
+        if (!lu)
+            return;
+        const QJsonObject o = QJsonDocument::fromJson(json).object();
+        for (size_t i = 0; i < cles.size(); ++i) {
+            QVERIFY2(memeLecture(o, cles[i], v[i]), cles[i].data());
+            const QJsonValue j = o.value(QString::fromUtf8(cles[i]));
+            if (j.isArray() || j.isObject())
+                QCOMPARE(QJsonDocument::fromJson("{\"v\":"_ba + bruts[i].toByteArray() + "}"_ba)["v"_L1], j);
+            else
+                QVERIFY(bruts[i].isNull());
+        }
+    }
+
+    // The wanted arrays are found by matching brackets: brackets and quotes inside texts do not count.
+    void decoupageDansLesTextes()
+    {
+        LecteurJson lecteur;
+        std::array<LecteurJson::Valeur, 2> v;
+        std::array<QByteArrayView, 2> bruts;
+        const QByteArray json = "{\"a\": [{\"n\":\"]}\\\"[{\\\\\"}] ,\"c\":\"}\",\"b\":\"c-1\"}"_ba;
+        QVERIFY(lecteur.decouper(json, cles, v, bruts));
+        QCOMPARE(bruts[0].toByteArray(), "[{\"n\":\"]}\\\"[{\\\\\"}]"_ba);
+        QCOMPARE(v[1].type, Type::Texte);
+        QCOMPARE(v[1].texte.toByteArray(), "c-1"_ba);
+    }
+
     // Elements come with their own bytes, in order; the walk stops at the first one that is not an
     // object, after handing over those before it.
     void tableau()
@@ -150,6 +188,39 @@ private slots:
         QCOMPARE(vus, 1);
         QCOMPARE(lecteur.lireTableau("[{\"a\":1},{\"a\":01}]", cles, compter), LecteurJson::Erreur::Illisible);
         QCOMPARE(lecteur.lireTableau("{\"a\":1}", cles, compter), LecteurJson::Erreur::Illisible);
+    }
+
+    void tableauMalForme_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<LecteurJson::Erreur>("erreur");
+        QTest::addColumn<int>("remis");
+        using E = LecteurJson::Erreur;
+        QTest::newRow("vide") << " [ ] "_ba << E::Aucune << 0;
+        QTest::newRow("crochets dans un texte") << "[{\"a\":\"]},\\\"[\"},{\"a\":1}]"_ba << E::Aucune << 2;
+        QTest::newRow("virgule finale") << "[{\"a\":1},]"_ba << E::Illisible << 1;
+        QTest::newRow("virgule seule") << "[,]"_ba << E::Illisible << 0;
+        QTest::newRow("separateur manquant") << "[{\"a\":1} {\"a\":2}]"_ba << E::Illisible << 1;
+        QTest::newRow("non ferme") << "[{\"a\":1}"_ba << E::Illisible << 1;
+        QTest::newRow("element non ferme") << "[{\"a\":1},{\"a\":\"x\"]"_ba << E::Illisible << 1;
+        QTest::newRow("suite apres le tableau") << "[{\"a\":1}] x"_ba << E::Illisible << 1;
+        QTest::newRow("texte") << "[{\"a\":1},\"x\"]"_ba << E::PasUnObjet << 1;
+        QTest::newRow("tableau") << "[[{\"a\":1}]]"_ba << E::PasUnObjet << 0;
+        QTest::newRow("mot inconnu") << "[{\"a\":1},tru]"_ba << E::Illisible << 1;
+        QTest::newRow("nombre faux") << "[01]"_ba << E::Illisible << 0;
+    }
+
+    void tableauMalForme()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(LecteurJson::Erreur, erreur);
+        QFETCH(int, remis);
+        LecteurJson lecteur;
+        int vus = 0;
+        QCOMPARE(lecteur.lireTableau(
+                     json, cles, [&](std::span<const LecteurJson::Valeur>, QByteArrayView, bool) { ++vus; }),
+            erreur);
+        QCOMPARE(vus, remis);
     }
 };
 
