@@ -5,6 +5,7 @@
 #include "core/utils/run_detached.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -27,7 +28,9 @@ int main(int argc, char *argv[])
         QQuickStyle::setStyle(u"Material"_s);
         chargerPolicesNunito();
 
-        AppState state(AppServices::reels());
+        AppServices services = AppServices::reels();
+        services.restaurerSessionPlusTard = true;
+        AppState state(std::move(services));
         AppState::definirCourant(&state);
         // Only for screenshots and demonstrations: this theme mode for the whole run, whoever signs in.
         const QString themeDemande = qEnvironmentVariable("VELARO_THEME");
@@ -57,6 +60,12 @@ int main(int argc, char *argv[])
         engine.load(QUrl(u"qrc:/qt/qml/Velaro/app/VelaroApp.qml"_s));
         if (engine.rootObjects().isEmpty())
             return 1;
+        // The home page first; the keychain (session bus, keyring) once it is on screen.
+        if (auto *fenetre = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst()))
+            QObject::connect(fenetre, &QQuickWindow::frameSwapped, &state, &AppState::restaurerSession,
+                Qt::SingleShotConnection);
+        else
+            state.restaurerSession();
         // bench_cold_start: say when the first frame is on screen, then leave.
         if (qEnvironmentVariableIsSet("VELARO_BENCH_PREMIERE_IMAGE"))
             signalerPremiereImage(engine);

@@ -5,6 +5,7 @@
 #include "app/auth_session_source.h"
 #include "app/portee_session.h"
 #include "core/config/env.h"
+#include "core/utils/run_detached.h"
 #include "core/network/api_client.h"
 #include "core/network/keychain_secure_store.h"
 #include "core/network/token_storage.h"
@@ -74,7 +75,8 @@ AppState::AppState(AppServices services, QObject *parent)
     m_authController = std::make_unique<AuthController>(
         *m_authRepository, *m_tokens,
         [offline](QString id) -> QCoro::Task<void> { co_await offline->open(std::move(id)); },
-        [offline]() -> QCoro::Task<bool> { co_return co_await offline->isOnline(); });
+        [offline]() -> QCoro::Task<bool> { co_return co_await offline->isOnline(); }, nullptr,
+        !m_services.restaurerSessionPlusTard);
     // The hooks go on the shared client before any repository sends through it.
     m_authController->installerHooks(*m_apiClient);
 
@@ -149,6 +151,14 @@ AppState::AppState(AppServices services, QObject *parent)
 }
 
 AppState::~AppState() = default;
+
+void AppState::restaurerSession()
+{
+    if (!m_services.restaurerSessionPlusTard)
+        return;
+    m_services.restaurerSessionPlusTard = false;
+    velaro::lancerSansAttendre(m_authController->_restoreSession());
+}
 
 void AppState::invaliderApresChangementEtablissement()
 {

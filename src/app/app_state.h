@@ -70,6 +70,10 @@ struct AppServices {
     std::unique_ptr<DocumentOpener> documentOpener;
     // The REST server; empty means the build's default (Env::apiBase()).
     QUrl apiBase;
+    // The session restore waits for AppState::restaurerSession() instead of starting with the
+    // state: reading the keychain starts the session bus and the keyring, which the program leaves
+    // until its first frame is on screen.
+    bool restaurerSessionPlusTard = false;
 
     static AppServices reels();
 };
@@ -107,6 +111,9 @@ class AppState : public QObject {
 public:
     explicit AppState(AppServices services, QObject *parent = nullptr);
     ~AppState() override;
+
+    // Starts the session restore left for later (AppServices::restaurerSessionPlusTard); once.
+    void restaurerSession();
 
     ThemeController *themeController() const { return m_themeController; }
     AppRouter *appRouter() const { return m_appRouter; }
