@@ -14,7 +14,7 @@ PACKAGES=(
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev sqlite3 libssl-dev libsimdjson-dev
   xvfb xauth xdotool x11-apps imagemagick poppler-utils dbus-x11
   curl ccache
-  desktop-file-utils appstream dpkg-dev file groff-base man-db
+  desktop-file-utils appstream dpkg-dev file groff-base man-db systemd
   clang-14 libclang-rt-14-dev
 )
 

@@ -22,6 +22,8 @@ int main(int argc, char *argv[])
         VelaroApplication app(argc, argv);
         QGuiApplication::setApplicationName(u"velaro"_s);
         QGuiApplication::setApplicationDisplayName(u"VELARO"_s);
+        // Wayland shells match the window to its menu entry (name, icon) by this id.
+        QGuiApplication::setDesktopFileName(u"app.velaro.Velaro"_s);
 
         initSqliteDesktop();
         verifierDonneesFrancaises();

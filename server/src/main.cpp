@@ -6,18 +6,31 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace velaro::server;
 
 int main(int argc, char *argv[])
 {
+    // A backup or a restore draws nothing: a plain application, which needs no runtime folder
+    // (sudo and timers have none, and the GUI one would warn about it in the journal).
+    const bool copieSeule = std::any_of(argv + 1, argv + argc, [](const char *argument) {
+        const std::string_view a(argument);
+        return a == "--backup" || a.starts_with("--backup=") || a == "--restore" || a.starts_with("--restore=");
+    });
     // Receipts are drawn with QPainter: a GUI application, but never a window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!copieSeule && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(u"velaro-server"_s);
+    std::unique_ptr<QCoreApplication> app;
+    if (copieSeule)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    QCoreApplication::setApplicationName(u"velaro-server"_s);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Serveur REST de référence VELARO (HTTP + SQLite)."_s);
@@ -48,7 +61,7 @@ int main(int argc, char *argv[])
         u"Remet la copie FICHIER à la place de la base --db (serveur arrêté), puis quitte."_s, u"FICHIER"_s);
     parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, adminOpt, etabOpt, todayOpt,
         backupOpt, restoreOpt });
-    parser.process(app);
+    parser.process(*app);
 
     QTextStream err(stderr);
     ServerOptions options;
@@ -131,5 +144,5 @@ int main(int argc, char *argv[])
         host = u"["_s + host + u"]"_s;
     std::printf("velaro-server listening on http://%s:%u\n", host.toUtf8().constData(), unsigned(listening));
     std::fflush(stdout);
-    return app.exec();
+    return QCoreApplication::exec();
 }

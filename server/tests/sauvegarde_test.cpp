@@ -73,6 +73,10 @@ private slots:
             sauvegarde.waitForFinished(10);
         }
         QCOMPARE(sauvegarde.exitCode(), 0);
+        // Password hashes and the families' data: whatever the umask, the owner alone reads the copy.
+        const QFileDevice::Permissions autres = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFileInfo(copie).permissions() & autres, QFileDevice::Permissions {});
         const qint64 apres = nombrePaiements(m_dbPath);
 
         const qint64 copies = nombrePaiements(copie);
@@ -95,7 +99,7 @@ private slots:
         QCOMPARE(nombrePaiements(restauree), copies);
     }
 
-    void uneCopieAbimeeNEstPasRestauree()
+    void uneCopieAbimeeNEstNiRestaureeNiCopiee()
     {
         const QString abimee = m_dir.filePath(u"abimee.sqlite"_s);
         QFile fichier(abimee);
@@ -106,6 +110,11 @@ private slots:
         const auto [code, message] = lancer({ u"--db"_s, cible, u"--restore"_s, abimee });
         QCOMPARE(code, 1);
         QVERIFY(!message.isEmpty());
+
+        // A backup that fails leaves nothing behind: no half copy, nothing to block the next one.
+        const QString copie = m_dir.filePath(u"copie-abimee.sqlite"_s);
+        QCOMPARE(lancer({ u"--db"_s, abimee, u"--backup"_s, copie }).first, 1);
+        QVERIFY(!QFile::exists(copie));
     }
 };
 

@@ -34,6 +34,14 @@ done
 # The unit names the server under the prefix chosen at configure time (/usr for the package).
 grep -q "^ExecStart=/.*/bin/velaro-server --db /var/lib/velaro-server/" "$prefix/lib/systemd/system/velaro-server.service" || {
   echo "ExecStart ne désigne pas velaro-server"; exit 1; }
+# The unit as systemd reads it (no systemd needed): no warning, and its exposure stays low. Checked
+# on a copy that starts the server of this prefix, since the configured one may not be installed.
+sed "s|^ExecStart=[^ ]*|ExecStart=$prefix/bin/velaro-server|" \
+  "$prefix/lib/systemd/system/velaro-server.service" >"$tmp/velaro-server.service"
+verification=$(systemd-analyze verify "$tmp/velaro-server.service" 2>&1) \
+  && [ -z "$verification" ] || { echo "unité systemd :"; echo "$verification"; exit 1; }
+systemd-analyze security --offline=yes --threshold=15 "$tmp/velaro-server.service" >"$tmp/securite.out" 2>&1 || {
+  echo "unité systemd trop exposée :"; grep -v '✓' "$tmp/securite.out"; exit 1; }
 
 # The installed client, on its own empty home, up to its first frame.
 mkdir -p "$tmp/home"

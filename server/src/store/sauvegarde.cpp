@@ -2,10 +2,16 @@
 
 #include "common/database.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +47,23 @@ void copier(Database &depuis, Database &vers)
         throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+// The copy holds password hashes and the families' data: readable by its owner only, whatever the
+// umask of the shell or timer that runs the backup. O_EXCL: never over an existing file, even one
+// that appeared after the check.
+void creerCopieVide(const QString &chemin)
+{
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int erreur = errno;
+        if (erreur == EEXIST)
+            throw std::runtime_error(
+                QString(u"Le fichier de sauvegarde existe déjà : "_s + chemin).toStdString());
+        throw std::runtime_error(QString(u"Impossible de créer la sauvegarde "_s + chemin + u" : "_s
+            + QString::fromLocal8Bit(std::strerror(erreur))).toStdString());
+    }
+    ::close(fd);
+}
+
 void exigerFichier(const QString &chemin)
 {
     if (!QFileInfo(chemin).isFile())
@@ -52,16 +75,20 @@ void exigerFichier(const QString &chemin)
 void sauvegarderBase(const QString &source, const QString &destination)
 {
     exigerFichier(source);
-    if (QFileInfo::exists(destination))
-        throw std::runtime_error(
-            QString(u"Le fichier de sauvegarde existe déjà : "_s + destination).toStdString());
     Database depuis(source);
     depuis.execScript("PRAGMA busy_timeout = 5000;");
-    Database vers(destination);
-    copier(depuis, vers);
-    // The copy stands alone: no WAL file beside it.
-    vers.execScript("PRAGMA journal_mode = DELETE;");
-    verifierIntegrite(vers, destination);
+    creerCopieVide(destination);
+    try {
+        Database vers(destination);
+        copier(depuis, vers);
+        // The copy stands alone: no WAL file beside it.
+        vers.execScript("PRAGMA journal_mode = DELETE;");
+        verifierIntegrite(vers, destination);
+    } catch (...) {
+        // No half-made copy left to be mistaken for a good one (nor to block the next attempt).
+        QFile::remove(destination);
+        throw;
+    }
 }
 
 void restaurerBase(const QString &copie, const QString &destination)
