@@ -37,9 +37,10 @@ travail="$(mktemp -d)"
 base_db="$travail/serveur.sqlite"
 serveur_pid=""
 pilote_pid=""
+# shellcheck disable=SC2317  # called by the trap
 fin() {
-  [ -n "$pilote_pid" ] && kill "$pilote_pid" 2>/dev/null || true
-  [ -n "$serveur_pid" ] && kill "$serveur_pid" 2>/dev/null || true
+  if [ -n "$pilote_pid" ]; then kill "$pilote_pid" 2>/dev/null || true; fi
+  if [ -n "$serveur_pid" ]; then kill "$serveur_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$travail"
 }

@@ -38,8 +38,8 @@ QTextStream &sortie()
     return out;
 }
 
-// Demo users who collect payments (the secretary and the manager); several cashiers share one
-// account, each with its own sign-in (the server keeps one session per sign-in).
+// Demo users who collect payments in one school (the administrator has two and must choose one
+// first); several cashiers share one account, each with its own sign-in (one server session each).
 const QStringList kComptes { u"secretaire@demo.velaro.test"_s, u"gerant@demo.velaro.test"_s };
 
 struct Recu {
