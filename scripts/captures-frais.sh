@@ -13,29 +13,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
 mkdir -p "$dir"
-build_dir="${VELARO_BUILD_DIR:-build/dev}"
-port=8080
-api="http://127.0.0.1:${port}/api/v1"
-export VELARO_DEMO_PASSWORD="${VELARO_DEMO_PASSWORD:-velaro-demo}"
-
-server_pid=""
-if ! curl -s -o /dev/null --max-time 2 "$api/health"; then
-  data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/velaro-server"
-  mkdir -p "$data_dir"
-  "$build_dir/bin/velaro-server" --port "$port" --db "$data_dir/demo.sqlite" --demo >>"$data_dir/server.log" 2>&1 &
-  server_pid=$!
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 1 "$api/health" && break
-    sleep 0.1
-  done
-fi
+. scripts/serveur-demo.sh
+serveur_demo_assurer
+api="$VELARO_DEMO_API"
 
 # A line "Goûter" with a monthly recurrence (September to May, 5th of the month), made once.
 gerant="gerant@demo.velaro.test"
-jeton="$(curl -s "$api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"identifiant\":\"$gerant\",\"mot_de_passe\":\"$VELARO_DEMO_PASSWORD\"}" |
-  python3 -c 'import json,sys; print(json.load(sys.stdin)["access"])')"
+jeton="$(jeton_demo "$gerant")"
 auth=(-H "Authorization: Bearer $jeton" -H 'Content-Type: application/json')
 annee="$(curl -s "$api/annees" "${auth[@]}" |
   python3 -c 'import json,sys; a=json.load(sys.stdin); print(next((x["id"] for x in a if x.get("active")), a[0]["id"]))')"
