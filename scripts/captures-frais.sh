@@ -41,15 +41,21 @@ route="/frais"
 "${shot[@]}" "$dir/frais-1100x800.png" --size 1100x800 --login "$gerant" --route "$route" --wait 6
 "${shot[@]}" "$dir/frais-800x900.png" --size 800x900 --login "$gerant" --route "$route" --wait 6
 "${shot[@]}" "$dir/frais-1400x900-sombre.png" --size 1400x900 --login "$gerant" --route "$route" --dark --wait 6
+"${shot[@]}" "$dir/frais-1100x800-sombre.png" --size 1100x800 --login "$gerant" --route "$route" --dark --wait 6
 "${shot[@]}" "$dir/frais-800x900-sombre.png" --size 800x900 --login "$gerant" --route "$route" --dark --wait 6
 # The creation dialog (Ctrl+N), light and dark.
+"${shot[@]}" "$dir/frais-nouvelle-ligne-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6 --key ctrl+n
 "${shot[@]}" "$dir/frais-nouvelle-ligne-1100x800.png" --size 1100x800 --login "$gerant" --route "$route" --wait 6 --key ctrl+n
 "${shot[@]}" "$dir/frais-nouvelle-ligne-800x900-sombre.png" --size 800x900 --login "$gerant" --route "$route" --dark --wait 6 --key ctrl+n
 # The recurrence dialog: the menu of "Goûter" (the last card; its button at the right), second entry.
 "${shot[@]}" "$dir/frais-recurrence-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6 \
   --click "${FRAIS_MENU_1400:-1347,527}" --key "Down Down Return"
+"${shot[@]}" "$dir/frais-recurrence-1100x800.png" --size 1100x800 --login "$gerant" --route "$route" --wait 6 \
+  --click "${FRAIS_MENU_1100:-1047,527}" --key "Down Down Return"
 "${shot[@]}" "$dir/frais-recurrence-800x900-sombre.png" --size 800x900 --login "$gerant" --route "$route" --dark --wait 6 \
   --click "${FRAIS_MENU_800:-755,586}" --key "Down Down Return"
-# The administrator sees the same controls.
-"${shot[@]}" "$dir/frais-admin-1100x800.png" --size 1100x800 --login admin@demo.velaro.test --route "$route" --wait 8
+# The administrator sees the same controls, once the demo school is picked on the chooser (the
+# first card; the key waits for the page).
+"${shot[@]}" "$dir/frais-admin-1100x800.png" --size 1100x800 --login admin@demo.velaro.test --route "$route" --wait 7 \
+  --click "${FRAIS_ECOLE_1100:-420,380}" --key "shift sleep 6"
 echo "captures in $dir"
