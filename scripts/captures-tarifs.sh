@@ -9,7 +9,8 @@
 #
 # A server already answering on 127.0.0.1:8080 is used as it is: when it was built from another
 # tree (without PUT /classes/{id}/bareme), run this inside a network namespace of its own (as root:
-# unshare -n, with lo up), e.g. unshare -n bash -c 'ip link set lo up; scripts/captures-tarifs.sh'.
+# unshare -n, with lo up and a default route, or the client sees itself offline), e.g.
+#   unshare -n bash -c 'ip link set lo up; ip route add default dev lo; scripts/captures-tarifs.sh'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
