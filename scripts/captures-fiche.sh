@@ -12,29 +12,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
 mkdir -p "$dir"
-build_dir="${VELARO_BUILD_DIR:-build/dev}"
-port=8080
-api="http://127.0.0.1:${port}/api/v1"
-export VELARO_DEMO_PASSWORD="${VELARO_DEMO_PASSWORD:-velaro-demo}"
-
 # The demo server, kept for every picture (screenshot.sh uses the one already running).
-server_pid=""
-if ! curl -s -o /dev/null --max-time 2 "$api/health"; then
-  data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/velaro-server"
-  mkdir -p "$data_dir"
-  "$build_dir/bin/velaro-server" --port "$port" --db "$data_dir/demo.sqlite" --demo >>"$data_dir/server.log" 2>&1 &
-  server_pid=$!
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 1 "$api/health" && break
-    sleep 0.1
-  done
-fi
+. scripts/serveur-demo.sh
+serveur_demo_assurer
+api="$VELARO_DEMO_API"
 
 # The first active student with something paid and something left to pay.
-jeton="$(curl -s "$api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"identifiant\":\"secretaire@demo.velaro.test\",\"mot_de_passe\":\"$VELARO_DEMO_PASSWORD\"}" |
-  python3 -c 'import json,sys; print(json.load(sys.stdin)["access"])')"
+jeton="$(jeton_demo "secretaire@demo.velaro.test")"
 eleve="$(curl -s "$api/eleves?repertoire=actifs&page=1&page_size=100" -H "Authorization: Bearer $jeton" |
   python3 -c 'import json,sys
 items = json.load(sys.stdin)["items"]

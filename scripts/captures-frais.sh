@@ -13,29 +13,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
 mkdir -p "$dir"
-build_dir="${VELARO_BUILD_DIR:-build/dev}"
-port=8080
-api="http://127.0.0.1:${port}/api/v1"
-export VELARO_DEMO_PASSWORD="${VELARO_DEMO_PASSWORD:-velaro-demo}"
-
-server_pid=""
-if ! curl -s -o /dev/null --max-time 2 "$api/health"; then
-  data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/velaro-server"
-  mkdir -p "$data_dir"
-  "$build_dir/bin/velaro-server" --port "$port" --db "$data_dir/demo.sqlite" --demo >>"$data_dir/server.log" 2>&1 &
-  server_pid=$!
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 1 "$api/health" && break
-    sleep 0.1
-  done
-fi
+. scripts/serveur-demo.sh
+serveur_demo_assurer
+api="$VELARO_DEMO_API"
 
 # A line "Goûter" with a monthly recurrence (September to May, 5th of the month), made once.
 gerant="gerant@demo.velaro.test"
-jeton="$(curl -s "$api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"identifiant\":\"$gerant\",\"mot_de_passe\":\"$VELARO_DEMO_PASSWORD\"}" |
-  python3 -c 'import json,sys; print(json.load(sys.stdin)["access"])')"
+jeton="$(jeton_demo "$gerant")"
 auth=(-H "Authorization: Bearer $jeton" -H 'Content-Type: application/json')
 annee="$(curl -s "$api/annees" "${auth[@]}" |
   python3 -c 'import json,sys; a=json.load(sys.stdin); print(next((x["id"] for x in a if x.get("active")), a[0]["id"]))')"
@@ -57,15 +41,21 @@ route="/frais"
 "${shot[@]}" "$dir/frais-1100x800.png" --size 1100x800 --login "$gerant" --route "$route" --wait 6
 "${shot[@]}" "$dir/frais-800x900.png" --size 800x900 --login "$gerant" --route "$route" --wait 6
 "${shot[@]}" "$dir/frais-1400x900-sombre.png" --size 1400x900 --login "$gerant" --route "$route" --dark --wait 6
+"${shot[@]}" "$dir/frais-1100x800-sombre.png" --size 1100x800 --login "$gerant" --route "$route" --dark --wait 6
 "${shot[@]}" "$dir/frais-800x900-sombre.png" --size 800x900 --login "$gerant" --route "$route" --dark --wait 6
 # The creation dialog (Ctrl+N), light and dark.
+"${shot[@]}" "$dir/frais-nouvelle-ligne-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6 --key ctrl+n
 "${shot[@]}" "$dir/frais-nouvelle-ligne-1100x800.png" --size 1100x800 --login "$gerant" --route "$route" --wait 6 --key ctrl+n
 "${shot[@]}" "$dir/frais-nouvelle-ligne-800x900-sombre.png" --size 800x900 --login "$gerant" --route "$route" --dark --wait 6 --key ctrl+n
 # The recurrence dialog: the menu of "Goûter" (the last card; its button at the right), second entry.
 "${shot[@]}" "$dir/frais-recurrence-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6 \
   --click "${FRAIS_MENU_1400:-1347,527}" --key "Down Down Return"
+"${shot[@]}" "$dir/frais-recurrence-1100x800.png" --size 1100x800 --login "$gerant" --route "$route" --wait 6 \
+  --click "${FRAIS_MENU_1100:-1047,527}" --key "Down Down Return"
 "${shot[@]}" "$dir/frais-recurrence-800x900-sombre.png" --size 800x900 --login "$gerant" --route "$route" --dark --wait 6 \
   --click "${FRAIS_MENU_800:-755,586}" --key "Down Down Return"
-# The administrator sees the same controls.
-"${shot[@]}" "$dir/frais-admin-1100x800.png" --size 1100x800 --login admin@demo.velaro.test --route "$route" --wait 8
+# The administrator sees the same controls, once the demo school is picked on the chooser (the
+# first card; the key waits for the page).
+"${shot[@]}" "$dir/frais-admin-1100x800.png" --size 1100x800 --login admin@demo.velaro.test --route "$route" --wait 7 \
+  --click "${FRAIS_ECOLE_1100:-420,380}" --key "shift sleep 6"
 echo "captures in $dir"

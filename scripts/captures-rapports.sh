@@ -11,23 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
 mkdir -p "$dir"
-build_dir="${VELARO_BUILD_DIR:-build/dev}"
-port=8080
-api="http://127.0.0.1:${port}/api/v1"
-export VELARO_DEMO_PASSWORD="${VELARO_DEMO_PASSWORD:-velaro-demo}"
-
-server_pid=""
-if ! curl -s -o /dev/null --max-time 2 "$api/health"; then
-  data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/velaro-server"
-  mkdir -p "$data_dir"
-  "$build_dir/bin/velaro-server" --port "$port" --db "$data_dir/demo.sqlite" --demo >>"$data_dir/server.log" 2>&1 &
-  server_pid=$!
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 1 "$api/health" && break
-    sleep 0.1
-  done
-fi
+. scripts/serveur-demo.sh
+serveur_demo_assurer
 
 shot=(scripts/screenshot.sh)
 secretaire="secretaire@demo.velaro.test"

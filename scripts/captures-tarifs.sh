@@ -1,38 +1,25 @@
 #!/usr/bin/env bash
 # The pictures of "Tarifs": the classes page, each step of the fee scale wizard with a realistic
-# scale (registration 25 000, tuition 180 000 over nine months) and the read-only scale, as the
-# manager and the administrator (yearly totals) see them, light and dark, at the desk's widths.
-# Writes PNGs into DIR (default captures/).
+# scale (registration 25 000, tuition 180 000 over nine months), the read-only scale and that
+# scale back in the wizard (with its other fee), as the manager and as the administrator (who
+# sees the yearly totals and first picks the demo school), light and dark, at 1400x900, 1100x800
+# and 800x900. Writes PNGs into DIR (default captures/).
 #
 #   scripts/captures-tarifs.sh [DIR]
 #
 # A server already answering on 127.0.0.1:8080 is used as it is: when it was built from another
 # tree (without PUT /classes/{id}/bareme), run this inside a network namespace of its own (as root:
-# unshare -n, with lo up), e.g. unshare -n bash -c 'ip link set lo up; scripts/captures-tarifs.sh'.
+# unshare -n, with lo up and a default route, or the client sees itself offline), e.g.
+#   unshare -n bash -c 'ip link set lo up; ip route add default dev lo; scripts/captures-tarifs.sh'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${1:-captures}"
 mkdir -p "$dir"
-build_dir="${VELARO_BUILD_DIR:-build/dev}"
-port=8080
-api="http://127.0.0.1:${port}/api/v1"
-export VELARO_DEMO_PASSWORD="${VELARO_DEMO_PASSWORD:-velaro-demo}"
+. scripts/serveur-demo.sh
+serveur_demo_assurer "$(mktemp -d)"
+api="$VELARO_DEMO_API"
 
-server_pid=""
-if ! curl -s -o /dev/null --max-time 2 "$api/health"; then
-  data_dir="$(mktemp -d)"
-  "$build_dir/bin/velaro-server" --port "$port" --db "$data_dir/demo.sqlite" --demo >>"$data_dir/server.log" 2>&1 &
-  server_pid=$!
-  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 1 "$api/health" && break
-    sleep 0.1
-  done
-fi
-
-jeton="$(curl -s "$api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"identifiant\":\"gerant@demo.velaro.test\",\"mot_de_passe\":\"$VELARO_DEMO_PASSWORD\"}" |
-  python3 -c 'import json,sys; print(json.load(sys.stdin)["access"])')"
+jeton="$(jeton_demo "gerant@demo.velaro.test")"
 appel() { curl -s -X "$1" "$api$2" -H "Authorization: Bearer $jeton" -H 'Content-Type: application/json' ${3:+-d "$3"}; }
 nouvelle_classe() {
   appel POST /classes "{\"nom\":\"$1\",\"capacite\":35}" | python3 -c 'import json,sys; print(json.load(sys.stdin)["id"])'
@@ -63,27 +50,56 @@ shot=(scripts/screenshot.sh)
 gerant="gerant@demo.velaro.test"
 admin="admin@demo.velaro.test"
 
-# The classes page: the administrator sees the yearly totals, the manager does not.
-"${shot[@]}" "$dir/tarifs-admin-1400x900.png" --size 1400x900 --login "$admin" --route /classes --wait 6
-"${shot[@]}" "$dir/tarifs-admin-800x900.png" --size 800x900 --login "$admin" --route /classes --wait 6
-"${shot[@]}" "$dir/tarifs-gerant-1100x800.png" --size 1100x800 --login "$gerant" --route /classes --wait 6
-"${shot[@]}" "$dir/tarifs-admin-1400x900-sombre.png" --size 1400x900 --login "$admin" --route /classes --dark --wait 6
+# The administrator has two schools and lands on the chooser: a click on the demo school's card
+# (the first one) opens it, then the route; the keys wait for the page before going on.
+carte_ecole() {
+  case "$1" in
+    1400x900) echo "${TARIFS_ECOLE_1400:-560,420}" ;;
+    1100x800) echo "${TARIFS_ECOLE_1100:-420,380}" ;;
+    *) echo "${TARIFS_ECOLE_800:-260,400}" ;;
+  esac
+}
+# Where "Modifier" of the read-only scale lies (the window sits at 0,0 on its own screen).
+bouton_modifier() {
+  case "$1" in
+    1400x900) echo "${TARIFS_MODIFIER_1400:-1180 130}" ;;
+    1100x800) echo "${TARIFS_MODIFIER_1100:-1030 130}" ;;
+    *) echo "${TARIFS_MODIFIER_800:-730 180}" ;;
+  esac
+}
 
-# The wizard: step 1, then step 2 with the prices typed, then step 3 in "Mensuel (9 mois)"
-# (Enter continues each step; Tab from the chosen "3 périodes" chip reaches the monthly chip).
-route="/classes/$neuve"
-"${shot[@]}" "$dir/assistant-1-classe-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6
-"${shot[@]}" "$dir/assistant-2-prix-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6 \
-  --key Return --type $'25000\t180000'
-"${shot[@]}" "$dir/assistant-3-periodes-1400x900.png" --size 1400x900 --login "$gerant" --route "$route" --wait 6 \
-  --key Return --type $'25000\t180000\n\t '
-"${shot[@]}" "$dir/assistant-3-periodes-1100x800-sombre.png" --size 1100x800 --login "$gerant" --route "$route" \
-  --dark --wait 6 --key Return --type $'25000\t180000\n\t '
-"${shot[@]}" "$dir/assistant-3-periodes-800x900.png" --size 800x900 --login "$gerant" --route "$route" --wait 6 \
-  --key Return --type $'25000\t180000\n\t '
+# prendre NOM TAILLE COMPTE ROUTE THEME KEYS [TEXT]: one picture, DIR/NOM-COMPTE-TAILLE[-sombre].png.
+# KEYS are xdotool commands after the key command ("Return", "Return sleep 1 key Tab", …).
+prendre() {
+  local nom="$1" taille="$2" compte="$3" route="$4" theme="$5" touches="$6" saisie="${7:-}"
+  local qui=gerant options=(--size "$taille" --login "$compte" --route "$route" --wait 7)
+  [ "$theme" = sombre ] && options+=(--dark)
+  if [ "$compte" = "$admin" ]; then
+    qui=admin
+    options+=(--click "$(carte_ecole "$taille")")
+    touches="shift sleep 6 ${touches:+key $touches}"
+  fi
+  [ -n "$touches" ] && options+=(--key "$touches")
+  [ -n "$saisie" ] && options+=(--type "$saisie")
+  "${shot[@]}" "$dir/$nom-$qui-$taille${theme:+-$theme}.png" "${options[@]}"
+}
 
-# The read-only scale.
-route="/classes/$prete"
-"${shot[@]}" "$dir/bareme-lecture-1400x900.png" --size 1400x900 --login "$admin" --route "$route" --wait 6
-"${shot[@]}" "$dir/bareme-lecture-1100x800-sombre.png" --size 1100x800 --login "$admin" --route "$route" --dark --wait 6
-"${shot[@]}" "$dir/bareme-lecture-800x900.png" --size 800x900 --login "$admin" --route "$route" --wait 6
+for compte in "$gerant" "$admin"; do
+  for taille in 1400x900 1100x800 800x900; do
+    for theme in "" sombre; do
+      # The classes page: the administrator sees the yearly totals, the manager does not.
+      prendre tarifs "$taille" "$compte" /classes "$theme" ""
+      # The wizard on a class without a scale: step 1; step 2 with the prices typed (Enter
+      # continues); step 3 in "Mensuel (9 mois)" (Tab from the chosen "3 périodes" chip, Space).
+      prendre assistant-1-classe "$taille" "$compte" "/classes/$neuve" "$theme" ""
+      prendre assistant-2-prix "$taille" "$compte" "/classes/$neuve" "$theme" "Return" $'25000\t180000'
+      prendre assistant-3-periodes "$taille" "$compte" "/classes/$neuve" "$theme" "Return" $'25000\t180000\n\t '
+      # The read-only scale, then "Modifier": the saved scale back in the wizard's step 3, with its
+      # other fee ("Personnalisé").
+      prendre bareme-lecture "$taille" "$compte" "/classes/$prete" "$theme" ""
+      prendre assistant-3-modification "$taille" "$compte" "/classes/$prete" "$theme" \
+        "shift mousemove $(bouton_modifier "$taille") click 1 sleep 2 key Return sleep 2 key Return"
+    done
+  done
+done
+echo "captures in $dir"

@@ -1,7 +1,7 @@
 // A manager works on the fees screen's controller against velaro-server: a new line receives a
-// three-month recurrence that reaches the local store with a sync and a student's schedule; asking again adds
-// nothing; a line whose instalment is refused is never created twice; a recurrence dialog closed while its
-// request runs is left alone.
+// three-month recurrence that reaches the local store with a sync and a student's schedule, online
+// and offline; asking again adds nothing; a line whose instalment is refused is never created twice;
+// a recurrence dialog closed while its request runs is left alone.
 
 #include "core/network/api_error.h"
 #include "core/offline/local_db.h"
@@ -119,6 +119,12 @@ private slots:
         const EleveDetail detail = TestTask::await(c.eleves.obtenir(page.items().first().id()));
         QCOMPARE(echeancesDe(detail, u"Goûter — "_s),
             (QStringList { u"2027-01-10 7000"_s, u"2027-02-10 7000"_s, u"2027-03-10 7000"_s }));
+
+        // Offline, the schedule read from the store shows the same school-wide instalments and total.
+        c.connectivity.setOnline(false);
+        const EleveDetail horsLigne = TestTask::await(c.eleves.obtenir(page.items().first().id()));
+        QCOMPARE(echeancesDe(horsLigne, u"Goûter — "_s), echeancesDe(detail, u"Goûter — "_s));
+        QCOMPARE(horsLigne.totalDu(), detail.totalDu());
     }
 
     void refusedInstalmentNeverDuplicatesTheLine()

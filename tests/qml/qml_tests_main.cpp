@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
+#include "support/banc_espace.h"
 #include "support/banc_rapports.h"
 #include "support/fabrique_qml.h"
 #include "support/fake_connectivity.h"
@@ -32,6 +33,7 @@ public slots:
         qmlRegisterType<FabriqueQml>("VelaroTests", 1, 0, "FabriqueQml");
         qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");
         qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
+        qmlRegisterType<BancEspace>("VelaroTests", 1, 0, "BancEspace");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

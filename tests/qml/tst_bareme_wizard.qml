@@ -73,6 +73,27 @@ Item {
                 keyClick(c)
         }
 
+        // A mode chip, clicked where it is drawn. Layouts place a step just shown when the window
+        // next draws: until then the chips sit at the card's top (where the click lands on nothing)
+        // and all at the Flow's top left; a chip just chosen also grows by its check mark. So the
+        // click waits until each chip lies after the one before it and the window has drawn.
+        function cliquerPuce(w: Item, nom: string) {
+            const puce = findChild(w, nom)
+            verify(puce, nom)
+            tryVerify(() => {
+                for (let i = 1; i < 4; ++i) {
+                    const a = findChild(w, "mode" + (i - 1))
+                    const b = findChild(w, "mode" + i)
+                    if (b.y === a.y && b.x < a.x + a.width)
+                        return false
+                }
+                return true
+            }, 2000, "chips placed")
+            // The step's own place in the card is set when the window next draws.
+            waitForRendering(w, 2000)
+            mouseClick(puce)
+        }
+
         function erreur(w: Item): string {
             return findChild(w, "erreurWizard").text
         }
@@ -141,14 +162,14 @@ Item {
             w.assistant.etape = 1
             cliquer(w, "continuerPrix")
             compare(w.assistant.etape, 2)
-            findChild(w, "mode2").clicked()
+            cliquerPuce(w, "mode2")
             compare(w.assistant.periodes.length, 10)
             compare(w.assistant.periodes[1].libelle, "Scolarité — septembre 2027")
             verify(!findChild(w, "ajouterPeriode").visible)
 
             // Custom keeps the monthly periods; a period added at 0 breaks the sum check only once
             // its amount is typed wrong.
-            findChild(w, "mode3").clicked()
+            cliquerPuce(w, "mode3")
             compare(w.assistant.periodes.length, 10)
             cliquer(w, "ajouterPeriode")
             compare(w.assistant.periodes.length, 11)

@@ -94,28 +94,30 @@ private slots:
             << QList<qint64> { 25000, 50000, 50000, 50000 }
             << QList<QDate> { QDate(2026, 11, 18), QDate(2027, 9, 30), QDate(2028, 1, 15),
                    QDate(2028, 4, 30) };
-        QTest::newRow("monthly from September, month ends and February")
-            << ModeDecoupage::mensuel9 << QDate(2027, 6, 1) << qint64(100)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité — septembre 2027"_s,
-                   u"Scolarité — octobre 2027"_s, u"Scolarité — novembre 2027"_s,
-                   u"Scolarité — décembre 2027"_s, u"Scolarité — janvier 2028"_s,
-                   u"Scolarité — février 2028"_s, u"Scolarité — mars 2028"_s, u"Scolarité — avril 2028"_s,
-                   u"Scolarité — mai 2028"_s }
-            << QList<qint64> { 25000, 12, 11, 11, 11, 11, 11, 11, 11, 11 }
-            << QList<QDate> { QDate(2027, 6, 16), QDate(2027, 9, 30), QDate(2027, 10, 31),
-                   QDate(2027, 11, 30), QDate(2027, 12, 31), QDate(2028, 1, 31), QDate(2028, 2, 29),
-                   QDate(2028, 3, 31), QDate(2028, 4, 30), QDate(2028, 5, 31) };
-        QTest::newRow("monthly created in November starts next September")
-            << ModeDecoupage::mensuel9 << QDate(2026, 11, 20) << qint64(180000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité — septembre 2027"_s,
-                   u"Scolarité — octobre 2027"_s, u"Scolarité — novembre 2027"_s,
-                   u"Scolarité — décembre 2027"_s, u"Scolarité — janvier 2028"_s,
-                   u"Scolarité — février 2028"_s, u"Scolarité — mars 2028"_s, u"Scolarité — avril 2028"_s,
-                   u"Scolarité — mai 2028"_s }
-            << QList<qint64> { 25000, 20000, 20000, 20000, 20000, 20000, 20000, 20000, 20000, 20000 }
-            << QList<QDate> { QDate(2026, 12, 5), QDate(2027, 9, 30), QDate(2027, 10, 31),
-                   QDate(2027, 11, 30), QDate(2027, 12, 31), QDate(2028, 1, 31), QDate(2028, 2, 29),
-                   QDate(2028, 3, 31), QDate(2028, 4, 30), QDate(2028, 5, 31) };
+        // Both monthly cases run September 2027 to May 2028 (month ends, a leap February).
+        const QStringList moisLibelles { u"Frais d'inscription"_s, u"Scolarité — septembre 2027"_s,
+            u"Scolarité — octobre 2027"_s, u"Scolarité — novembre 2027"_s, u"Scolarité — décembre 2027"_s,
+            u"Scolarité — janvier 2028"_s, u"Scolarité — février 2028"_s, u"Scolarité — mars 2028"_s,
+            u"Scolarité — avril 2028"_s, u"Scolarité — mai 2028"_s };
+        const QList<QDate> finsDeMois { QDate(2027, 9, 30), QDate(2027, 10, 31), QDate(2027, 11, 30),
+            QDate(2027, 12, 31), QDate(2028, 1, 31), QDate(2028, 2, 29), QDate(2028, 3, 31), QDate(2028, 4, 30),
+            QDate(2028, 5, 31) };
+        struct Mensuel {
+            const char *nom;
+            QDate aujourdhui;
+            qint64 scolarite;
+            QList<qint64> montants;
+        };
+        const Mensuel mensuels[] = {
+            { "monthly from September, month ends and February", QDate(2027, 6, 1), 100,
+                { 25000, 12, 11, 11, 11, 11, 11, 11, 11, 11 } },
+            { "monthly created in November starts next September", QDate(2026, 11, 20), 180000,
+                { 25000, 20000, 20000, 20000, 20000, 20000, 20000, 20000, 20000, 20000 } },
+        };
+        for (const Mensuel &m : mensuels) {
+            QTest::newRow(m.nom) << ModeDecoupage::mensuel9 << m.aujourdhui << m.scolarite << moisLibelles
+                                 << m.montants << (QList<QDate> { m.aujourdhui.addDays(15) } + finsDeMois);
+        }
         QTest::newRow("custom without tuition: one period in 60 days")
             << ModeDecoupage::personnalise << QDate(2026, 12, 15) << qint64(180000)
             << QStringList { u"Frais d'inscription"_s, u"Scolarité"_s } << QList<qint64> { 25000, 180000 }

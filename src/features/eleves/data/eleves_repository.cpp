@@ -12,9 +12,12 @@
 #include "features/eleves/data/cle_alpha.h"
 #include "features/eleves/data/eleves_locaux.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,9 @@ const QString tableInscriptions = u"inscriptions"_s;
 const QString tableClasses = u"classes"_s;
 const QString tablePaiements = u"paiements"_s;
 const QString tableEcheances = u"echeances"_s;
+const QString tableLignes = u"lignes_facturation"_s;
+const QString tableLignesClasses = u"lignes_facturation_classes"_s;
+const QString tableSouscriptions = u"souscriptions_frais"_s;
 
 // Identifiers go into the path as one encoded segment: none can add a segment or a query.
 QString cheminEleve(const QString &id, const QString &suite = QString())
@@ -45,6 +51,62 @@ QJsonValue nullSiAbsente(const QJsonValue &v)
 QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
 {
     return JsonReader::asObject(response.body.json(), quoi);
+}
+
+// The school-wide instalments (no class: a line's recurrence, a one-off fee) that an enrolment
+// owes, as the server's schedule picks them: the line is of the enrolment's year, not split by
+// class, for every class or for the enrolment's, active, and compulsory or subscribed to. Sorted
+// by the line's charging order then due date, as the server lists them.
+QList<QJsonObject> echeancesCommunes(LocalDb &db, const QJsonObject &inscription)
+{
+    const QString inscriptionId = inscription.value("id"_L1).toString();
+    const QString classeId = inscription.value("classe_id"_L1).toString();
+    const QJsonValue anneeId = inscription.value("annee_id"_L1);
+
+    QSet<QString> lignesDeLaClasse;
+    for (const QJsonObject &lc : db.listPayloads(tableLignesClasses)) {
+        if (lc.value("classe_id"_L1).toString() == classeId)
+            lignesDeLaClasse.insert(lc.value("ligne_facturation_id"_L1).toString());
+    }
+    QSet<QString> souscrites;
+    for (const QJsonObject &s : db.listPayloads(tableSouscriptions)) {
+        if (s.value("inscription_id"_L1).toString() == inscriptionId && s.value("actif"_L1).toBool())
+            souscrites.insert(s.value("ligne_facturation_id"_L1).toString());
+    }
+    QHash<QString, QJsonObject> lignes;
+    for (const QJsonObject &l : db.listPayloads(tableLignes)) {
+        const QString id = l.value("id"_L1).toString();
+        if (anneeId.isString() && l.value("annee_id"_L1) != anneeId)
+            continue;
+        if (l.value("differencie_par_classe"_L1).toBool() || !l.value("actif"_L1).toBool(true))
+            continue;
+        const bool pourLaClasse = l.value("portee"_L1).toString() == "ETABLISSEMENT"_L1
+            || lignesDeLaClasse.contains(id) || l.value("classe_ids"_L1).toArray().contains(classeId);
+        if (pourLaClasse && (l.value("obligatoire"_L1).toBool() || souscrites.contains(id)))
+            lignes.insert(id, l);
+    }
+
+    QList<QJsonObject> out;
+    for (const QJsonObject &e : db.listPayloads(tableEcheances, u"classe_id IS NULL"_s, {})) {
+        if (lignes.contains(e.value("ligne_facturation_id"_L1).toString()))
+            out.append(e);
+    }
+    const auto rang = [&lignes](const QJsonObject &e) {
+        const QJsonValue ordre = lignes.value(e.value("ligne_facturation_id"_L1).toString()).value("ordre_imputation"_L1);
+        return ordre.isDouble() ? ordre.toInteger() : std::numeric_limits<qint64>::max();
+    };
+    std::stable_sort(out.begin(), out.end(), [&rang](const QJsonObject &a, const QJsonObject &b) {
+        const qint64 ra = rang(a);
+        const qint64 rb = rang(b);
+        if (ra != rb)
+            return ra < rb;
+        const QString dateA = a.value("date_limite"_L1).toString();
+        const QString dateB = b.value("date_limite"_L1).toString();
+        if (dateA != dateB)
+            return dateA < dateB;
+        return a.value("ordre"_L1).toInteger() < b.value("ordre"_L1).toInteger();
+    });
+    return out;
 }
 
 struct LigneTriee {
@@ -190,8 +252,10 @@ EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
         throw ApiError::offline(messageInscriptionIntrouvable);
     const QJsonObject &inscription = inscriptions.first();
 
-    const QList<QJsonObject> echeances = db->listPayloads(
+    // The class's own instalments, then those of the school-wide lines it owes.
+    QList<QJsonObject> echeances = db->listPayloads(
         tableEcheances, u"classe_id = ?"_s, { inscription.value("classe_id"_L1).toVariant() });
+    echeances += echeancesCommunes(*db, inscription);
     const QList<QJsonObject> paiements = db->listPayloads(
         tablePaiements, u"inscription_id = ?"_s, { inscription.value("id"_L1).toVariant() });
 
