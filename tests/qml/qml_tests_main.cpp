@@ -2,6 +2,7 @@
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
 #include "support/banc_rapports.h"
+#include "support/banc_retards.h"
 #include "support/fabrique_qml.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
@@ -32,6 +33,7 @@ public slots:
         qmlRegisterType<FabriqueQml>("VelaroTests", 1, 0, "FabriqueQml");
         qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");
         qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
+        qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
