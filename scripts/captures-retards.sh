@@ -17,11 +17,10 @@ compte="secretaire@demo.velaro.test"
 shot=(scripts/screenshot.sh)
 route=/retards
 
-"${shot[@]}" "$dir/retards-1400x900.png" --size 1400x900 --login "$compte" --route "$route" --wait 6
-"${shot[@]}" "$dir/retards-1100x800.png" --size 1100x800 --login "$compte" --route "$route" --wait 6
-"${shot[@]}" "$dir/retards-800x900.png" --size 800x900 --login "$compte" --route "$route" --wait 6
-"${shot[@]}" "$dir/retards-1400x900-sombre.png" --size 1400x900 --login "$compte" --route "$route" --dark --wait 6
-"${shot[@]}" "$dir/retards-800x900-sombre.png" --size 800x900 --login "$compte" --route "$route" --dark --wait 6
+for taille in 1400x900 1100x800 800x900; do
+  "${shot[@]}" "$dir/retards-$taille.png" --size "$taille" --login "$compte" --route "$route" --wait 6
+  "${shot[@]}" "$dir/retards-$taille-sombre.png" --size "$taille" --login "$compte" --route "$route" --dark --wait 6
+done
 "${shot[@]}" "$dir/retards-admin-1400x900.png" --size 1400x900 --login admin@demo.velaro.test --route "$route" --wait 6
 # One class: the filter opened, then the first class chosen with the keyboard.
 "${shot[@]}" "$dir/retards-classe-1400x900.png" --size 1400x900 --login "$compte" --route "$route" --wait 6 \

@@ -116,7 +116,8 @@ fi
 pids+=($!)
 
 window=""
-for _ in $(seq 1 100); do
+# A loaded machine may need longer for the first window (VELARO_ATTENTE_FENETRE, tenths of a second).
+for _ in $(seq 1 "${VELARO_ATTENTE_FENETRE:-100}"); do
   window="$(xdotool search --onlyvisible --name '^VELARO$' 2>/dev/null | head -n 1 || true)"
   [ -n "$window" ] && break
   sleep 0.1

@@ -131,7 +131,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_audit = std::make_unique<ControleurAudit>(*m_auditRepository);
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
-    m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_etatSession, *m_documents, *m_clock);
+    m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_rapportsRepository, *m_etatSession, *m_documents, *m_clock);
     m_souscriptionsRepository = std::make_unique<SouscriptionsRepository>(*m_apiClient);
     m_paiementsHistoriques = std::make_unique<PaiementsProviders>(*m_paiementsRepository);
     m_controleurPaiements = std::make_unique<ControleurPaiements>(*m_paiementsRepository);

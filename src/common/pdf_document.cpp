@@ -53,6 +53,15 @@ PdfFlux &PdfFlux::sautDePage()
     return *this;
 }
 
+PdfFlux &PdfFlux::garderAvecSuivant()
+{
+    if (!m_blocs.empty()) {
+        m_lies.resize(m_blocs.size());
+        m_lies.back() = true;
+    }
+    return *this;
+}
+
 PdfDocument::PdfDocument(const QPageSize &format, const QMarginsF &marges)
     : m_format(format)
     , m_marges(marges)
@@ -212,6 +221,19 @@ public:
         return atome(bloc, largeur).hauteur;
     }
 
+    // Height of what must share a page with the blocks kept with it: a table's header and first row,
+    // any other block whole.
+    qreal hauteurDebut(const Bloc &bloc, qreal largeur) const
+    {
+        if (const auto *t = std::get_if<PdfTableau>(&bloc)) {
+            qreal h = t->entete.isEmpty() ? 0 : ligneTableau(*t, t->entete, largeur, {}).hauteur;
+            if (!t->lignes.isEmpty())
+                h += ligneTableau(*t, t->lignes.first(), largeur, {}).hauteur;
+            return h;
+        }
+        return hauteurBloc(bloc, largeur);
+    }
+
     // Blocks that are placed whole: text, space, rule, framed box.
     Mesure atome(const Bloc &bloc, qreal largeur) const
     {
@@ -289,6 +311,18 @@ public:
         const auto &blocs = flux.blocs();
         for (size_t i = 0; i < blocs.size(); ++i) {
             const Bloc &bloc = blocs[i];
+            if (flux.lieAuSuivant(i) && (i == 0 || !flux.lieAuSuivant(i - 1))) {
+                // A chain of blocks kept together: moved whole to the next page when the chain and
+                // the start of the block after it do not fit on this one.
+                qreal besoin = 0;
+                size_t j = i;
+                for (; j < blocs.size() && flux.lieAuSuivant(j); ++j)
+                    besoin += hauteurBloc(blocs[j], largeur);
+                if (j < blocs.size())
+                    besoin += hauteurDebut(blocs[j], largeur);
+                if (y + besoin > bas && y > haut)
+                    nouvellePage();
+            }
             if (std::holds_alternative<SautDePage>(bloc)) {
                 nouvellePage();
             } else if (const auto *e = std::get_if<Espace>(&bloc)) {

@@ -99,12 +99,17 @@ public:
     // A box around other blocks; never split over two pages.
     PdfFlux &cadre(const PdfFlux &contenu, const PdfCadreStyle &style = {});
     PdfFlux &sautDePage();
+    // The block just added starts on the same page as the beginning of the next one (for a table,
+    // its header and first row): a heading never ends a page alone.
+    PdfFlux &garderAvecSuivant();
 
     const std::vector<pdf_bloc::Bloc> &blocs() const { return m_blocs; }
     bool estVide() const { return m_blocs.empty(); }
+    bool lieAuSuivant(size_t i) const { return i < m_lies.size() && m_lies[i]; }
 
 private:
     std::vector<pdf_bloc::Bloc> m_blocs;
+    std::vector<bool> m_lies; // by block index: kept with the next block
 };
 
 class PdfDocument {

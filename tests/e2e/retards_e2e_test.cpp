@@ -5,6 +5,7 @@
 #include "common/money_format.h"
 #include "core/utils/pdf_download_io.h"
 #include "features/auth/application/etat_session.h"
+#include "features/rapports/data/rapports_repository.h"
 #include "features/retards/application/controleur_retards.h"
 #include "support/await_task.h"
 #include "support/client_e2e.h"
@@ -27,7 +28,8 @@ struct Client : ClientE2e {
     RecordingDocumentOpener opener;
     PdfDownloadIo documents { opener, dir.filePath(u"tmp"_s) };
     EtatSession etat;
-    ControleurRetards retards { dashboard, classes, etat, documents, clock };
+    RapportsRepository rapports { api };
+    ControleurRetards retards { dashboard, classes, rapports, etat, documents, clock };
 };
 
 QByteArray lire(const QString &chemin)
@@ -104,6 +106,13 @@ private slots:
         const QByteArray octets = lire(csv.value(u"chemin"_s).toString());
         QVERIFY(octets.startsWith("\xEF\xBB\xBFMatricule;"));
         QCOMPARE(octets.count("\r\n"), total + 1);
+
+        // The reminders of every row, one file; the busy flag cleared once it is opened.
+        const QVariantMap rappels = TestTask::await(c.retards.exporterRappelsTache(), 30000);
+        QCOMPARE(QFileInfo(rappels.value(u"chemin"_s).toString()).fileName(), u"rappels-toutes-classes.txt"_s);
+        QCOMPARE(rappels.value(u"nombre"_s).toLongLong(), total);
+        QVERIFY(QString::fromUtf8(lire(rappels.value(u"chemin"_s).toString())).contains(tous.items.first().nom));
+        QVERIFY(!c.retards.exportEnCours());
 
         // One class: only its rows.
         const QVariantMap classe = c.retards.choixClasses().at(1).toMap();

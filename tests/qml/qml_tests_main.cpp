@@ -3,6 +3,7 @@
 #include "core/network/secure_store.h"
 #include "support/banc_espace.h"
 #include "support/banc_rapports.h"
+#include "support/banc_retards.h"
 #include "support/fabrique_qml.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
@@ -34,6 +35,7 @@ public slots:
         qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");
         qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
         qmlRegisterType<BancEspace>("VelaroTests", 1, 0, "BancEspace");
+        qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

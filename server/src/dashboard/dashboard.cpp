@@ -6,6 +6,7 @@
 #include "facturation/annees.h"
 #include "http/router.h"
 #include "paiements/situation.h"
+#include "store/jours_locaux.h"
 
 #include <QJsonArray>
 
@@ -147,13 +148,15 @@ Response synthese(RequestContext &ctx)
     for (const Retard &r : retards)
         montantRetard += r.montant;
 
+    // Local days against payments stored in UTC.
     const auto encaisse = [&](const QDate &debut, const QDate &fin) {
+        const InstantsUtc instants = instantsDesJours(debut, fin);
         return db
             .scalar(u"SELECT COALESCE(SUM(p.montant), 0) FROM paiements p JOIN inscriptions i ON i.id = "
                     u"p.inscription_id "
                     "WHERE p.etablissement_id = ? AND i.annee_id = ? AND p.statut = 'VALIDE' "
-                    "AND substr(p.date_paiement, 1, 10) BETWEEN ? AND ?"_s,
-                { etab, anneeId, debut.toString(Qt::ISODate), fin.toString(Qt::ISODate) })
+                    "AND p.date_paiement >= ? AND p.date_paiement < ?"_s,
+                { etab, anneeId, instants.debut, instants.fin })
             .toLongLong();
     };
     const QDate lundi = today.addDays(1 - today.dayOfWeek());
@@ -167,7 +170,7 @@ Response synthese(RequestContext &ctx)
     out.insert(u"encaisse_jour"_s, ouNull(finances, encaisse(today, today)));
     out.insert(u"encaisse_semaine"_s, ouNull(finances, encaisse(lundi, today)));
     out.insert(u"encaisse_mois"_s, ouNull(finances, encaisse(premierDuMois, today)));
-    out.insert(u"encaisse_annee"_s, ouNull(finances, encaisse(QDate(1, 1, 1), QDate(9999, 12, 31))));
+    out.insert(u"encaisse_annee"_s, ouNull(finances, encaisse(QDate(), QDate())));
     out.insert(u"reste_global"_s, ouNull(finances, resteGlobal));
     out.insert(u"taux_recouvrement_pct"_s,
         finances && totalDu > 0 ? QJsonValue((totalDu - resteGlobal) * 100 / totalDu)

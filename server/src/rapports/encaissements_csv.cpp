@@ -3,6 +3,7 @@
 #include "common/mode_paiement_libelle.h"
 #include "http/csv.h"
 #include "http/router.h"
+#include "store/jours_locaux.h"
 
 using namespace Qt::StringLiterals;
 
@@ -13,10 +14,11 @@ namespace {
 // The reports screen is open to these roles; the export holds every payment with its cashier.
 constexpr std::initializer_list<Role> kLecteursRapports = { Role::Admin, Role::Secretaire };
 
-// "2026-12-15T09:30:00.000Z" → "15/12/2026": the day the period filter counted the payment in.
+// "2026-12-15T23:30:00.000Z" → "16/12/2026" in Paris: the local day the period filter counted the
+// payment in.
 QString jourFrancais(const QString &iso)
 {
-    const QDate d = QDate::fromString(iso.left(10), Qt::ISODate);
+    const QDate d = jourLocal(iso);
     return d.isValid() ? d.toString(u"dd/MM/yyyy"_s) : iso;
 }
 
@@ -29,9 +31,7 @@ Response encaissements(RequestContext &ctx)
         throw ApiException::badRequest(u"Période inconnue : choisissez jour, semaine, mois ou annee."_s);
     const QString anneeId = ctx.anneeActive();
 
-    // Unbounded ends compare as text against the stored ISO dates.
-    const QString debut = bornes->debut.isValid() ? bornes->debut.toString(Qt::ISODate) : u"0000-00-00"_s;
-    const QString fin = bornes->fin.isValid() ? bornes->fin.toString(Qt::ISODate) : u"9999-99-99"_s;
+    const InstantsUtc instants = instantsDesJours(bornes->debut, bornes->fin);
     Statement st = ctx.db.prepare(uR"SQL(
         SELECT p.date_paiement, p.numero_recu, el.matricule, el.prenom || ' ' || el.nom, c.nom, p.mode,
                p.montant, COALESCE(p.reference_externe, ''), COALESCE(u.nom_complet, ''), p.statut,
@@ -42,10 +42,10 @@ Response encaissements(RequestContext &ctx)
         JOIN classes c ON c.id = i.classe_id
         LEFT JOIN utilisateurs u ON u.id = p.utilisateur_id
         WHERE p.etablissement_id = ?1 AND i.annee_id = ?2
-          AND substr(p.date_paiement, 1, 10) BETWEEN ?3 AND ?4
+          AND p.date_paiement >= ?3 AND p.date_paiement < ?4
         ORDER BY p.date_paiement, p.numero_recu
     )SQL"_s);
-    st.bindAll({ ctx.etablissementId(), anneeId, debut, fin });
+    st.bindAll({ ctx.etablissementId(), anneeId, instants.debut, instants.fin });
 
     CsvFrancais csv({ u"Date"_s, u"N° reçu"_s, u"Matricule"_s, u"Élève"_s, u"Classe"_s, u"Mode"_s,
         u"Montant"_s, u"Référence"_s, u"Caissier"_s, u"Annulé"_s, u"Motif d’annulation"_s });

@@ -126,20 +126,6 @@ private slots:
         QVERIFY(e);
         QCOMPARE(e->message(), u"Accès refusé."_s);
     }
-
-    void csvBytesAsSent()
-    {
-        ScriptedHttpServer server;
-        ApiClient api(server.baseUrl());
-        DashboardRepository repo(api);
-        const QByteArray csv = "\xEF\xBB\xBFMatricule;\xC3\x89l\xC3\xA8ve\r\n"_ba;
-        server.enqueue(Answer::bytes(200, csv, "text/csv; charset=utf-8"));
-        server.enqueue(Answer::bytes(200, {}, "text/csv"));
-        QCOMPARE(TestTask::await(repo.telechargerCsv(u"/rapports/retards.csv"_s)), csv);
-        QVERIFY(TestTask::await(repo.telechargerCsv(u"/rapports/retards.csv"_s)).isEmpty());
-        QCOMPARE(server.requests().at(0).path, u"/api/v1/rapports/retards.csv"_s);
-        QVERIFY(server.requests().at(0).query.isEmpty());
-    }
 };
 
 QTEST_GUILESS_MAIN(RetardsRepositoryTest)

@@ -85,13 +85,13 @@ private slots:
     void exportDeLAnnee()
     {
         m_controleur->setPeriode(u"annee"_s);
-        m_server->enqueue(ScriptedHttpServer::Answer::bytes(200, "\xEF\xBB\xBF" "Date;Montant\r\n", "text/csv"));
+        m_server->enqueue(ScriptedHttpServer::Answer::bytes(200, "\xEF\xBB\xBF" "Date;\xC3\x89l\xC3\xA8ve;Montant\r\n", "text/csv"));
         const QString chemin = TestTask::await(std::move(*m_controleur->exporterEncaissements()));
         QCOMPARE(requetes(*m_server), QStringList { u"GET /rapports/encaissements.csv"_s });
         QCOMPARE(m_server->requests().last().query.toString(), u"periode=annee"_s);
         QCOMPARE(QFileInfo(chemin).fileName(), u"encaissements-annee.csv"_s);
         QCOMPARE(m_opener.chemins, QStringList { chemin });
-        QCOMPARE(contenu(chemin), QByteArray("\xEF\xBB\xBF" "Date;Montant\r\n"));
+        QCOMPARE(contenu(chemin), QByteArray("\xEF\xBB\xBF" "Date;\xC3\x89l\xC3\xA8ve;Montant\r\n"));
         QCOMPARE(m_controleur->messagePret(m_controleur->fichierEncaissements()),
             u"Export encaissements-annee.csv prêt."_s);
         QVERIFY(!m_controleur->occupe());

@@ -144,6 +144,28 @@ private slots:
         QVERIFY(!pdf_texte::texte(pdf).contains(QString(u"Très-long-nom "_s).repeated(20)));
     }
 
+    // A class heading never ends a page alone: whatever the size of the class before it, the page
+    // that shows the heading also shows the class's first row.
+    void titreDeClasseAvecSaPremiereLigne()
+    {
+        for (int n = 8; n <= 30; ++n) {
+            QList<RetardListItem> items;
+            for (int i = 0; i < n; ++i)
+                items << retard(u"Awa %1"_s.arg(i, 2, 10, QChar(u'0')), u"CM1"_s, 1000);
+            items << retard(u"Zoé Premier"_s, u"CM2"_s, 2000) << retard(u"Zoé Second"_s, u"CM2"_s, 2000);
+            const QStringList pages
+                = pdf_texte::pages(genererPdfListeRetards(std::nullopt, u"École"_s, montant, items, kImpression));
+            int titres = 0;
+            for (const QString &page : pages) {
+                if (!page.contains(u"Classe : CM2"_s))
+                    continue;
+                ++titres;
+                QVERIFY2(page.contains(u"Zoé Premier"_s), qPrintable(u"%1 rows in CM1"_s.arg(n)));
+            }
+            QCOMPARE(titres, 1);
+        }
+    }
+
     void listeIncomplete()
     {
         const ImpressionRetards coupee { kImpression.genereLe, true, 20100 };

@@ -33,9 +33,6 @@ public:
     static constexpr int pagesMaxRetards = 200;
     static constexpr int taillePageRetardsTous = 100;
 
-    // The raw bytes of a file the server produces (a CSV export); empty for an empty body.
-    QCoro::Task<QByteArray> telechargerCsv(QString path, QueryParams query = {});
-
 private:
     ApiClient &m_api;
 };

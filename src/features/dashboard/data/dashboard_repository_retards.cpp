@@ -37,14 +37,3 @@ QCoro::Task<RetardsTous> DashboardRepository::retardsTous(std::optional<QString>
     }
     co_return tous;
 }
-
-QCoro::Task<QByteArray> DashboardRepository::telechargerCsv(QString path, QueryParams query)
-{
-    const auto appel = [&]() -> QCoro::Task<QByteArray> {
-        RequestOptions options;
-        options.asBytes = true;
-        const ApiResponse reponse = co_await m_api.get(path, query, options);
-        co_return reponse.body.bytes();
-    };
-    co_return co_await OfflineFirst::serveur(appel);
-}

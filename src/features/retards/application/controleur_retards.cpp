@@ -11,6 +11,7 @@
 #include "features/auth/application/etat_session.h"
 #include "features/classes/data/classes_repository.h"
 #include "features/dashboard/data/dashboard_repository.h"
+#include "features/rapports/data/rapports_repository.h"
 #include "features/retards/application/pdf_liste_retards.h"
 
 #include <QClipboard>
@@ -23,10 +24,12 @@
 using namespace Qt::StringLiterals;
 
 ControleurRetards::ControleurRetards(DashboardRepository &repository, ClassesRepository &classes,
-    const EtatSession &etatSession, PdfDownloadIo &documents, const Clock &clock, QObject *parent)
+    RapportsRepository &rapports, const EtatSession &etatSession, PdfDownloadIo &documents, const Clock &clock,
+    QObject *parent)
     : QObject(parent)
     , m_repository(repository)
     , m_classesRepository(classes)
+    , m_rapportsRepository(rapports)
     , m_etatSession(etatSession)
     , m_documents(documents)
     , m_clock(clock)
@@ -167,47 +170,68 @@ QString ControleurRetards::sousTitre(const QVariant &item) const
     return parts.join(u" · "_s);
 }
 
-QCoro::Task<QVariantMap> ControleurRetards::imprimerTache()
+QCoro::Task<QVariantMap> ControleurRetards::ouvrirFichier(bool &occupe, QCoro::Task<Fichier> tache, QString nom)
 {
     QPointer<ControleurRetards> self(this);
-    const std::optional<QString> classeNom = nomClasseChoisie();
-    const QString etablissement = m_etatSession.nomEtablissement();
-    const QString devise = m_etatSession.devise();
-    m_impression = true;
+    occupe = true;
     emit changed();
-    const auto fin = [self] {
-        if (self) {
-            self->m_impression = false;
-            emit self->changed();
-        }
-    };
-    RetardsTous tous;
+    Fichier fichier;
     std::exception_ptr echec;
     try {
-        tous = co_await m_repository.retardsTous(filtre());
+        fichier = co_await std::move(tache);
     } catch (...) {
         echec = std::current_exception();
     }
-    fin();
+    if (self) {
+        occupe = false;
+        emit self->changed();
+    }
     if (echec)
         std::rethrow_exception(echec);
-    if (!self)
-        co_return {};
-    if (tous.items.isEmpty())
-        co_return QVariantMap { { u"message"_s, messageRienAImprimer } };
-    QByteArray pdf;
+    if (!self || !fichier.octets)
+        co_return fichier.valeur;
+    // The name goes through the opener's cleaning like every document name.
+    QString chemin;
+    std::optional<QString> erreur;
     try {
-        pdf = genererPdfListeRetards(classeNom, etablissement.isEmpty() ? std::nullopt : std::optional(etablissement),
-            [devise](qint64 m) { return money_format::formatMontant(m, devise); }, tous.items,
-            { m_clock.now().toLocalTime(), tous.incomplet, tous.total });
-    } catch (const PdfErreur &) {
-        throw ApiError(u"DOCUMENT"_s, messageEchecPdf);
-    }
-    try {
-        co_return QVariantMap { { u"chemin"_s, m_documents.openPdfBytes(pdf, nomFichierListeRetards(classeNom)) } };
+        chemin = m_documents.openPdfBytes(*fichier.octets, nom);
     } catch (const DocumentErreur &e) {
-        throw ApiError(u"DOCUMENT"_s, e.message());
+        erreur = e.message();
     }
+    if (erreur)
+        throw ApiError(u"DOCUMENT"_s, *erreur);
+    fichier.valeur.insert(u"chemin"_s, chemin);
+    co_return fichier.valeur;
+}
+
+QCoro::Task<QVariantMap> ControleurRetards::imprimerTache()
+{
+    const auto liste = [](DashboardRepository &repository, const Clock &clock, std::optional<QString> filtre,
+                           std::optional<QString> classeNom, QString etablissement,
+                           QString devise) -> QCoro::Task<Fichier> {
+        const RetardsTous tous = co_await repository.retardsTous(filtre);
+        if (tous.items.isEmpty())
+            co_return Fichier { std::nullopt, { { u"message"_s, messageRienAImprimer } } };
+        const std::optional<QString> nomEtablissement
+            = etablissement.isEmpty() ? std::nullopt : std::optional(etablissement);
+        QByteArray pdf;
+        bool echec = false;
+        try {
+            pdf = genererPdfListeRetards(classeNom, nomEtablissement,
+                [devise](qint64 m) { return money_format::formatMontant(m, devise); }, tous.items,
+                { clock.now().toLocalTime(), tous.incomplet, tous.total });
+        } catch (const PdfErreur &) {
+            echec = true;
+        }
+        if (echec)
+            throw ApiError(u"DOCUMENT"_s, messageEchecPdf);
+        co_return Fichier { std::move(pdf), {} };
+    };
+    const std::optional<QString> classeNom = nomClasseChoisie();
+    QCoro::Task<Fichier> tache = liste(m_repository, m_clock, filtre(), classeNom,
+        m_etatSession.nomEtablissement(), m_etatSession.devise());
+    QString nom = nomFichierListeRetards(classeNom);
+    co_return co_await ouvrirFichier(m_impression, std::move(tache), std::move(nom));
 }
 
 void ControleurRetards::imprimer(const QJSValue &rappel)
@@ -222,30 +246,13 @@ void ControleurRetards::imprimer(const QJSValue &rappel)
 
 QCoro::Task<QVariantMap> ControleurRetards::exporterCsvTache()
 {
-    QPointer<ControleurRetards> self(this);
-    m_export = true;
-    emit changed();
-    QByteArray csv;
-    std::exception_ptr echec;
-    try {
-        csv = co_await m_repository.telechargerCsv(u"/rapports/retards.csv"_s);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return {};
-    m_export = false;
-    emit changed();
-    if (echec)
-        std::rethrow_exception(echec);
-    try {
-        // The name goes through the opener's cleaning like every document name.
-        const QString chemin = m_documents.openPdfBytes(csv, nomFichierCsv);
-        co_return QVariantMap { { u"chemin"_s, chemin },
-            { u"message"_s, QString(u"Export "_s + nomFichierCsv + u" prêt."_s) } };
-    } catch (const DocumentErreur &e) {
-        throw ApiError(u"DOCUMENT"_s, e.message());
-    }
+    const auto csv = [](RapportsRepository &rapports) -> QCoro::Task<Fichier> {
+        QByteArray octets = co_await rapports.telechargerCsv(u"/rapports/retards.csv"_s);
+        co_return Fichier { std::move(octets),
+            { { u"message"_s, QString(u"Export "_s + nomFichierCsv + u" prêt."_s) } } };
+    };
+    QCoro::Task<Fichier> tache = csv(m_rapportsRepository);
+    co_return co_await ouvrirFichier(m_export, std::move(tache), nomFichierCsv);
 }
 
 void ControleurRetards::exporterCsv(const QJSValue &rappel)
@@ -269,36 +276,20 @@ QVariantMap ControleurRetards::rappel(const QVariant &item) const
 
 QCoro::Task<QVariantMap> ControleurRetards::exporterRappelsTache()
 {
-    QPointer<ControleurRetards> self(this);
+    const auto fichier = [](DashboardRepository &repository, std::optional<QString> filtre, QString portee,
+                             rappels::Expediteur exp) -> QCoro::Task<Fichier> {
+        const RetardsTous tous = co_await repository.retardsTous(filtre);
+        if (tous.items.isEmpty())
+            co_return Fichier { std::nullopt, { { u"message"_s, messageRienARappeler } } };
+        const QString texte = rappels::fichierRappels(tous.items, exp, portee, tous.incomplet);
+        co_return Fichier { texte.toUtf8(), { { u"nombre"_s, qint64(tous.items.size()) } } };
+    };
     const std::optional<QString> classeNom = nomClasseChoisie();
-    const rappels::Expediteur exp = expediteur();
-    m_export = true;
-    emit changed();
-    RetardsTous tous;
-    std::exception_ptr echec;
-    try {
-        tous = co_await m_repository.retardsTous(filtre());
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    if (!self)
-        co_return {};
-    m_export = false;
-    emit changed();
-    if (echec)
-        std::rethrow_exception(echec);
-    if (tous.items.isEmpty())
-        co_return QVariantMap { { u"message"_s, messageRienARappeler } };
-    const QString texte = rappels::fichierRappels(
-        tous.items, exp, classeNom ? u"classe "_s + *classeNom : u"toutes les classes"_s, tous.incomplet);
+    QString portee = classeNom ? u"classe "_s + *classeNom : u"toutes les classes"_s;
+    QCoro::Task<Fichier> tache = fichier(m_repository, filtre(), std::move(portee), expediteur());
     QString nom = nomFichierListeRetards(classeNom);
     nom.replace(u"retards-"_s, u"rappels-"_s).replace(u".pdf"_s, u".txt"_s);
-    try {
-        co_return QVariantMap { { u"chemin"_s, m_documents.openPdfBytes(texte.toUtf8(), nom) },
-            { u"nombre"_s, qint64(tous.items.size()) } };
-    } catch (const DocumentErreur &e) {
-        throw ApiError(u"DOCUMENT"_s, e.message());
-    }
+    co_return co_await ouvrirFichier(m_export, std::move(tache), std::move(nom));
 }
 
 void ControleurRetards::exporterRappels(const QJSValue &rappel)

@@ -19,6 +19,7 @@ class Clock;
 class DashboardRepository;
 class EtatSession;
 class PdfDownloadIo;
+class RapportsRepository;
 
 // The arrears screen: its class filter, its pages (20 rows), the printed list, the CSV export and
 // the reminders to the parents. Online only. QML: Etat.retards.
@@ -43,8 +44,9 @@ class ControleurRetards : public QObject {
     Q_PROPERTY(bool suivantActif READ suivantActif NOTIFY changed)
 
 public:
-    ControleurRetards(DashboardRepository &repository, ClassesRepository &classes, const EtatSession &etatSession,
-        PdfDownloadIo &documents, const Clock &clock, QObject *parent = nullptr);
+    ControleurRetards(DashboardRepository &repository, ClassesRepository &classes,
+        RapportsRepository &rapports, const EtatSession &etatSession, PdfDownloadIo &documents,
+        const Clock &clock, QObject *parent = nullptr);
 
     static constexpr int taillePage = 20;
     static inline const QString messageRienAImprimer = QStringLiteral("Aucun retard à imprimer pour ce filtre.");
@@ -99,6 +101,15 @@ signals:
     void changed();
 
 private:
+    // What an action hands to the document opener: its bytes, or none when there is nothing to open;
+    // `valeur` is what the screen gets back, with the path added once the file is opened.
+    struct Fichier {
+        std::optional<QByteArray> octets;
+        QVariantMap valeur;
+    };
+    // Runs `tache` with `occupe` set (cleared on every path), then opens its bytes under `nom`.
+    QCoro::Task<QVariantMap> ouvrirFichier(bool &occupe, QCoro::Task<Fichier> tache, QString nom);
+
     QCoro::Task<void> _charger();
     QCoro::Task<void> _chargerClasses();
     std::optional<QString> filtre() const;
@@ -107,6 +118,7 @@ private:
 
     DashboardRepository &m_repository;
     ClassesRepository &m_classesRepository;
+    RapportsRepository &m_rapportsRepository;
     const EtatSession &m_etatSession;
     PdfDownloadIo &m_documents;
     const Clock &m_clock;

@@ -154,11 +154,16 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
         });
         for (Groupe &g : groupes) {
             trierParNom(g.lignes);
+            // The heading and its count stay with the table's first row.
             corps.espace(8)
                 .texte(u"Classe : "_s + borne(g.libelle), { 12, true, kMarine })
+                .garderAvecSuivant()
                 .espace(6)
+                .garderAvecSuivant()
                 .texte(eleves(g.lignes.size()) + u" en retard"_s, { 9, false, kGris })
+                .garderAvecSuivant()
                 .espace(6)
+                .garderAvecSuivant()
                 .tableau(tablePour(g.lignes, formatMontant))
                 .espace(4)
                 .texte(u"Total "_s + borne(g.libelle) + u" : "_s + formatMontant(somme(g.lignes)), total)

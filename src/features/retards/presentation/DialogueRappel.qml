@@ -14,6 +14,7 @@ Dialog {
     property var couleurs: Theme.couleursPour(Material.theme)
     // The screen that shows the confirmations.
     property Item ecran: null
+    property ControleurRetards controleur: Etat.retards
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -26,7 +27,7 @@ Dialog {
     title: "Rappel au parent"
 
     function montrer(retard: var) {
-        rappel = Etat.retards.rappel(retard)
+        rappel = dialogue.controleur.rappel(retard)
         open()
     }
 
@@ -140,7 +141,7 @@ Dialog {
                 text: "Copier"
                 symbole: "content_copy"
                 onClicked: {
-                    Etat.retards.copier(dialogue.rappel.objet + "\n\n" + dialogue.rappel.message)
+                    dialogue.controleur.copier(dialogue.rappel.objet + "\n\n" + dialogue.rappel.message)
                     dialogue._confirmer("Message copié.")
                 }
             }
@@ -149,7 +150,7 @@ Dialog {
                 text: "Ouvrir dans la messagerie"
                 symbole: "mail_outline"
                 onClicked: {
-                    if (!Etat.retards.ouvrirMessagerie(dialogue.rappel.mailto))
+                    if (!dialogue.controleur.ouvrirMessagerie(dialogue.rappel.mailto))
                         EcouteErreurs.afficherMessage(dialogue.ecran, "Aucune messagerie n’a pu être ouverte.", Ton.Alerte)
                 }
             }
@@ -158,7 +159,7 @@ Dialog {
                 text: "Copier le SMS"
                 symbole: "sms"
                 onClicked: {
-                    Etat.retards.copier(dialogue.rappel.sms)
+                    dialogue.controleur.copier(dialogue.rappel.sms)
                     dialogue._confirmer("SMS copié.")
                 }
             }

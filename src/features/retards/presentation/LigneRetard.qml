@@ -10,6 +10,7 @@ T.ItemDelegate {
 
     // A RetardListItem.
     required property var retard
+    property ControleurRetards controleur: Etat.retards
     property string devise: Etat.etatSession.devise
     property var couleurs: Theme.couleursPour(Material.theme)
 
@@ -44,6 +45,7 @@ T.ItemDelegate {
 
         objectName: "dialogueRappel"
         ecran: ligne
+        controleur: ligne.controleur
     }
 
     Item {
@@ -82,7 +84,7 @@ T.ItemDelegate {
                 wrapMode: Text.NoWrap
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                text: Etat.retards.sousTitre(ligne.retard)
+                text: ligne.controleur ? ligne.controleur.sousTitre(ligne.retard) : ""
             }
         }
         Row {

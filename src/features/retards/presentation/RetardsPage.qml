@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -5,13 +7,13 @@ import Velaro
 
 // The arrears screen ("/retards"): the students whose instalments are past due and not paid, 20 a
 // page, for all classes or one; the printed list, the server's CSV export and the reminders to
-// the parents. Online only; everything comes from Etat.retards.
+// the parents. Online only; everything comes from `controleur` (Etat.retards unless a test gives one).
 Flickable {
     id: ecranRetards
 
     objectName: "RetardsPage"
 
-    readonly property ControleurRetards controleur: Etat.retards
+    property ControleurRetards controleur: Etat.retards
     property string devise: Etat.etatSession.devise
     readonly property int marge: Theme.estCompact ? 16 : 24
     property var couleurs: Theme.couleursPour(Material.theme)
@@ -126,14 +128,43 @@ Flickable {
             }
         }
 
-        Texte {
-            objectName: "erreurRetards"
+        // A failed load with rows kept from before: the message above them, and a way to try again.
+        Row {
             width: parent.width
-            visible: ecranRetards.controleur.erreur !== ""
-            role: RoleTexte.BodyMedium
-            color: ecranRetards.couleurs.error
-            textFormat: Text.PlainText
-            text: ecranRetards.controleur.erreur
+            visible: ecranRetards.controleur.erreur !== "" && ecranRetards.controleur.items.length > 0
+            spacing: 8
+
+            Texte {
+                objectName: "erreurRetards"
+                width: Math.min(implicitWidth, parent.width - reessayerRetards.width - parent.spacing)
+                anchors.verticalCenter: parent.verticalCenter
+                role: RoleTexte.BodyMedium
+                color: ecranRetards.couleurs.error
+                textFormat: Text.PlainText
+                text: ecranRetards.controleur.erreur
+            }
+            BoutonTexte {
+                id: reessayerRetards
+
+                objectName: "reessayerRetards"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Réessayer"
+                symbole: "refresh"
+                enabled: !ecranRetards.controleur.chargement
+                onClicked: ecranRetards.controleur.recharger()
+            }
+        }
+
+        // Nothing to keep: the error alone, centred.
+        ErrorState {
+            objectName: "echecRetards"
+            width: parent.width
+            height: implicitHeight
+            visible: !ecranRetards.controleur.chargement && ecranRetards.controleur.erreur !== ""
+                     && ecranRetards.controleur.items.length === 0
+            couleurs: ecranRetards.couleurs
+            message: ecranRetards.controleur.erreur
+            onReessayer: ecranRetards.controleur.recharger()
         }
 
         Item {
@@ -163,7 +194,8 @@ Flickable {
                     required property var modelData
                     required property int index
 
-                    width: parent.width
+                    // Unparented while the screen is torn down.
+                    width: parent ? parent.width : 0
 
                     Rectangle {
                         width: parent.width
@@ -174,6 +206,7 @@ Flickable {
                     LigneRetard {
                         width: parent.width
                         retard: entree.modelData
+                        controleur: ecranRetards.controleur
                     }
                 }
             }
@@ -182,7 +215,8 @@ Flickable {
         EmptyState {
             objectName: "aucunRetard"
             width: parent.width
-            visible: !ecranRetards.controleur.chargement && ecranRetards.controleur.aResultat && ecranRetards.controleur.items.length === 0
+            visible: !ecranRetards.controleur.chargement && ecranRetards.controleur.erreur === ""
+                     && ecranRetards.controleur.aResultat && ecranRetards.controleur.items.length === 0
             icone: "task_alt"
             titre: "Aucun retard pour le moment."
         }
