@@ -18,7 +18,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${VELARO_BUILD_DIR:-$ROOT/build/dev}
 SERVER_BIN=$BUILD/bin/velaro-server
 CHAOS_BIN=$BUILD/bin/velaro-chaos
-OPERATIONS=${CHAOS_OPERATIONS:-4}
+OPERATIONS=${CHAOS_OPERATIONS:-6}
 for bin in "$SERVER_BIN" "$CHAOS_BIN"; do
   [[ -x $bin ]] || { echo "chaos.sh: $bin missing (build velaro-server and velaro-chaos)" >&2; exit 2; }
 done
@@ -109,8 +109,15 @@ wait_driver() {
 }
 
 pick() { local a=("$@"); echo "${a[RANDOM % ${#a[@]}]}"; }
-# A random pause of 0.05 to 2 s, the random moment of a kill.
-random_pause() { sleep "$((RANDOM % 2)).$(printf '%02d' $((5 + RANDOM % 95)))"; }
+# A random pause of 0.05 to 1.2 s (a driver's run lasts about a second), the moment of a kill.
+random_pause() { sleep "$(printf '%d.%02d' $((RANDOM % 4 == 0)) $((5 + RANDOM % 90)))"; }
+
+# Collections kept offline (the server stopped), so that the next run has an outbox to push.
+offline_backlog() {
+  kill_server
+  start_driver "" --graine "$((seed + 1))" --operations 3
+  wait_driver
+}
 
 CLIENT_POINTS=(local.ecriture sync.push.reponse sync.pull)
 SERVER_POINTS=(serveur.paiement.commit serveur.paiement.reponse serveur.push.commit serveur.push.reponse)
@@ -128,13 +135,21 @@ for ((cycle = 1; cycle <= CYCLES; cycle++)); do
   what=""
   case $scenario in
     0) # the driver dies at a named point of its local store or sync engine
-      point="$(pick "${CLIENT_POINTS[@]}"):$((1 + RANDOM % 3))"
+      point=$(pick "${CLIENT_POINTS[@]}")
+      case $point in
+        local.ecriture) # local writes happen offline
+          point="$point:$((1 + RANDOM % 3))"; kill_server ;;
+        sync.push.reponse) # the start-up sync pushes the offline backlog
+          point="$point:1"; offline_backlog; start_server ;;
+        *) point="$point:$((1 + RANDOM % 3))" ;;
+      esac
       what="pilote tué à $point"
       start_driver "$point" --graine "$seed" --operations "$OPERATIONS"
       ;;
     1) # the server dies at a named point of a payment's or a push's commit
       point="$(pick "${SERVER_POINTS[@]}"):$((1 + RANDOM % 2))"
       what="serveur tué à $point"
+      if [[ $point == serveur.push.* ]]; then offline_backlog; fi
       kill_server; start_server "$point"; SERVER_ARMED=$point
       start_driver "" --graine "$seed" --operations "$OPERATIONS"
       ;;

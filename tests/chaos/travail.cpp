@@ -96,7 +96,8 @@ struct Pilote {
     { }
 
     // One collection; the receipt, when one is handed back, is journaled before returning.
-    QCoro::Task<void> encaisser(EtatJournal::Intention intention)
+    // True when the server answered that the enrolment has nothing left to pay.
+    QCoro::Task<bool> encaisser(EtatJournal::Intention intention)
     {
         const ModePaiement mode = modePaiementFromWire(intention.mode);
         std::optional<qint64> remis;
@@ -114,19 +115,31 @@ struct Pilote {
                 throw std::runtime_error("journal");
             sortie() << "reçu " << p.numeroRecu() << ' ' << p.montant() << ' ' << modePaiementWire(p.mode())
                      << Qt::endl;
-            co_return;
+            co_return false;
         } catch (const ApiError &) {
             echec = std::current_exception();
         }
         const QString message = messageDe(echec);
         journal.ecrire(ligne(u"ECHEC"_s, intention.id, message));
         sortie() << "encaissement refusé : " << message << Qt::endl;
+        co_return message.startsWith("IMPUTATION_IMPOSSIBLE"_L1);
     }
 
-    QCoro::Task<void> nouvelEncaissement(const QStringList &inscriptions)
+    // A collection for a random enrolment; one already paid in full is dropped and another drawn.
+    QCoro::Task<void> nouvelEncaissement(QStringList &inscriptions)
     {
-        if (inscriptions.isEmpty())
-            co_return;
+        for (int essai = 0; essai < 4 && !inscriptions.isEmpty(); ++essai) {
+            const EtatJournal::Intention i = nouvelleIntention(inscriptions);
+            if (!journal.ecrire(ligneIntention(i)))
+                throw std::runtime_error("journal");
+            if (!co_await encaisser(i))
+                co_return;
+            inscriptions.removeAll(i.inscriptionId);
+        }
+    }
+
+    EtatJournal::Intention nouvelleIntention(const QStringList &inscriptions)
+    {
         EtatJournal::Intention i;
         i.id = OfflineFacade::newId();
         // Independent of the id: a payment recorded twice under two ids still shows.
@@ -134,9 +147,7 @@ struct Pilote {
         i.inscriptionId = inscriptions.at(int(rng.bounded(quint32(inscriptions.size()))));
         i.montant = 100 * qint64(1 + rng.bounded(40u));
         i.mode = modes().at(int(rng.bounded(quint32(modes().size()))));
-        if (!journal.ecrire(ligneIntention(i)))
-            throw std::runtime_error("journal");
-        co_await encaisser(i);
+        return i;
     }
 
     QCoro::Task<void> annulation()
@@ -233,7 +244,13 @@ struct Pilote {
             if (!etat.recus.contains(i.id) && !etat.echecs.contains(i.id))
                 co_await encaisser(i);
         }
-        const QStringList inscriptions = inscriptionsOuvertes(*secretaire);
+        // Enrolments already paid in full are refused online ("nothing to allocate"): left out.
+        QStringList inscriptions = inscriptionsOuvertes(*secretaire);
+        const EtatJournal apres = journal.lire();
+        for (const EtatJournal::Intention &i : apres.intentions) {
+            if (apres.echecs.value(i.id).startsWith("IMPUTATION_IMPOSSIBLE"_L1))
+                inscriptions.removeAll(i.inscriptionId);
+        }
         for (int n = 0; n < options.operations; ++n) {
             const quint32 tirage = rng.bounded(100u);
             if (tirage < 70)
