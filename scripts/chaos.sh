@@ -10,7 +10,8 @@
 #   scripts/chaos.sh [CYCLES]      (default 200; builds nothing: VELARO_BUILD_DIR, default build/dev)
 #
 # Prints one line per cycle, then "cycles N, receipts R, lost L, doubled D, stuck S"; exits 1 when
-# L, D or S (or a wrong total, or a failed check) is not 0. CHAOS_KEEP=1 keeps the work folder.
+# L, D or S (or a wrong total, or a failed check) is not 0. CHAOS_KEEP=1 keeps the work folder,
+# CHAOS_SEED fixes the draw of the scenarios, CHAOS_OPERATIONS (default 6) sets a cycle's operations.
 set -u
 
 CYCLES=${1:-200}
@@ -175,6 +176,7 @@ for ((cycle = 1; cycle <= CYCLES; cycle++)); do
       ;;
   esac
   wait_driver; driver_status=$DRIVER_STATUS
+  if alive "$SERVER_PID"; then server_state=vivant; else server_state=mort; fi
 
   # Both restarted on the same files; the sync converges, bounded by the driver itself.
   server_unarmed
@@ -188,7 +190,7 @@ for ((cycle = 1; cycle <= CYCLES; cycle++)); do
     failures=$((failures + 1))
     grep -v '^bilan:' <<< "$report" | sed 's/^/    /'
   fi
-  echo "cycle $cycle/$CYCLES: $what; pilote $driver_status, convergence $converge_status; ${bilan#bilan: }"
+  echo "cycle $cycle/$CYCLES: $what; pilote $driver_status, serveur $server_state, convergence $converge_status; ${bilan#bilan: }"
   [[ -n $bilan ]] && summary=$bilan
 done
 
