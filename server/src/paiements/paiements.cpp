@@ -1,6 +1,7 @@
 #include "paiements/paiements.h"
 
 #include "common/database.h"
+#include "common/point_de_crash.h"
 #include "documents/recu.h"
 #include "http/context.h"
 #include "http/router.h"
@@ -332,7 +333,9 @@ PaiementEnregistre enregistrerPaiement(
                 "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
             { nouvelId(), etablissementId, out.id, i.echeanceId, i.montant, s.seq, s.at, s.at });
     }
+    velaro::pointDeCrash("serveur.paiement.commit");
     tx.commit();
+    velaro::pointDeCrash("serveur.paiement.reponse");
     return out;
 }
 

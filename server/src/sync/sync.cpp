@@ -5,6 +5,7 @@
 #include "eleves/eleves.h"
 #include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
+#include "common/point_de_crash.h"
 #include "http/router.h"
 #include "paiements/paiements.h"
 #include "store/changes.h"
@@ -494,6 +495,7 @@ Response push(RequestContext &ctx)
                     ctx.caller.utilisateurId, m.entity, m.op, issue.statut,
                     jsonTexte(QJsonObject { { u"result"_s, issue.result }, { u"remap"_s, issue.remap } }),
                     issue.erreur.isEmpty() ? QVariant() : QVariant(issue.erreur), at });
+            velaro::pointDeCrash("serveur.push.commit");
             db.execScript(u"RELEASE mutation"_s);
             if (issue.statut == u"conflict"_s)
                 results.append(resultat(m.clientMutationId, u"conflict"_s, issue.erreur));
@@ -511,6 +513,7 @@ Response push(RequestContext &ctx)
             results.append(resultat(m.clientMutationId, u"error"_s, u"Une erreur interne est survenue."_s));
         }
     }
+    velaro::pointDeCrash("serveur.push.reponse");
     return Response::json(QJsonObject { { u"results"_s, results } });
 }
 

@@ -1,5 +1,6 @@
 #include "core/offline/local_db.h"
 
+#include "common/point_de_crash.h"
 #include "core/offline/lecteur_json.h"
 #include "core/utils/clock.h"
 #include "core/utils/logging.h"
@@ -616,6 +617,7 @@ void LocalDb::enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QS
             writer.write(row);
     }
     insertOutbox(entity, op, payload, clientEntityId);
+    velaro::pointDeCrash("local.ecriture");
     transaction.commit();
 }
 
@@ -834,6 +836,7 @@ void LocalDb::applyPull(QByteArrayView response)
         batch.keepWrittenRows();
         throw;
     }
+    velaro::pointDeCrash("sync.pull");
     batch.commit();
 }
 

@@ -1,5 +1,6 @@
 #include "core/offline/sync_engine.h"
 
+#include "common/point_de_crash.h"
 #include "core/network/api_client.h"
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
@@ -148,6 +149,7 @@ QCoro::Task<void> SyncEngine::_push(std::shared_ptr<LocalDb> db)
     const QString deviceId = co_await db->deviceId();
 
     const ApiResponse response = co_await m_client.post(u"/sync/push"_s, pushBody(deviceId, rows));
+    velaro::pointDeCrash("sync.push.reponse");
 
     const QJsonValue results
         = response.body.isObject() ? response.body.object().value("results"_L1) : QJsonValue();
