@@ -29,6 +29,17 @@ AppCard {
         etat.preremplir(echeances)
     }
 
+    // The page's Loader puts the wizard in its window only after it is completed: the class name
+    // takes the keyboard focus once it is there, so typing starts at once.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            if (etat.etape === 0)
+                champNom.forceActiveFocus()
+        }
+    }
+
     AssistantBareme {
         id: etat
 
@@ -166,7 +177,6 @@ AppCard {
                 font: Theme.police(RoleTexte.BodyLarge)
                 onTextEdited: etat.nom = text
                 onAccepted: etat.continuerClasse()
-                Component.onCompleted: if (etat.etape === 0) forceActiveFocus()
             }
             BoutonTexte {
                 id: deplier
