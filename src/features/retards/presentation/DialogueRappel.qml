@@ -50,7 +50,9 @@ Dialog {
     contentItem: Flickable {
         implicitHeight: contentHeight
         contentWidth: width
-        contentHeight: contentItem.childrenRect.height
+        // The column's own height: childrenRect follows the content item, which follows
+        // contentHeight (a binding loop).
+        contentHeight: contentItem.children.length > 0 ? contentItem.children[0].implicitHeight : 0
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
