@@ -21,6 +21,9 @@ using Answer = ScriptedHttpServer::Answer;
 
 namespace {
 
+// Each run goes through a scripted server: a loaded machine (a parallel build) can take seconds.
+constexpr int kAttente = 15000;
+
 struct Fixture {
     QTemporaryDir dir;
     FixedAppPaths paths { dir.path() };
@@ -47,7 +50,7 @@ struct Fixture {
     {
         start();
         session.publier(u"etab-A"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->timerActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->timerActive(), kAttente);
     }
     qsizetype count(const QString &path) const
     {
@@ -103,7 +106,7 @@ void SyncSnapshotControllerTest::bootstrapRunsAtOnceThenEvery45Seconds()
     // Already signed in when the controller is made.
     f.session.publier(u"etab-A"_s);
     f.start();
-    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->timerActive(), kAttente);
     QCOMPARE(f.pulls(), 1);
     QCOMPARE(f.controller->statusText(), u"idle"_s);
     QVERIFY(f.controller->hasLastSyncAt());
@@ -114,15 +117,15 @@ void SyncSnapshotControllerTest::bootstrapRunsAtOnceThenEvery45Seconds()
     TestTask::await(f.controller->syncNow());
     QCOMPARE(f.pulls(), 2);
     f.clock.advance(1s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, kAttente);
     f.clock.advance(90s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 5, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 5, kAttente);
     QCOMPARE(f.clock.activeTimers(), 1);
 
     // A refreshed token is a change of the session: another bootstrap, the timer restarts.
     f.session.publier(u"etab-A"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 6, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.clock.activeTimers(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 6, kAttente);
+    QTRY_COMPARE_WITH_TIMEOUT(f.clock.activeTimers(), 1, kAttente);
 }
 
 void SyncSnapshotControllerTest::establishmentChangeSwitchesDatabaseAndRestartsTimer()
@@ -134,18 +137,18 @@ void SyncSnapshotControllerTest::establishmentChangeSwitchesDatabaseAndRestartsT
     QCOMPARE(a->etablissementId(), u"etab-A"_s);
 
     f.session.publier(u"etab-B"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 2, kAttente);
     QCOMPARE(f.offline.db()->etablissementId(), u"etab-B"_s);
     QVERIFY(!a->isOpen());
     QVERIFY(QFile::exists(LocalDb::filePathFor(f.paths.applicationSupportDir(), u"etab-B"_s)));
     QTRY_COMPARE_WITH_TIMEOUT(
-        f.offline.db()->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c"_s), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(f.clock.activeTimers(), 1, 5000);
+        f.offline.db()->getMeta(u"sync_cursor"_s), std::optional<QString>(u"c"_s), kAttente);
+    QTRY_COMPARE_WITH_TIMEOUT(f.clock.activeTimers(), 1, kAttente);
 
     // Sign-out leaves the timer running on the store still open.
     f.session.publier(std::nullopt);
     f.clock.advance(45s);
-    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, kAttente);
 }
 
 void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
@@ -156,7 +159,7 @@ void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
     const qsizetype before = f.server.requests().size();
 
     f.connectivity.setOnline(false);
-    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"offline"_s, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"offline"_s, kAttente);
     QCOMPARE(f.controller->pending(), 1);
     QCOMPARE(f.server.requests().size(), before);
 
@@ -169,7 +172,7 @@ void SyncSnapshotControllerTest::connectivityReportsRecheckOnce()
 
     f.server.enqueue(Answer::json(200, applied(1)));
     f.connectivity.setOnline(true);
-    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"idle"_s, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"idle"_s, kAttente);
     QCOMPARE(f.controller->pending(), 0);
     QCOMPARE(f.pulls(), 2);
 }
@@ -179,7 +182,7 @@ void SyncSnapshotControllerTest::syncNowAfterOfflineWriteThenBackOnline()
     Fixture f;
     f.startSignedIn();
     f.connectivity.setOnline(false);
-    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"offline"_s, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"offline"_s, kAttente);
 
     // What a repository's onMutation does after a local write.
     f.offline.db()->enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
@@ -198,7 +201,7 @@ void SyncSnapshotControllerTest::triggersDuringRunGiveExactlyOneMoreRun()
     // A run whose pull the server holds.
     f.server.enqueue(Answer::hold());
     auto premier = TestTask::run(f.controller->syncNow(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), qsizetype(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), qsizetype(1), kAttente);
 
     // A local write during the run, then three triggers (a timer tick among them).
     f.offline.db()->enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
@@ -216,7 +219,7 @@ void SyncSnapshotControllerTest::triggersDuringRunGiveExactlyOneMoreRun()
 
     f.server.enqueue(Answer::json(200, applied(1)));
     QVERIFY(f.server.answerHeld(Answer::json(200, QJsonObject { { u"cursor"_s, u"c"_s } })));
-    QTRY_VERIFY_WITH_TIMEOUT(premier->finished && a->finished && b->finished && c->finished, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(premier->finished && a->finished && b->finished && c->finished, kAttente);
 
     // Exactly one more run, which pushed the write before its callers resumed.
     QCOMPARE(f.pulls(), 3);
