@@ -118,6 +118,8 @@ void SyncSnapshotControllerTest::bootstrapRunsAtOnceThenEvery45Seconds()
     QCOMPARE(f.pulls(), 2);
     f.clock.advance(1s);
     QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 3, kAttente);
+    // That run ends before the next ticks: ticks during a run share one more run.
+    QTRY_COMPARE_WITH_TIMEOUT(f.controller->statusText(), u"idle"_s, kAttente);
     f.clock.advance(90s);
     QTRY_COMPARE_WITH_TIMEOUT(f.pulls(), 5, kAttente);
     QCOMPARE(f.clock.activeTimers(), 1);
