@@ -13,6 +13,7 @@
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/data/auth_repository.h"
 #include "features/paiements/data/paiements_repository.h"
+#include "support/fixed_app_paths.h"
 
 #include <QUrl>
 
@@ -31,19 +32,6 @@ private:
     QString m_chemin;
 };
 
-// Folders under the run's folder, kept from one start to the next.
-class DossierFixe : public AppPaths {
-public:
-    explicit DossierFixe(QString racine)
-        : m_racine(std::move(racine))
-    { }
-    QString applicationSupportDir() const override { return m_racine + QStringLiteral("/support"); }
-    QString temporaryDir() const override { return m_racine + QStringLiteral("/tmp"); }
-
-private:
-    QString m_racine;
-};
-
 // A network that is always there, as on a desk whose cable is in: whether the server answers is
 // found out by each request, and a refused connection sends the work to the local store.
 class ReseauPresent : public Connectivity {
@@ -58,7 +46,7 @@ struct Caisse {
     QString dossier;
     // For a user of several establishments (the admin): the one to choose after signing in.
     QString etablissementVoulu;
-    DossierFixe paths;
+    FixedAppPaths paths; // under the run's folder, kept from one start to the next
     ReseauPresent connectivity;
     SystemClock clock;
     OfflineFacade offline { connectivity, paths, clock };
