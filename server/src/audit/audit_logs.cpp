@@ -42,6 +42,8 @@ QJsonObject detailsLisibles(const QJsonObject &details)
         { u"numero_recu"_s, u"reçu"_s },
         { u"libelle"_s, u"libellé"_s },
         { u"hors_ligne"_s, u"hors ligne"_s },
+        { u"role"_s, u"rôle"_s },
+        { u"ancien_nom"_s, u"ancien nom"_s },
     };
     QJsonObject out;
     for (auto it = details.begin(); it != details.end(); ++it) {
@@ -140,6 +142,7 @@ QString libelleActionAudit(const QString &code)
         { u"UTILISATEUR_MODIFIE"_s, u"Compte modifié"_s },
         { u"UTILISATEUR_DESACTIVE"_s, u"Compte désactivé"_s },
         { u"UTILISATEUR_REACTIVE"_s, u"Compte réactivé"_s },
+        { u"UTILISATEUR_SUPPRIME"_s, u"Compte supprimé"_s },
         { u"MOT_DE_PASSE_REINITIALISE"_s, u"Mot de passe réinitialisé"_s },
     };
     return libelles.value(code, code);

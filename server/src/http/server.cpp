@@ -19,6 +19,7 @@
 #include "recherche/recherche.h"
 #include "store/schema.h"
 #include "sync/sync.h"
+#include "utilisateurs/utilisateurs.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -53,6 +54,7 @@ void registerAllRoutes(Router &router)
     registerRechercheRoutes(router);
     registerEncaissementsCsvRoutes(router);
     registerAuditLogsRoutes(router);
+    registerUtilisateursRoutes(router);
 }
 
 VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)

@@ -35,23 +35,7 @@ QString userRoleWire(UserRole role)
 
 QString userRoleLabel(UserRole role)
 {
-    switch (role) {
-    case UserRole::superAdmin:
-        return u"Super administrateur"_s;
-    case UserRole::admin:
-        return u"Administrateur"_s;
-    case UserRole::gerant:
-        return u"Gérant"_s;
-    case UserRole::secretaire:
-        return u"Secrétaire"_s;
-    case UserRole::directeurEtudes:
-        return u"Directeur des études"_s;
-    case UserRole::surveillant:
-        return u"Surveillant"_s;
-    case UserRole::enseignant:
-        return u"Enseignant"_s;
-    }
-    return {};
+    return roleWire::libelle(userRoleWire(role));
 }
 
 UserRole userRoleFromWire(const QString &wire)
