@@ -18,8 +18,9 @@ else
 fi
 
 supp="$PWD/scripts/sanitizers/lsan.supp"
+asan_supp="$PWD/scripts/sanitizers/asan.supp"
 # halt_on_error / abort: a report ends the process with a failure, so ctest counts it.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:suppressions=$asan_supp:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 # The QML engine's JIT writes code at run time; the interpreter keeps the reports readable.

@@ -150,7 +150,13 @@ AppState::AppState(AppServices services, QObject *parent)
         m_apparence, &ApparenceSysteme::sombreChanged, m_themeController, &ThemeController::setSystemeSombre);
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // A request still running when the program ends would leave its coroutine suspended for ever,
+    // with what it holds (the local store among others) never released. Aborting ends each one
+    // at once with a cancellation, while everything it reaches still exists.
+    m_apiClient->abortAll();
+}
 
 void AppState::restaurerSession()
 {

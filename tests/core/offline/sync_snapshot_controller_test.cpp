@@ -36,6 +36,10 @@ struct Fixture {
     FakeSessionSource session;
     std::unique_ptr<SyncSnapshotController> controller;
 
+    // A pull still running would stay suspended for ever once the client is gone: it ends now,
+    // while everything it reaches still exists.
+    ~Fixture() { client.abortAll(); }
+
     Fixture()
     {
         // Every pull answers with an empty change set.

@@ -719,9 +719,9 @@ private slots:
         QVERIFY(!derniereRequete().query.hasQueryItem(u"classe_id"_s));
         QCOMPARE(parametre(derniereRequete(), u"repertoire"_s), u"anciens"_s);
 
-        // Back to the hub: no call.
-        query.setRepertoire(u"actifs"_s);
+        // Back to the hub: no call (the class first: active students of c1 would be a class view).
         query.effacerClasse();
+        query.setRepertoire(u"actifs"_s);
         QCOMPARE(provider.resultat().total(), 0);
         QCOMPARE(m_server->requests().size(), 2);
     }

@@ -36,6 +36,10 @@ struct Fixture {
     FakeSessionSource session;
     SyncSnapshotController controller { engine, offline, connectivity, session, clock };
 
+    // A pull still running would stay suspended for ever once the client is gone: it ends now,
+    // while everything it reaches still exists.
+    ~Fixture() { client.abortAll(); }
+
     Fixture()
     {
         server.setFallback(Answer::json(200, QJsonObject { { u"cursor"_s, u"c"_s } }));

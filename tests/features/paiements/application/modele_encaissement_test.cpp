@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -177,7 +178,21 @@ class ModeleEncaissementTest : public QObject {
     }
 
 private slots:
-    void cleanup() { m_modele.reset(); }
+    void cleanup()
+    {
+        // Calls the test left unanswered fail now, so that no coroutine outlives the model.
+        const auto finir = [](const std::shared_ptr<Attente> &a) {
+            if (!a->apercu && !a->resultat && !a->echec) {
+                a->echec = std::make_exception_ptr(std::runtime_error("fin du test"));
+                emit a->liberee();
+            }
+        };
+        for (const AppelApercu &c : m_repo.apercus)
+            finir(c.attente);
+        for (const AppelEncaisser &c : m_repo.encaissements)
+            finir(c.attente);
+        m_modele.reset();
+    }
 
     void chipsBannersAndLines_data()
     {
