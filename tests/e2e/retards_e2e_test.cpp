@@ -111,7 +111,11 @@ private slots:
         const QVariantMap rappels = TestTask::await(c.retards.exporterRappelsTache(), 30000);
         QCOMPARE(QFileInfo(rappels.value(u"chemin"_s).toString()).fileName(), u"rappels-toutes-classes.txt"_s);
         QCOMPARE(rappels.value(u"nombre"_s).toLongLong(), total);
-        QVERIFY(QString::fromUtf8(lire(rappels.value(u"chemin"_s).toString())).contains(tous.items.first().nom));
+        const QString texteRappels = QString::fromUtf8(lire(rappels.value(u"chemin"_s).toString()));
+        QVERIFY(texteRappels.contains(tous.items.first().nom));
+        // The parents are told how to reach the school, as the server knows it.
+        QVERIFY(texteRappels.contains(
+            u"contacter le secrétariat au +225 27 22 44 58 90 ou à contact@flamboyants.demo.velaro.test."_s));
         QVERIFY(!c.retards.exportEnCours());
 
         // One class: only its rows.

@@ -340,7 +340,8 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
     if (!superAdmin && !etablissementId.isEmpty()) {
         if (const auto r = roleDansEtablissement(db, utilisateurId, etablissementId))
             role = *r;
-        Statement e = db.prepare(u"SELECT id, nom, devise, logo_url FROM etablissements WHERE id = ?"_s);
+        Statement e = db.prepare(
+            u"SELECT id, nom, devise, logo_url, telephone, email FROM etablissements WHERE id = ?"_s);
         e.bind(1, etablissementId);
         if (e.step()) {
             user.insert(u"etablissement_id"_s, e.columnText(0));
@@ -348,7 +349,11 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
                 QJsonObject { { u"id"_s, e.columnText(0) }, { u"nom"_s, e.columnText(1) },
                     { u"devise"_s, e.columnText(2) },
                     { u"logo_url"_s,
-                        e.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(3)) } });
+                        e.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(3)) },
+                    { u"telephone"_s,
+                        e.isNull(4) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(4)) },
+                    { u"email"_s,
+                        e.isNull(5) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(5)) } });
         }
     }
     user.insert(u"role"_s, roleWire(role));

@@ -170,7 +170,12 @@ void UserTest::cachedJsonKeepsKeyOrderAndRoundTrips()
     // Quotes and backslashes are escaped.
     const User noLogo(u"u4"_s, u"e2"_s, u"N \"Ndeye\" \\ Sow"_s, u"n@e"_s, u"M1"_s, UserRole::secretaire,
         false, false, false, EtablissementContexte(u"e2"_s, u"E"_s));
-    for (const User &user : { withEtab, bare, noLogo }) {
+    const User withContact(u"u5"_s, u"e3"_s, u"Awa"_s, u"a@e"_s, std::nullopt, UserRole::secretaire, true, false,
+        false,
+        EtablissementContexte(u"e3"_s, u"E3"_s, u"XOF"_s, std::nullopt, u"+225 27 22 00 00 00"_s, u"ecole@e3.ci"_s));
+    QVERIFY(withContact.toCachedJson().endsWith(
+        QString::fromUtf8(R"("logo_url":null,"telephone":"+225 27 22 00 00 00","email":"ecole@e3.ci"}})")));
+    for (const User &user : { withEtab, bare, noLogo, withContact }) {
         const QJsonDocument document = QJsonDocument::fromJson(user.toCachedJson().toUtf8());
         QVERIFY(document.isObject());
         QCOMPARE(User::fromJson(document.object()), user);

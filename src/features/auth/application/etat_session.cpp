@@ -18,11 +18,15 @@ void EtatSession::appliquer(const AuthState &state)
 {
     QString devise = EtablissementContexte::deviseParDefaut;
     QString nom;
+    m_telephone.clear();
+    m_email.clear();
     if (state.user() && state.user()->etablissement()) {
         const EtablissementContexte &contexte = *state.user()->etablissement();
         if (!contexte.devise().isEmpty())
             devise = contexte.devise();
         nom = contexte.nom();
+        m_telephone = contexte.telephone().value_or(QString());
+        m_email = contexte.email().value_or(QString());
     }
     if (devise != m_devise) {
         m_devise = devise;

@@ -22,6 +22,9 @@ public:
 
     const QString &devise() const { return m_devise; }
     const QString &nomEtablissement() const { return m_nomEtablissement; }
+    // The establishment's telephone and e-mail; empty when unknown.
+    const QString &telephoneEtablissement() const { return m_telephone; }
+    const QString &emailEtablissement() const { return m_email; }
 
     // The amount in the current currency ("12 500 F CFA").
     Q_INVOKABLE QString formatMontant(qint64 montant) const;
@@ -36,4 +39,6 @@ signals:
 private:
     QString m_devise;
     QString m_nomEtablissement;
+    QString m_telephone;
+    QString m_email;
 };

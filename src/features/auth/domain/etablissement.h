@@ -19,7 +19,8 @@ public:
 
     EtablissementContexte() = default;
     EtablissementContexte(QString id, QString nom, QString devise = deviseParDefaut,
-        std::optional<QString> logoUrl = std::nullopt);
+        std::optional<QString> logoUrl = std::nullopt, std::optional<QString> telephone = std::nullopt,
+        std::optional<QString> email = std::nullopt);
 
     // "devise" absent or null gives "XOF".
     static EtablissementContexte fromJson(const QJsonObject &json);
@@ -28,6 +29,9 @@ public:
     const QString &nom() const { return m_nom; }
     const QString &devise() const { return m_devise; }
     const std::optional<QString> &logoUrl() const { return m_logoUrl; }
+    // How parents reach the school (reminders name them); either may be unknown.
+    const std::optional<QString> &telephone() const { return m_telephone; }
+    const std::optional<QString> &email() const { return m_email; }
 
     bool operator==(const EtablissementContexte &) const = default;
 
@@ -38,6 +42,8 @@ private:
     QString m_nom;
     QString m_devise = deviseParDefaut;
     std::optional<QString> m_logoUrl;
+    std::optional<QString> m_telephone;
+    std::optional<QString> m_email;
 };
 
 // One establishment of the user's list.

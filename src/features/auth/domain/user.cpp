@@ -93,12 +93,17 @@ QString User::toCachedJson() const
         member(u"doit_choisir_etablissement"_s, jsonText(QJsonValue(m_doitChoisirEtablissement))),
     };
     if (m_etablissement) {
-        const QStringList etablissement {
+        QStringList etablissement {
             member(u"id"_s, jsonText(QJsonValue(m_etablissement->id()))),
             member(u"nom"_s, jsonText(QJsonValue(m_etablissement->nom()))),
             member(u"devise"_s, jsonText(QJsonValue(m_etablissement->devise()))),
             member(u"logo_url"_s, jsonText(m_etablissement->logoUrl())),
         };
+        // The school's contact only when known: a copy cached before it existed reads the same.
+        if (m_etablissement->telephone())
+            etablissement << member(u"telephone"_s, jsonText(m_etablissement->telephone()));
+        if (m_etablissement->email())
+            etablissement << member(u"email"_s, jsonText(m_etablissement->email()));
         members.append(member(u"etablissement"_s, u'{' + etablissement.join(u',') + u'}'));
     }
     return u'{' + members.join(u',') + u'}';

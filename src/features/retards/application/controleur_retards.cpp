@@ -155,9 +155,8 @@ std::optional<QString> ControleurRetards::nomClasseChoisie() const
 
 rappels::Expediteur ControleurRetards::expediteur() const
 {
-    // The session knows the school's name and currency; its telephone and e-mail are not part of it,
-    // so the reminders point to the secretary's office.
-    return { m_etatSession.nomEtablissement(), m_etatSession.devise(), {}, {} };
+    return { m_etatSession.nomEtablissement(), m_etatSession.devise(), m_etatSession.telephoneEtablissement(),
+        m_etatSession.emailEtablissement() };
 }
 
 QString ControleurRetards::sousTitre(const QVariant &item) const
