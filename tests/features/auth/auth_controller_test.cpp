@@ -263,8 +263,11 @@ void AuthControllerTest::restore_data()
     QTest::newRow("offline, cached user with unknown role")
         << true << false << false << QString(avecEtab).replace(u"SECRETAIRE"_s, u"secretaire"_s)
         << u"unauthenticated"_s << true << QStringList {};
-    QTest::newRow("connection failure while online: no offline start")
-        << true << false << true << avecEtab << u"unauthenticated"_s << true << QStringList {};
+    // A network but no answer from the server (down, unreachable): the cashier goes on offline.
+    QTest::newRow("connection failure while online: offline start")
+        << true << false << true << avecEtab << u"authenticated"_s << false << QStringList { u"etab-1"_s };
+    QTest::newRow("server failing while online: offline start")
+        << true << true << true << avecEtab << u"authenticated"_s << false << QStringList { u"etab-1"_s };
     QTest::newRow("refresh succeeds")
         << true << true << true << avecEtab << u"authenticated"_s << false << QStringList { u"etab-1"_s };
 }
@@ -285,7 +288,9 @@ void AuthControllerTest::restore()
     TestTask::await(s.tokens.saveCachedUserJson(cachedJson));
     s.enLigne = online;
     const bool succeeds = QString::fromLatin1(QTest::currentDataTag()) == "refresh succeeds"_L1;
-    if (!refreshReachesServer) {
+    if (QString::fromLatin1(QTest::currentDataTag()).startsWith("server failing"_L1)) {
+        s.repository.onRefresh = [](QString) -> RefreshResult { throw failureWith(503, u"/auth/refresh"_s); };
+    } else if (!refreshReachesServer) {
         s.repository.onRefresh
             = [](QString) -> RefreshResult { throw connectionFailure(u"/auth/refresh"_s); };
     } else if (succeeds) {

@@ -148,6 +148,16 @@ QCoro::Task<std::optional<ApiResponse>> AuthController::_surEchec(
 
 // ---- restore ----
 
+namespace {
+
+// No answer at all, or the server failing on its side: not a refusal of the session.
+bool sansReponseDuServeur(std::optional<int> statut)
+{
+    return !statut || *statut >= 500;
+}
+
+} // namespace
+
 QCoro::Task<void> AuthController::_restoreSession()
 {
     QPointer<AuthController> self(this);
@@ -167,6 +177,9 @@ QCoro::Task<void> AuthController::_restoreSession()
     }
 
     const quint64 generation = m_generation;
+    // The server did not answer (down, unreachable, failing): nothing says the session was refused,
+    // so the device works offline on its cached user as without a network, and keeps its credentials.
+    bool serveurMuet = false;
     if (lu) {
         try {
             const RefreshResult tokens = co_await m_repository.refresh(*stored);
@@ -193,6 +206,10 @@ QCoro::Task<void> AuthController::_restoreSession()
                 co_return;
             _publier(AuthState(AuthStatus::authenticated, tokens.access, user, hub));
             co_return;
+        } catch (const HttpFailure &echec) {
+            serveurMuet = sansReponseDuServeur(echec.statusCode());
+        } catch (const ApiError &erreur) {
+            serveurMuet = sansReponseDuServeur(erreur.statusCode());
         } catch (...) { }
         if (!self)
             co_return;
@@ -206,7 +223,7 @@ QCoro::Task<void> AuthController::_restoreSession()
     } catch (...) { }
     if (!self)
         co_return;
-    if (!enLigne) {
+    if (!enLigne || serveurMuet) {
         std::optional<User> cached = co_await _readCachedUser();
         if (!self)
             co_return;
