@@ -68,6 +68,14 @@ private slots:
         QVERIFY(anonyme.message.contains(u"contacter le secrétariat au +225 27 22 00 00 ou à contact@ecole.ci."_s));
         QVERIFY(anonyme.message.endsWith(u"\nLe secrétariat"_s));
         QVERIFY(anonyme.sms.startsWith(u"Bonjour, un solde de "_s));
+
+        // Telephone and e-mail do not both fit in the text message: the telephone stays.
+        const Rappel ecole = rappelPour(retard(u"Akissi Traoré"_s, u"5e"_s, 90000),
+            { u"Groupe Scolaire Les Flamboyants"_s, u"XOF"_s, u"+225 27 22 44 58 90"_s,
+                u"contact@flamboyants.demo.velaro.test"_s });
+        QVERIFY2(ecole.sms.endsWith(u"(5e). Merci de le régler ou d’appeler le +225 27 22 44 58 90."_s),
+            qPrintable(ecole.sms));
+        QVERIFY(ecole.sms.size() <= longueurMaxSms);
     }
 
     // The text message never exceeds 160 and names are cut between characters, the amount whole.

@@ -83,9 +83,12 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
         + (etablissement.isEmpty() ? u"Le secrétariat"_s : etablissement);
 
     // The whole text first; then the longest of the school, student and class names is shortened,
-    // never below kNomMin; then the shorter ending without the contact; a cut at the very end last.
-    const std::array<QString, 2> suites { u"Merci de le régler ou de contacter "_s + joindre + u'.',
-        u"Merci de le régler."_s };
+    // never below kNomMin; then shorter endings: the telephone alone (a text message is answered by
+    // a call), then no contact; a cut at the very end last.
+    QStringList suites { u"Merci de le régler ou de contacter "_s + joindre + u'.' };
+    if (const QString tel = e.telephone.trimmed(); !tel.isEmpty() && !e.email.trimmed().isEmpty())
+        suites << u"Merci de le régler ou d’appeler le "_s + tel + u'.';
+    suites << u"Merci de le régler."_s;
     for (const QString &suite : suites) {
         std::array<QString, 3> noms { etablissement, eleve, classe };
         for (;;) {
@@ -102,7 +105,7 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
             *plusLong = couper(*plusLong, qMax(kNomMin, plusLong->size() - exces));
         }
     }
-    out.sms = couper(smsAvec(etablissement, eleve, classe, montant, suites[1]), longueurMaxSms);
+    out.sms = couper(smsAvec(etablissement, eleve, classe, montant, suites.constLast()), longueurMaxSms);
     return out;
 }
 
