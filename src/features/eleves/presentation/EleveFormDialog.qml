@@ -480,7 +480,7 @@ Dialog {
             text: choix.libelle
             Layout.fillWidth: true
         }
-        ComboBox {
+        ListeDeroulante {
             id: liste
 
             objectName: "liste"
@@ -489,18 +489,7 @@ Dialog {
             valueRole: "valeur"
             // From the options themselves: indexOfValue would be read before the model is set.
             currentIndex: choix.options.findIndex(o => o.valeur === choix.valeur)
-            implicitHeight: 48
-            topInset: 0
-            bottomInset: 0
-            // Framed as the text fields are.
-            background: Rectangle {
-                radius: 8
-                color: choix.couleurs.inputFill
-                opacity: liste.enabled ? 1 : 0.5
-                border.width: liste.activeFocus ? 2 : 1
-                border.color: choix.erreur !== "" ? choix.couleurs.error
-                                                  : liste.activeFocus ? choix.couleurs.primary : choix.couleurs.border
-            }
+            enErreur: choix.erreur !== ""
             Accessible.name: choix.libelle
             Layout.fillWidth: true
             onActivated: choix.choisi(currentValue)

@@ -144,26 +144,17 @@ Dialog {
                     text: "Portée"
                     Layout.fillWidth: true
                 }
-                ComboBox {
+                ListeDeroulante {
                     id: choixPortee
 
                     objectName: "choixPortee"
                     model: ["Tout l'établissement", "Classes ciblées"]
                     currentIndex: form.classesCiblees ? 1 : 0
-                    implicitHeight: 48
-                    topInset: 0
-                    bottomInset: 0
                     Accessible.name: "Portée"
                     Layout.fillWidth: true
                     onActivated: index => form.classesCiblees = index === 1
                     Keys.onReturnPressed: dialogue.valider()
                     Keys.onEnterPressed: dialogue.valider()
-                    background: Rectangle {
-                        radius: 8
-                        color: dialogue.couleurs.inputFill
-                        border.width: choixPortee.activeFocus ? 2 : 1
-                        border.color: choixPortee.activeFocus ? dialogue.couleurs.primary : dialogue.couleurs.border
-                    }
                 }
             }
 

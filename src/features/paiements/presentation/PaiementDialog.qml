@@ -126,7 +126,7 @@ Popup {
                     role: RoleTexte.LabelMedium
                     text: "Affecter à"
                 }
-                ComboBox {
+                ListeDeroulante {
                     objectName: "choixLigne"
                     Layout.fillWidth: true
                     model: dialogue.modele.choixLignes
@@ -198,7 +198,7 @@ Popup {
                     role: RoleTexte.LabelMedium
                     text: "Mode de paiement"
                 }
-                ComboBox {
+                ListeDeroulante {
                     objectName: "choixMode"
                     Layout.fillWidth: true
                     model: dialogue.modele.modes

@@ -119,7 +119,7 @@ Flickable {
                         role: RoleTexte.LabelMedium
                         text: "Période"
                     }
-                    ComboBox {
+                    ListeDeroulante {
                         id: choixPeriode
 
                         objectName: "choixPeriode"

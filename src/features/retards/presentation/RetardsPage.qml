@@ -115,7 +115,7 @@ Flickable {
                 couleurs: ecranRetards.couleurs
                 text: "Classe"
             }
-            ComboBox {
+            ListeDeroulante {
                 id: choixClasse
 
                 objectName: "choixClasse"
