@@ -71,6 +71,9 @@ struct Client {
     {
         session.installerHooks(api);
     }
+    // A pull still running would stay suspended for ever once the client is gone: it ends now,
+    // while everything it reaches still exists.
+    ~Client() { api.abortAll(); }
 };
 
 QJsonObject paiementPayload(const QString &inscriptionId)
