@@ -31,11 +31,13 @@ if [ $# -gt 0 ]; then
   run "$@"
   exit
 fi
-# Leaks are checked in every suite but the two that drive QML windows (the Qt Quick tests and the
-# shell's end-to-end walk): Qt's scene graph keeps the textures of its images to the end of the
-# process, and Qt Quick Test leaves the objects its cases create, with the loads they wait for, to
-# the engine. AddressSanitizer and UBSan still stop those two at the first report.
-fenetres='^(qml|e2e\.parcours_shell_e2e)$'
+# Leaks are checked in every suite but the three that show QML windows (the Qt Quick tests, the
+# shell's end-to-end walk, the installed program's first frame): Qt's scene graph keeps the
+# textures of its images to the end of the process, Qt Quick Test leaves the objects its cases
+# create, with the loads they wait for, to the engine, and a graphics plugin unloaded at exit
+# leaves a few bytes no stack can name. AddressSanitizer and UBSan still stop those three at the
+# first report.
+fenetres='^(qml|e2e\.parcours_shell_e2e|packaging\.installation)$'
 statut=0
 run -E "$fenetres" || statut=1
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" run -R "$fenetres" || statut=1
