@@ -2,6 +2,7 @@
 
 #include "common/mode_paiement_libelle.h"
 #include "http/router.h"
+#include "store/colonnes.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -75,7 +76,8 @@ Response lister(RequestContext &ctx)
     const int offset = entierQuery(ctx, u"offset"_s, 0, 0, std::numeric_limits<int>::max());
     const QString etab = ctx.etablissementId();
 
-    const qint64 total = ctx.db.count(u"SELECT count(*) FROM audit_logs WHERE etablissement_id = ?"_s, { etab });
+    const qint64 total
+        = ctx.db.count(u"SELECT count(*) FROM audit_logs WHERE etablissement_id = ?"_s, { etab });
     // The row number is the entry's stable number; it also orders entries written in the same millisecond.
     Statement st = ctx.db.prepare(uR"SQL(
         SELECT a.rowid, a.action, a.entite, a.entite_id, a.utilisateur_id, u.nom_complet, a.details, a.created_at
@@ -86,9 +88,6 @@ Response lister(RequestContext &ctx)
     )SQL"_s);
     st.bindAll({ etab, limit, offset });
     QJsonArray items;
-    const auto texteOuNull = [&](int col) {
-        return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
-    };
     while (st.step()) {
         const QString code = st.columnText(1);
         QJsonValue details(QJsonValue::Null);
@@ -101,10 +100,11 @@ Response lister(RequestContext &ctx)
             { u"id"_s, st.columnInt64(0) },
             { u"code"_s, code },
             { u"action"_s, libelleActionAudit(code) },
-            { u"entite"_s, st.isNull(2) ? QJsonValue(QJsonValue::Null) : QJsonValue(libelleEntite(st.columnText(2))) },
-            { u"entite_id"_s, texteOuNull(3) },
-            { u"utilisateur_id"_s, texteOuNull(4) },
-            { u"utilisateur_nom"_s, texteOuNull(5) },
+            { u"entite"_s,
+                st.isNull(2) ? QJsonValue(QJsonValue::Null) : QJsonValue(libelleEntite(st.columnText(2))) },
+            { u"entite_id"_s, texteOuNull(st, 3) },
+            { u"utilisateur_id"_s, texteOuNull(st, 4) },
+            { u"utilisateur_nom"_s, texteOuNull(st, 5) },
             { u"details"_s, details },
             { u"created_at"_s, st.columnText(7) },
         });

@@ -3,6 +3,7 @@
 #include "auth/crypto.h"
 #include "http/router.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 
 #include <QHash>
 
@@ -333,8 +334,7 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
     const bool superAdmin = st.columnBool(6);
     QJsonObject user { { u"id"_s, st.columnText(0) }, { u"etablissement_id"_s, QJsonValue::Null },
         { u"nom_complet"_s, st.columnText(1) }, { u"email"_s, st.columnText(2) },
-        { u"matricule"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(3)) },
-        { u"role"_s, QString() }, { u"actif"_s, st.columnBool(4) },
+        { u"matricule"_s, texteOuNull(st, 3) }, { u"role"_s, QString() }, { u"actif"_s, st.columnBool(4) },
         { u"doit_changer_mdp"_s, st.columnBool(5) }, { u"doit_choisir_etablissement"_s, false } };
     Role role = roleSansEtablissement(db, utilisateurId, superAdmin);
     if (!superAdmin && !etablissementId.isEmpty()) {
@@ -347,13 +347,8 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
             user.insert(u"etablissement_id"_s, e.columnText(0));
             user.insert(u"etablissement"_s,
                 QJsonObject { { u"id"_s, e.columnText(0) }, { u"nom"_s, e.columnText(1) },
-                    { u"devise"_s, e.columnText(2) },
-                    { u"logo_url"_s,
-                        e.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(3)) },
-                    { u"telephone"_s,
-                        e.isNull(4) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(4)) },
-                    { u"email"_s,
-                        e.isNull(5) ? QJsonValue(QJsonValue::Null) : QJsonValue(e.columnText(5)) } });
+                    { u"devise"_s, e.columnText(2) }, { u"logo_url"_s, texteOuNull(e, 3) },
+                    { u"telephone"_s, texteOuNull(e, 4) }, { u"email"_s, texteOuNull(e, 5) } });
         }
     }
     user.insert(u"role"_s, roleWire(role));
@@ -369,8 +364,7 @@ QJsonArray etablissementsHub(Database &db, const QString &utilisateurId)
     st.bind(1, utilisateurId);
     while (st.step()) {
         out.append(QJsonObject { { u"id"_s, st.columnText(0) }, { u"nom"_s, st.columnText(1) },
-            { u"logo_url"_s, st.isNull(2) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(2)) },
-            { u"adresse"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(3)) } });
+            { u"logo_url"_s, texteOuNull(st, 2) }, { u"adresse"_s, texteOuNull(st, 3) } });
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "http/router.h"
 #include "paiements/situation.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 
 #include <QUuid>
 
@@ -68,7 +69,7 @@ QJsonObject classeJson(Database &db, const QString &classeId, const QDate &aujou
         { u"id"_s, st.columnText(0) },
         { u"annee_id"_s, st.columnText(1) },
         { u"nom"_s, st.columnText(2) },
-        { u"niveau"_s, st.isNull(3) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(3)) },
+        { u"niveau"_s, texteOuNull(st, 3) },
         { u"capacite"_s, capacite ? QJsonValue(*capacite) : QJsonValue(QJsonValue::Null) },
         { u"effectif"_s, effectif },
         { u"est_pleine"_s, capacite.has_value() && effectif >= *capacite },

@@ -6,6 +6,7 @@
 #include "store/changes.h"
 
 #include "common/texte_recherche.h"
+#include "store/colonnes.h"
 
 #include <QHash>
 #include <QUuid>
@@ -17,11 +18,6 @@ using namespace Qt::StringLiterals;
 namespace velaro::server {
 
 namespace {
-
-QJsonValue texteOuNull(const Statement &st, int col)
-{
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
-}
 
 const QString messageIdentifiantInvalide = u"Identifiant d’élève invalide : un UUID est attendu."_s;
 

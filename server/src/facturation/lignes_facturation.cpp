@@ -4,6 +4,7 @@
 #include "classes/classes.h"
 #include "http/router.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,11 +14,6 @@ using namespace Qt::StringLiterals;
 namespace velaro::server {
 
 namespace {
-
-QJsonValue texteOuNull(const Statement &st, int col)
-{
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
-}
 
 QJsonValue entierOuNull(const Statement &st, int col)
 {

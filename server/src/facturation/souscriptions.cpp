@@ -3,6 +3,7 @@
 #include "http/context.h"
 #include "http/router.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 #include "sync/sync.h"
 
 #include <QJsonArray>
@@ -49,11 +50,6 @@ constexpr auto kLignesApplicables = uR"SQL(
                             WHERE lc.ligne_facturation_id = l.id AND lc.classe_id = ?3))))
       AND (l.actif = 1 OR s.id IS NOT NULL)
 )SQL";
-
-QJsonValue texteOuNull(const Statement &st, int col)
-{
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
-}
 
 Response lister(RequestContext &ctx)
 {

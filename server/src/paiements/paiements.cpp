@@ -7,6 +7,7 @@
 #include "http/router.h"
 #include "paiements/situation.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 
 #include <QUuid>
 
@@ -17,11 +18,6 @@ namespace velaro::server {
 namespace {
 
 const QStringList kModes { u"ESPECES"_s, u"MOBILE_MONEY"_s, u"VIREMENT"_s, u"CHEQUE"_s };
-
-QJsonValue texteOuNull(const Statement &st, int col)
-{
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
-}
 
 QJsonValue entierOuNull(const Statement &st, int col)
 {
@@ -271,15 +267,15 @@ std::optional<PaiementEnregistre> paiementDejaEnregistre(
     out.numeroRecu = st.columnText(1);
     out.dejaEnregistre = true;
     const QString inscriptionId = st.columnText(0);
-    Statement imp = db.prepare(
-        u"SELECT i.echeance_id, e.libelle, e.ligne_facturation_id, l.libelle, i.montant_impute "
-        "FROM imputations i LEFT JOIN echeances e ON e.id = i.echeance_id "
-        "LEFT JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
-        "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
+    Statement imp
+        = db.prepare(u"SELECT i.echeance_id, e.libelle, e.ligne_facturation_id, l.libelle, i.montant_impute "
+                     "FROM imputations i LEFT JOIN echeances e ON e.id = i.echeance_id "
+                     "LEFT JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
+                     "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
     imp.bind(1, id);
     while (imp.step()) {
-        out.allocation.imputations.append(ImputationCalculee { imp.columnText(0), imp.columnText(1),
-            imp.columnText(2), imp.columnText(3), imp.columnInt64(4) });
+        out.allocation.imputations.append(ImputationCalculee {
+            imp.columnText(0), imp.columnText(1), imp.columnText(2), imp.columnText(3), imp.columnInt64(4) });
         out.allocation.impute += imp.columnInt64(4);
     }
     const Situation s = situationInscription(db, inscriptionId, QDate::currentDate());

@@ -2,13 +2,14 @@
 
 #include "classes/bareme.h"
 #include "classes/classes.h"
+#include "common/point_de_crash.h"
 #include "eleves/eleves.h"
 #include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
-#include "common/point_de_crash.h"
 #include "http/router.h"
 #include "paiements/paiements.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -401,12 +402,10 @@ QJsonObject conflitJson(Database &, const Statement &st)
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"client_mutation_id"_s, st.columnText(1) },
         { u"entity"_s, st.columnText(2) }, { u"entity_id"_s, st.columnText(3) },
         { u"reason"_s, st.columnText(4) }, { u"local"_s, payload.value(u"local"_s) },
-        { u"server"_s, payload.value(u"server"_s) },
-        { u"device_id"_s, st.isNull(6) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(6)) },
-        { u"resolved"_s, st.columnBool(7) },
-        { u"resolution"_s, st.isNull(8) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(8)) },
-        { u"resolved_at"_s, st.isNull(9) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(9)) },
-        { u"created_at"_s, st.columnText(10) }, { u"updated_at"_s, st.columnText(11) } };
+        { u"server"_s, payload.value(u"server"_s) }, { u"device_id"_s, texteOuNull(st, 6) },
+        { u"resolved"_s, st.columnBool(7) }, { u"resolution"_s, texteOuNull(st, 8) },
+        { u"resolved_at"_s, texteOuNull(st, 9) }, { u"created_at"_s, st.columnText(10) },
+        { u"updated_at"_s, st.columnText(11) } };
 }
 
 Response push(RequestContext &ctx)
@@ -677,8 +676,7 @@ QJsonObject souscriptionJson(Database &db, const QString &id)
         throw ApiException::introuvable();
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"inscription_id"_s, st.columnText(1) },
         { u"ligne_facturation_id"_s, st.columnText(2) }, { u"actif"_s, st.columnBool(3) },
-        { u"date_debut"_s, st.columnText(4) },
-        { u"date_fin"_s, st.isNull(5) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(5)) },
+        { u"date_debut"_s, st.columnText(4) }, { u"date_fin"_s, texteOuNull(st, 5) },
         { u"updated_at"_s, st.columnText(6) } };
 }
 

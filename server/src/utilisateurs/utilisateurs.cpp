@@ -5,6 +5,7 @@
 #include "http/context.h"
 #include "http/router.h"
 #include "store/changes.h"
+#include "store/colonnes.h"
 
 #include <QJsonArray>
 
@@ -121,11 +122,6 @@ bool emailPlausible(const QString &email)
     return true;
 }
 
-QJsonValue texteOuNull(const Statement &st, int col)
-{
-    return st.isNull(col) ? QJsonValue(QJsonValue::Null) : QJsonValue(st.columnText(col));
-}
-
 // Members of an establishment as the client reads a user; "actif" is the membership's and the
 // account's together.
 constexpr auto kSelectionMembres = uR"SQL(
@@ -237,15 +233,17 @@ Response creer(RequestContext &ctx)
     if (!peutCreer(ctx.caller.role, *role))
         throw ApiException::accesRefuse(u"Vous ne pouvez pas créer un compte de ce rôle."_s);
     if (email && ctx.db.exists(u"SELECT 1 FROM utilisateurs WHERE email = ?"_s, { *email }))
-        throw ApiException::conflit(u"EMAIL_EXISTANT"_s, u"Un compte existe déjà avec cette adresse e-mail."_s,
+        throw ApiException::conflit(u"EMAIL_EXISTANT"_s,
+            u"Un compte existe déjà avec cette adresse e-mail."_s,
             { { u"champs"_s, QJsonObject { { u"email"_s, u"Adresse déjà utilisée."_s } } } });
 
     const QString id = nouvelId();
     const QString matricule = prochainMatricule(ctx.db, *role);
     const QString motDePasse = motDePasseTemporaire();
     const QString at = ctx.services.horodatage();
-    ctx.db.exec(u"INSERT INTO utilisateurs(id, email, matricule, nom_complet, mot_de_passe, doit_changer_mdp, "
-                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"_s,
+    ctx.db.exec(
+        u"INSERT INTO utilisateurs(id, email, matricule, nom_complet, mot_de_passe, doit_changer_mdp, "
+        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)"_s,
         { id, email.value_or(matricule.toLower() + u'@' + roleWire::domaineSansEmail), matricule, nom,
             crypto::hashPassword(motDePasse), at, at });
     ctx.db.exec(
@@ -276,7 +274,8 @@ Response modifier(RequestContext &ctx)
     const bool changeActif = r.has(u"actif"_s);
     const bool actif = r.booleen(u"actif"_s, true);
     const bool renomme = r.has(u"nom_complet"_s);
-    const QString nom = renomme ? r.texte(u"nom_complet"_s, u"Le nom complet"_s, true, kLongueurNomMax) : QString();
+    const QString nom
+        = renomme ? r.texte(u"nom_complet"_s, u"Le nom complet"_s, true, kLongueurNomMax) : QString();
     if (!changeActif && !renomme)
         r.erreur(u"actif"_s, u"Rien à modifier."_s);
     r.verifier();
@@ -300,13 +299,14 @@ Response supprimer(RequestContext &ctx)
     const Membre m = exigerMembreGerable(ctx);
     refuserSoiMeme(ctx, m, u"supprimer"_s);
     fermerSessions(ctx, m.id);
-    ctx.db.exec(
-        u"DELETE FROM adhesions WHERE utilisateur_id = ? AND etablissement_id = ?"_s, { m.id, ctx.etablissementId() });
+    ctx.db.exec(u"DELETE FROM adhesions WHERE utilisateur_id = ? AND etablissement_id = ?"_s,
+        { m.id, ctx.etablissementId() });
     // An account left in no establishment can no longer sign in. Its row stays, so that the payments
     // it collected and the audit log keep their author's name; its address is freed for a new account.
     if (!ctx.db.exists(u"SELECT 1 FROM adhesions WHERE utilisateur_id = ?"_s, { m.id })) {
-        ctx.db.exec(u"UPDATE utilisateurs SET actif = 0, mot_de_passe = '!', email = id || '@supprime.' || ?, "
-                    "updated_at = ? WHERE id = ?"_s,
+        ctx.db.exec(
+            u"UPDATE utilisateurs SET actif = 0, mot_de_passe = '!', email = id || '@supprime.' || ?, "
+            "updated_at = ? WHERE id = ?"_s,
             { roleWire::domaineSansEmail, ctx.services.horodatage(), m.id });
         ctx.db.exec(u"UPDATE sessions SET revoked_at = ? WHERE utilisateur_id = ? AND revoked_at IS NULL"_s,
             { ctx.services.horodatage(), m.id });
