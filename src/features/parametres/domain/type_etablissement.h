@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The establishment types offered by the settings, platform and public registration forms.
 enum class TypeEtablissementUi {
