@@ -121,13 +121,14 @@ public:
 
     // The body sent as given, byte for byte (malformed JSON included).
     HttpReply requestBrut(const QByteArray &method, const QString &path, const QByteArray &payload,
-        const QString &token = {}, const QUrlQuery &query = {})
+        const QString &token = {}, const QUrlQuery &query = {},
+        const QByteArray &contentType = "application/json")
     {
         QUrl url(baseUrl() + path);
         if (!query.isEmpty())
             url.setQuery(query);
         QNetworkRequest req(url);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         if (!token.isEmpty())
             req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         QNetworkReply *reply = m_nam.sendCustomRequest(req, method, payload);
@@ -173,6 +174,17 @@ public:
     HttpReply del(const QString &path, const QString &token = {})
     {
         return request("DELETE", path, QJsonValue::Undefined, token);
+    }
+
+    // One file part "fichier" in a multipart/form-data body, its name and declared type as given.
+    HttpReply envoyerFichier(const QString &path, const QByteArray &contenu, const QByteArray &nomFichier,
+        const QByteArray &type, const QString &token)
+    {
+        const QByteArray frontiere = "----velaro-essai-7MA4YWxkTrZu0gW";
+        QByteArray corps = "--" + frontiere
+            + "\r\nContent-Disposition: form-data; name=\"fichier\"; filename=\"" + nomFichier
+            + "\"\r\nContent-Type: " + type + "\r\n\r\n" + contenu + "\r\n--" + frontiere + "--\r\n";
+        return requestBrut("POST", path, corps, token, {}, "multipart/form-data; boundary=" + frontiere);
     }
 
     HttpReply login(const QString &identifiant, const QString &motDePasse = kMotDePasse)

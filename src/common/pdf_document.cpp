@@ -53,6 +53,13 @@ PdfFlux &PdfFlux::sautDePage()
     return *this;
 }
 
+PdfFlux &PdfFlux::image(const QImage &image, qreal hauteurMax, qreal largeurMax)
+{
+    if (!image.isNull() && hauteurMax > 0 && largeurMax > 0)
+        m_blocs.emplace_back(Image { image, hauteurMax, largeurMax });
+    return *this;
+}
+
 PdfFlux &PdfFlux::garderAvecSuivant()
 {
     if (!m_blocs.empty()) {
@@ -249,7 +256,23 @@ public:
         }
         if (const auto *c = std::get_if<Cadre>(&bloc))
             return cadre(*c, largeur);
+        if (const auto *i = std::get_if<Image>(&bloc))
+            return image(*i, largeur);
         return { 0, [](QPainter &, QPointF) {} };
+    }
+
+    Mesure image(const Image &i, qreal largeur) const
+    {
+        const QSizeF taille
+            = QSizeF(i.image.size())
+                  .scaled(QSizeF(std::min(pt(i.largeurMax), largeur), pt(i.hauteurMax)), Qt::KeepAspectRatio);
+        // Embedded at about 300 dots per inch of its printed size, not at the size it was given.
+        const QSize pixels = (taille * (300.0 / 72.0) / m_k).toSize().expandedTo(QSize(1, 1));
+        const QImage dessin = i.image.width() > pixels.width() || i.image.height() > pixels.height()
+            ? i.image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : i.image;
+        return { taille.height(),
+            [dessin, taille](QPainter &p, QPointF o) { p.drawImage(QRectF(o, taille), dessin); } };
     }
 
     Mesure cadre(const Cadre &c, qreal largeur) const

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QPageSize>
@@ -80,11 +81,16 @@ struct Filet {
     QColor couleur;
 };
 struct SautDePage { };
+struct Image {
+    QImage image;
+    qreal hauteurMax;
+    qreal largeurMax;
+};
 struct Cadre {
     std::shared_ptr<const PdfFlux> contenu;
     PdfCadreStyle style;
 };
-using Bloc = std::variant<Texte, Espace, EspaceFlexible, Filet, SautDePage, PdfTableau, Cadre>;
+using Bloc = std::variant<Texte, Espace, EspaceFlexible, Filet, SautDePage, PdfTableau, Cadre, Image>;
 } // namespace pdf_bloc
 
 // A column of blocks, one under the other, across the text width.
@@ -99,6 +105,9 @@ public:
     // A box around other blocks; never split over two pages.
     PdfFlux &cadre(const PdfFlux &contenu, const PdfCadreStyle &style = {});
     PdfFlux &sautDePage();
+    // A picture at the left, scaled to fit the given box (points) with its proportions; a null
+    // image adds nothing.
+    PdfFlux &image(const QImage &image, qreal hauteurMax, qreal largeurMax);
     // The block just added starts on the same page as the beginning of the next one (for a table,
     // its header and first row): a heading never ends a page alone.
     PdfFlux &garderAvecSuivant();

@@ -32,6 +32,7 @@ QString libelleEntite(const QString &entite)
         { u"souscription_frais"_s, u"Souscription"_s },
         { u"utilisateur"_s, u"Compte"_s },
         { u"session"_s, u"Session"_s },
+        { u"etablissement"_s, u"Établissement"_s },
     };
     return libelles.value(entite, entite);
 }
@@ -45,6 +46,10 @@ QJsonObject detailsLisibles(const QJsonObject &details)
         { u"hors_ligne"_s, u"hors ligne"_s },
         { u"role"_s, u"rôle"_s },
         { u"ancien_nom"_s, u"ancien nom"_s },
+        { u"telephone"_s, u"téléphone"_s },
+        { u"logo_url"_s, u"logo"_s },
+        { u"statut_abonnement"_s, u"statut d’abonnement"_s },
+        { u"annee"_s, u"année"_s },
     };
     QJsonObject out;
     for (auto it = details.begin(); it != details.end(); ++it) {
@@ -144,6 +149,12 @@ QString libelleActionAudit(const QString &code)
         { u"UTILISATEUR_REACTIVE"_s, u"Compte réactivé"_s },
         { u"UTILISATEUR_SUPPRIME"_s, u"Compte supprimé"_s },
         { u"MOT_DE_PASSE_REINITIALISE"_s, u"Mot de passe réinitialisé"_s },
+        { u"ETABLISSEMENT_CREE"_s, u"Établissement créé"_s },
+        { u"ETABLISSEMENT_MODIFIE"_s, u"Établissement modifié"_s },
+        { u"LOGO_MODIFIE"_s, u"Logo modifié"_s },
+        { u"ETABLISSEMENT_SUSPENDU"_s, u"Établissement suspendu"_s },
+        { u"ETABLISSEMENT_REACTIVE"_s, u"Établissement réactivé"_s },
+        { u"ABONNEMENT_MODIFIE"_s, u"Abonnement modifié"_s },
     };
     return libelles.value(code, code);
 }

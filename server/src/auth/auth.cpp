@@ -26,15 +26,24 @@ QString bearer(const Request &request)
     return QString::fromLatin1(h.mid(7).trimmed());
 }
 
-std::optional<Role> roleDansEtablissement(Database &db, const QString &userId, const QString &etabId)
+// An active membership; its establishment may be suspended.
+struct Adhesion {
+    Role role;
+    bool suspendu;
+};
+
+std::optional<Adhesion> adhesion(Database &db, const QString &userId, const QString &etabId)
 {
     Statement st = db.prepare(
-        u"SELECT a.role FROM adhesions a JOIN etablissements e ON e.id = a.etablissement_id "
-        "WHERE a.utilisateur_id = ? AND a.etablissement_id = ? AND a.actif = 1 AND e.actif = 1"_s);
+        u"SELECT a.role, e.actif FROM adhesions a JOIN etablissements e ON e.id = a.etablissement_id "
+        "WHERE a.utilisateur_id = ? AND a.etablissement_id = ? AND a.actif = 1"_s);
     st.bindAll({ userId, etabId });
     if (!st.step())
         return std::nullopt;
-    return roleFromWire(st.columnText(0));
+    const std::optional<Role> role = roleFromWire(st.columnText(0));
+    if (!role)
+        return std::nullopt;
+    return Adhesion { *role, !st.columnBool(1) };
 }
 
 // The role shown for a user who has not chosen an establishment yet.
@@ -101,16 +110,6 @@ QJsonObject loginResult(Services &s, const QString &userId, const QString &etabI
         { u"etablissements"_s, etablissementsHub(s.db, userId) } };
 }
 
-// "30 secondes", "1 minute", "15 minutes": when the client may try again.
-QString delaiLisible(qint64 ms)
-{
-    const qint64 secondes = (ms + 999) / 1000;
-    if (secondes < 60)
-        return secondes == 1 ? u"1 seconde"_s : u"%1 secondes"_s.arg(secondes);
-    const qint64 minutes = (secondes + 59) / 60;
-    return minutes == 1 ? u"1 minute"_s : u"%1 minutes"_s.arg(minutes);
-}
-
 ApiException identifiantsInvalides()
 {
     return ApiException(401, u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s);
@@ -158,21 +157,32 @@ Response login(RequestContext &ctx)
     tentatives.reussite(cle, adresse);
     if (!actif)
         throw ApiException(403, u"COMPTE_DESACTIVE"_s, u"Ce compte est désactivé."_s);
+    // The password is in hand: a former or weaker hash is replaced now.
+    if (crypto::needsRehash(stored))
+        ctx.db.exec(u"UPDATE utilisateurs SET mot_de_passe = ? WHERE id = ?"_s,
+            { crypto::hashPassword(motDePasse), userId });
 
     if (superAdmin)
         return Response::json(loginResult(ctx.services, userId, {}, false));
 
     QStringList etabs;
     bool estAdmin = false;
-    Statement m = ctx.db.prepare(
-        u"SELECT a.etablissement_id, a.role FROM adhesions a "
-        "JOIN etablissements e ON e.id = a.etablissement_id "
-        "WHERE a.utilisateur_id = ? AND a.actif = 1 AND e.actif = 1 ORDER BY a.created_at"_s);
+    bool suspendu = false;
+    Statement m = ctx.db.prepare(u"SELECT a.etablissement_id, a.role, e.actif FROM adhesions a "
+                                 "JOIN etablissements e ON e.id = a.etablissement_id "
+                                 "WHERE a.utilisateur_id = ? AND a.actif = 1 ORDER BY a.created_at"_s);
     m.bind(1, userId);
     while (m.step()) {
+        // A suspended establishment is not offered; the others of the same account still are.
+        if (!m.columnBool(2)) {
+            suspendu = true;
+            continue;
+        }
         etabs << m.columnText(0);
         estAdmin = estAdmin || m.columnText(1) == u"ADMIN"_s;
     }
+    if (etabs.isEmpty() && suspendu)
+        throw etablissementSuspendu();
     if (etabs.isEmpty())
         throw ApiException(
             403, u"AUCUN_ETABLISSEMENT"_s, u"Ce compte n’est rattaché à aucun établissement actif."_s);
@@ -236,6 +246,9 @@ Response logout(RequestContext &ctx)
 
 Response me(RequestContext &ctx)
 {
+    // The answer would present a suspended establishment as the session's.
+    if (ctx.caller.etablissementSuspendu)
+        throw etablissementSuspendu();
     return Response::json(userJson(ctx.db, ctx.caller.utilisateurId, ctx.caller.etablissementId));
 }
 
@@ -249,8 +262,12 @@ Response selectEtablissement(RequestContext &ctx)
     const QString etabId = ctx.req.jsonBody().value(u"etablissement_id"_s).toString();
     if (etabId.isEmpty())
         throw ApiException::validation(u"Choisissez un établissement."_s);
-    if (ctx.caller.superAdmin || !roleDansEtablissement(ctx.db, ctx.caller.utilisateurId, etabId))
+    const std::optional<Adhesion> choisie
+        = ctx.caller.superAdmin ? std::nullopt : adhesion(ctx.db, ctx.caller.utilisateurId, etabId);
+    if (!choisie)
         throw ApiException(403, u"TENANT_INTERDIT"_s, u"Accès interdit à cette ressource."_s);
+    if (choisie->suspendu)
+        throw etablissementSuspendu();
     // The client replaces both tokens: the previous sign-in's tokens stop working.
     revoquerSession(ctx.services, ctx.caller.sessionId);
     return Response::json(loginResult(ctx.services, ctx.caller.utilisateurId, etabId, false));
@@ -285,6 +302,15 @@ Response changerMotDePasse(RequestContext &ctx)
 
 } // namespace
 
+QString delaiLisible(qint64 ms)
+{
+    const qint64 secondes = (ms + 999) / 1000;
+    if (secondes < 60)
+        return secondes == 1 ? u"1 seconde"_s : u"%1 secondes"_s.arg(secondes);
+    const qint64 minutes = (secondes + 59) / 60;
+    return minutes == 1 ? u"1 minute"_s : u"%1 minutes"_s.arg(minutes);
+}
+
 Caller authentifier(Services &services, const Request &request)
 {
     const QString token = bearer(request);
@@ -310,10 +336,11 @@ Caller authentifier(Services &services, const Request &request)
         c.role = Role::SuperAdmin;
         c.etablissementId.clear();
     } else if (!c.etablissementId.isEmpty()) {
-        const auto role = roleDansEtablissement(db, c.utilisateurId, c.etablissementId);
-        if (!role)
+        const auto a = adhesion(db, c.utilisateurId, c.etablissementId);
+        if (!a)
             throw ApiException::nonAuthentifie();
-        c.role = *role;
+        c.role = a->role;
+        c.etablissementSuspendu = a->suspendu;
         c.anneeId = db.scalar(u"SELECT id FROM annees WHERE etablissement_id = ? AND active = 1"_s,
                           { c.etablissementId })
                         .toString();
@@ -338,17 +365,19 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
         { u"doit_changer_mdp"_s, st.columnBool(5) }, { u"doit_choisir_etablissement"_s, false } };
     Role role = roleSansEtablissement(db, utilisateurId, superAdmin);
     if (!superAdmin && !etablissementId.isEmpty()) {
-        if (const auto r = roleDansEtablissement(db, utilisateurId, etablissementId))
-            role = *r;
-        Statement e = db.prepare(
-            u"SELECT id, nom, devise, logo_url, telephone, email FROM etablissements WHERE id = ?"_s);
+        if (const auto a = adhesion(db, utilisateurId, etablissementId))
+            role = a->role;
+        // Read at each answer: a change of the establishment's details shows at the next /auth/me.
+        Statement e = db.prepare(u"SELECT id, nom, devise, logo_url, telephone, email, adresse, type "
+                                 "FROM etablissements WHERE id = ?"_s);
         e.bind(1, etablissementId);
         if (e.step()) {
             user.insert(u"etablissement_id"_s, e.columnText(0));
             user.insert(u"etablissement"_s,
                 QJsonObject { { u"id"_s, e.columnText(0) }, { u"nom"_s, e.columnText(1) },
                     { u"devise"_s, e.columnText(2) }, { u"logo_url"_s, texteOuNull(e, 3) },
-                    { u"telephone"_s, texteOuNull(e, 4) }, { u"email"_s, texteOuNull(e, 5) } });
+                    { u"telephone"_s, texteOuNull(e, 4) }, { u"email"_s, texteOuNull(e, 5) },
+                    { u"adresse"_s, texteOuNull(e, 6) }, { u"type"_s, e.columnText(7) } });
         }
     }
     user.insert(u"role"_s, roleWire(role));

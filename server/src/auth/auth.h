@@ -18,6 +18,9 @@ QJsonObject userJson(Database &db, const QString &utilisateurId, const QString &
 // The establishments a user may work in (active memberships of active establishments).
 QJsonArray etablissementsHub(Database &db, const QString &utilisateurId);
 
+// "30 secondes", "1 minute", "15 minutes": when a throttled client may try again.
+QString delaiLisible(qint64 ms);
+
 void registerAuthRoutes(Router &router);
 
 } // namespace velaro::server

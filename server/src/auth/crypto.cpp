@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <openssl/evp.h>
+#include <sodium.h>
 
 #include <stdexcept>
 
@@ -55,15 +56,19 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-QString hashPassword(const QString &password)
+namespace {
+
+void initialiserSodium()
 {
-    const QByteArray salt = randomBytes(16);
-    const QByteArray hash = pbkdf2Sha256(password.toUtf8(), salt, kPbkdf2Iterations);
-    return u"pbkdf2_sha256$%1$%2$%3"_s.arg(kPbkdf2Iterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+    // sodium_init is safe to call again; once is enough.
+    static const bool pret = sodium_init() >= 0;
+    if (!pret)
+        throw std::runtime_error("libsodium initialisation failed");
 }
 
-bool verifyPassword(const QString &password, const QString &stored)
+constexpr QLatin1StringView kPrefixeArgon2id("$argon2id$");
+
+bool verifyPbkdf2(const QString &password, const QString &stored)
 {
     const QStringList parts = stored.split(u'$');
     if (parts.size() != 4 || parts.at(0) != u"pbkdf2_sha256"_s)
@@ -76,6 +81,45 @@ bool verifyPassword(const QString &password, const QString &stored)
     const QByteArray expected = QByteArray::fromBase64(parts.at(3).toLatin1());
     const QByteArray actual = pbkdf2Sha256(password.toUtf8(), salt, iterations, int(expected.size()));
     return constantTimeEquals(actual, expected);
+}
+
+} // namespace
+
+QString hashPassword(const QString &password)
+{
+    initialiserSodium();
+    const QByteArray clair = password.toUtf8();
+    char sortie[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(sortie, clair.constData(), quint64(clair.size()),
+            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+            crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        throw std::runtime_error("Argon2id hashing failed (out of memory)");
+    return QString::fromLatin1(sortie);
+}
+
+bool verifyPassword(const QString &password, const QString &stored)
+{
+    if (stored.startsWith(kPrefixeArgon2id)) {
+        initialiserSodium();
+        const QByteArray encode = stored.toLatin1();
+        if (encode.size() >= crypto_pwhash_STRBYTES)
+            return false;
+        const QByteArray clair = password.toUtf8();
+        return crypto_pwhash_str_verify(encode.constData(), clair.constData(), quint64(clair.size())) == 0;
+    }
+    return verifyPbkdf2(password, stored);
+}
+
+bool needsRehash(const QString &stored)
+{
+    if (!stored.startsWith(kPrefixeArgon2id))
+        return true;
+    initialiserSodium();
+    const QByteArray encode = stored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(
+               encode.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0;
 }
 
 } // namespace crypto

@@ -7,6 +7,7 @@ namespace velaro::server {
 
 namespace crypto {
 
+// Hashes made before Argon2id: PBKDF2-SHA256 at this count, still verified, replaced at sign-in.
 constexpr int kPbkdf2Iterations = 120000;
 
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length = 32);
@@ -17,9 +18,15 @@ QString newToken();
 QString sha256Hex(const QString &text);
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
-// "pbkdf2_sha256$<iterations>$<salt b64>$<hash b64>"
+// Argon2id through libsodium at its interactive limits, in libsodium's own encoded form
+// ("$argon2id$v=19$m=65536,t=2,p=1$<salt>$<hash>").
 QString hashPassword(const QString &password);
+// Checks a password against an Argon2id hash or a former "pbkdf2_sha256$<iterations>$<salt b64>$<hash
+// b64>" one; anything else never matches.
 bool verifyPassword(const QString &password, const QString &stored);
+// True when a stored hash is not Argon2id at today's limits: the next successful sign-in, which
+// holds the password, replaces it.
+bool needsRehash(const QString &stored);
 
 } // namespace crypto
 

@@ -34,4 +34,39 @@ void LimiteurConnexions::reussite(const QString &compte, const QString &adresse)
     m_etats.remove(cle(compte, adresse));
 }
 
+void LimiteurInscriptions::oublier(QList<qint64> &instants, qint64 maintenantMs) const
+{
+    while (!instants.isEmpty() && instants.first() <= maintenantMs - kFenetreMs)
+        instants.removeFirst();
+}
+
+qint64 LimiteurInscriptions::attente(const QString &adresse, qint64 maintenantMs)
+{
+    const auto it = m_refus.find(adresse);
+    if (it == m_refus.end())
+        return 0;
+    oublier(*it, maintenantMs);
+    if (it->size() < kRefusMax)
+        return 0;
+    // The refusal whose departure brings the count under the limit.
+    return it->at(it->size() - kRefusMax) + kFenetreMs - maintenantMs;
+}
+
+void LimiteurInscriptions::refus(const QString &adresse, qint64 maintenantMs)
+{
+    // Many addresses at once must not grow the table without end.
+    if (m_refus.size() > 10000) {
+        m_refus.removeIf([&](auto it) {
+            oublier(it.value(), maintenantMs);
+            return it.value().isEmpty();
+        });
+    }
+    QList<qint64> &instants = m_refus[adresse];
+    oublier(instants, maintenantMs);
+    instants.append(maintenantMs);
+    // Only the latest kRefusMax matter.
+    while (instants.size() > kRefusMax)
+        instants.removeFirst();
+}
+
 } // namespace velaro::server

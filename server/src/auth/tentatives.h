@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace velaro::server {
@@ -31,6 +32,24 @@ private:
     static QString cle(const QString &compte, const QString &adresse) { return compte + u'|' + adresse; }
 
     QHash<QString, Etat> m_etats;
+};
+
+// Refused public registrations per client address: once an address has had kRefusMax refusals
+// within kFenetreMs, it waits until the oldest of them leaves the window. Every refusal counts,
+// whatever its reason (a wrong answer, a field refused, an address already used, a robot's field).
+class LimiteurInscriptions {
+public:
+    static constexpr int kRefusMax = 20;
+    static constexpr qint64 kFenetreMs = 3600 * 1000;
+
+    // Milliseconds this address must still wait; 0 when it may try now.
+    qint64 attente(const QString &adresse, qint64 maintenantMs);
+    void refus(const QString &adresse, qint64 maintenantMs);
+
+private:
+    void oublier(QList<qint64> &instants, qint64 maintenantMs) const;
+
+    QHash<QString, QList<qint64>> m_refus; // by address, oldest first
 };
 
 } // namespace velaro::server

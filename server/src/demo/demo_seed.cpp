@@ -70,13 +70,13 @@ struct Seeder {
     QString motDePasseHash;
     Alea alea { 0x5eed20260a1eULL };
 
-    QString etablissement(
-        const QString &nom, const QString &adresse, const QString &telephone, const QString &email)
+    QString etablissement(const QString &nom, const QString &type, const QString &adresse,
+        const QString &telephone, const QString &email)
     {
         const QString id = nouvelId();
-        s.db.exec(u"INSERT INTO etablissements(id, nom, devise, adresse, telephone, email, created_at, updated_at) "
-                  "VALUES (?, ?, 'XOF', ?, ?, ?, ?, ?)"_s,
-            { id, nom, adresse, telephone, email, at, at });
+        s.db.exec(u"INSERT INTO etablissements(id, nom, type, devise, adresse, telephone, email, created_at, "
+                  "updated_at) VALUES (?, ?, ?, 'XOF', ?, ?, ?, ?, ?)"_s,
+            { id, nom, type, adresse, telephone, email, at, at });
         return id;
     }
 
@@ -230,9 +230,9 @@ void seedDemo(Services &services, const QString &password)
     const int debut = today.month() >= 8 ? today.year() : today.year() - 1;
 
     sd.utilisateur(u"super@velaro.test"_s, u"Super Administrateur"_s, {}, true);
-    const QString etab1 = sd.etablissement(u"Groupe Scolaire Les Flamboyants"_s, u"Cocody, Abidjan"_s,
+    const QString etab1 = sd.etablissement(u"Groupe Scolaire Les Flamboyants"_s, u"PRIMAIRE"_s, u"Cocody, Abidjan"_s,
         u"+225 27 22 44 58 90"_s, u"contact@flamboyants.demo.velaro.test"_s);
-    const QString etab2 = sd.etablissement(u"École Les Baobabs"_s, u"Koko, Bouaké"_s, u"+225 27 31 63 12 45"_s,
+    const QString etab2 = sd.etablissement(u"École Les Baobabs"_s, u"COLLEGE"_s, u"Koko, Bouaké"_s, u"+225 27 31 63 12 45"_s,
         u"secretariat@baobabs.demo.velaro.test"_s);
     const QString admin = sd.utilisateur(u"admin@demo.velaro.test"_s, u"Awa Koné"_s, u"ADM-001"_s, false);
     const QString gerant

@@ -1,5 +1,6 @@
 #include "documents/recu.h"
 
+#include "etablissement/etablissement.h"
 #include "common/database.h"
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QImageReader>
 
 using namespace Qt::StringLiterals;
 
@@ -25,7 +27,7 @@ struct DonneesRecu {
     qint64 montant = 0;
     std::optional<qint64> remis, monnaie;
     QString eleveNom, matricule, classe, annee;
-    QString ecole, adresse, telephone, email, devise;
+    QString ecole, adresse, telephone, email, devise, logoUrl, logoFichier;
     struct Ligne {
         QString libelle;
         qint64 montant;
@@ -39,7 +41,7 @@ DonneesRecu lire(Database &db, const QString &paiementId)
                               u"p.montant_remis, p.monnaie, p.date_paiement, "
                               "p.statut, p.motif_annulation, u.nom_complet, el.prenom || ' ' || el.nom, "
                               "el.matricule, c.nom, a.libelle, "
-                              "et.nom, et.adresse, et.telephone, et.email, et.devise "
+                              "et.nom, et.adresse, et.telephone, et.email, et.devise, et.logo_url, et.logo_fichier "
                               "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves "
                               "el ON el.id = i.eleve_id "
                               "JOIN classes c ON c.id = i.classe_id JOIN annees a ON a.id = i.annee_id "
@@ -69,6 +71,8 @@ DonneesRecu lire(Database &db, const QString &paiementId)
     d.telephone = st.columnText(16);
     d.email = st.columnText(17);
     d.devise = st.columnText(18);
+    d.logoUrl = st.columnText(19);
+    d.logoFichier = st.columnText(20);
     Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute FROM imputations i "
                               "JOIN echeances e ON e.id = i.echeance_id "
                               "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
@@ -84,6 +88,20 @@ DonneesRecu lire(Database &db, const QString &paiementId)
     return d;
 }
 
+// The establishment's uploaded logo, when its "logo_url" shows it; a logo given as a web address is
+// not fetched. Pictures of absurd dimensions are not decoded.
+QImage logo(const DonneesRecu &d, const QString &dossierLogos)
+{
+    if (dossierLogos.isEmpty() || d.logoFichier.isEmpty() || !nomLogoValide(d.logoFichier)
+        || d.logoUrl != kPrefixeLogo + d.logoFichier)
+        return {};
+    QImageReader lecteur(dossierLogos + u'/' + d.logoFichier);
+    const QSize taille = lecteur.size();
+    if (!taille.isValid() || taille.width() > 8000 || taille.height() > 8000)
+        return {};
+    return lecteur.read();
+}
+
 QString dateAffichee(const QString &iso)
 {
     QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -96,7 +114,7 @@ QString dateAffichee(const QString &iso)
 
 } // namespace
 
-QByteArray recuPdf(Database &db, const QString &paiementId)
+QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossierLogos)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         throw ApiException(500, u"ERREUR_INTERNE"_s, u"Le reçu ne peut pas être produit sur ce serveur."_s);
@@ -128,6 +146,9 @@ QByteArray recuPdf(Database &db, const QString &paiementId)
     doc.setAuteur(u"VELARO"_s);
     PdfFlux &f = doc.corps();
 
+    const QImage image = logo(d, dossierLogos);
+    if (!image.isNull())
+        f.image(image, 48, 160).espace(6);
     f.texte(d.ecole, style(15, true, marine));
     QStringList coordonnees;
     for (const QString &c : { d.adresse, d.telephone, d.email }) {

@@ -33,6 +33,25 @@ QString RequestContext::anneeActive() const
     return caller.anneeId;
 }
 
+void RequestContext::terminer(bool valide)
+{
+    auto actions = std::move(valide ? m_apresValidation : m_apresAnnulation);
+    m_apresValidation.clear();
+    m_apresAnnulation.clear();
+    for (const auto &f : actions) {
+        // File work after the fact: a failure here must not turn an answer already decided into a 500.
+        try {
+            f();
+        } catch (...) { }
+    }
+}
+
+ApiException etablissementSuspendu()
+{
+    return ApiException(
+        403, u"ETABLISSEMENT_SUSPENDU"_s, u"Cet établissement est suspendu. Contactez VELARO."_s);
+}
+
 QString nouvelId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

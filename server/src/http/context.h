@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace velaro::server {
 
@@ -24,6 +25,8 @@ struct ServerConfig {
     QDate aujourdhuiFixe;
     // The current instant in UTC; empty means the system clock. In-process tests set a fake one.
     std::function<QDateTime()> horloge;
+    // The folder of the server's own files beside the database (logos); empty: none (no upload).
+    QString dossierDonnees;
 };
 
 // What every handler may use. One instance for the life of the server.
@@ -32,6 +35,8 @@ struct Services {
     ServerConfig config;
     // Failed sign-ins, kept in memory for the life of the server.
     LimiteurConnexions tentatives = {};
+    // Refused public registrations per client address, likewise.
+    LimiteurInscriptions inscriptionsRefusees = {};
 
     // Every reading of the date or time goes through these two, so that tests can fix them.
     QDateTime maintenant() const
@@ -56,6 +61,8 @@ struct Caller {
     QString etablissementId; // empty when the session is not scoped to an establishment
     QString anneeId; // the establishment's active year; empty when there is none
     bool doitChangerMdp = false;
+    // The session's establishment was suspended by the platform: nothing in it is served.
+    bool etablissementSuspendu = false;
 };
 
 class RequestContext {
@@ -77,7 +84,20 @@ public:
     const QString &etablissementId() const { return caller.etablissementId; }
     // The active year; 422 "Aucune année scolaire active." when there is none.
     QString anneeActive() const;
+
+    // Work on files that must follow the request's transaction: run after its commit, or after
+    // its rollback (a file written for a change that did not happen is removed).
+    void apresValidation(std::function<void()> f) { m_apresValidation.push_back(std::move(f)); }
+    void apresAnnulation(std::function<void()> f) { m_apresAnnulation.push_back(std::move(f)); }
+    void terminer(bool valide);
+
+private:
+    std::vector<std::function<void()>> m_apresValidation;
+    std::vector<std::function<void()>> m_apresAnnulation;
 };
+
+// 403 ETABLISSEMENT_SUSPENDU: the platform suspended the establishment.
+ApiException etablissementSuspendu();
 
 QString nouvelId(); // UUID v4, lower case, without braces
 

@@ -42,12 +42,19 @@ qint64 longueurAnnoncee(const QByteArray &tete, bool &sansLongueur)
     return longueur;
 }
 
+// "POST /api/v1/x?y HTTP/1.1": the target, or nothing when the line is not a request line.
+QByteArray cibleRequete(const QByteArray &tete)
+{
+    const qsizetype finLigne = tete.indexOf("\r\n");
+    const QList<QByteArray> mots = tete.left(finLigne < 0 ? tete.size() : finLigne).split(' ');
+    return mots.size() == 3 ? mots.at(1) : QByteArray();
+}
+
 } // namespace
 
-GardeTaille::GardeTaille(QTcpSocket *socket, qint64 limite)
+GardeTaille::GardeTaille(QTcpSocket *socket)
     : QObject(socket)
     , m_socket(socket)
-    , m_limite(limite)
 {
     connect(socket, &QTcpSocket::readyRead, this, &GardeTaille::lire);
 }
@@ -80,12 +87,14 @@ void GardeTaille::lire()
         i += fin + 4 - avant;
         bool sansLongueur = false;
         const qint64 longueur = longueurAnnoncee(m_tete.left(fin), sansLongueur);
+        const QByteArray cible = cibleRequete(m_tete);
         m_tete.clear();
         if (sansLongueur) {
             m_suivi = false;
             return;
         }
-        if (longueur > m_limite) {
+        if (longueur > tailleMaxCorps(cible)) {
+            m_cible = cible;
             m_aJeter = longueur - (nouveau.size() - i);
             refuser();
             return;
@@ -103,7 +112,8 @@ void GardeTaille::refuser()
         m_socket->commitTransaction();
     m_socket->readAll();
 
-    const Response r = Router::erreur(corpsTropGrand(), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const Response r
+        = Router::erreur(corpsTropGrand(m_cible), QUuid::createUuid().toString(QUuid::WithoutBraces));
     QByteArray sortie = "HTTP/1.1 413 Payload Too Large\r\n"
                         "Content-Type: application/json; charset=utf-8\r\n"
                         "Cache-Control: no-store\r\n"
@@ -131,7 +141,7 @@ void ServeurTcpGarde::incomingConnection(qintptr descripteur)
         delete socket;
         return;
     }
-    new GardeTaille(socket, m_limite);
+    new GardeTaille(socket);
     addPendingConnection(socket);
 }
 

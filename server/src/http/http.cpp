@@ -86,8 +86,33 @@ QJsonObject Request::jsonBody() const
     return body;
 }
 
-ApiException corpsTropGrand()
+namespace {
+
+bool estCheminLogo(QByteArrayView cible)
 {
+    const qsizetype q = cible.indexOf('?');
+    const QByteArrayView chemin = q < 0 ? cible : cible.first(q);
+    return chemin == QByteArrayView(kCheminLogo.data(), kCheminLogo.size());
+}
+
+} // namespace
+
+qint64 tailleMaxCorps(QByteArrayView cible)
+{
+    return estCheminLogo(cible) ? kTailleMaxCorpsLogo : kTailleMaxCorps;
+}
+
+ApiException logoTropGrand()
+{
+    return ApiException(413, u"LOGO_TROP_GRAND"_s, u"Le logo dépasse 2 Mo."_s,
+        QJsonObject { { u"taille_max"_s, kTailleMaxLogo } });
+}
+
+ApiException corpsTropGrand(QByteArrayView cible)
+{
+    if (estCheminLogo(cible))
+        return logoTropGrand();
+
     return ApiException(413, u"REQUETE_TROP_GRANDE"_s,
         u"La requête dépasse la taille autorisée (%1 Mio au plus)."_s.arg(kTailleMaxCorps / (1024 * 1024)),
         QJsonObject { { u"taille_max"_s, kTailleMaxCorps } });

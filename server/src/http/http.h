@@ -68,9 +68,18 @@ struct Request {
 
 // The largest request body the server reads (JSON bodies).
 constexpr qint64 kTailleMaxCorps = 1024 * 1024;
+// The establishment's logo: the one route that reads a larger body (the file and its multipart frame).
+constexpr qint64 kTailleMaxLogo = 2 * 1024 * 1024;
+constexpr qint64 kTailleMaxCorpsLogo = kTailleMaxLogo + 64 * 1024;
+inline constexpr QLatin1StringView kCheminLogo("/api/v1/etablissement/logo");
 
-// 413 with the JSON error body: the request is larger than the server reads.
-ApiException corpsTropGrand();
+// The body limit of a request target (full path, with or without its query).
+qint64 tailleMaxCorps(QByteArrayView cible);
+
+// 413 with the JSON error body: the request is larger than the server reads (for the logo's route,
+// the logo's own message).
+ApiException corpsTropGrand(QByteArrayView cible = {});
+ApiException logoTropGrand();
 
 // True when the bytes are strict JSON as far as control characters go: none inside a string
 // (RFC 8259 wants them escaped; Qt's parser lets a raw NUL through), none outside but the
@@ -119,6 +128,8 @@ public:
     // Throws VALIDATION_ERROR when a field was refused.
     void verifier(const QString &message = {}) const;
     const QJsonObject &body() const { return m_body; }
+    // The refusals so far, by field.
+    const QJsonObject &erreurs() const { return m_errors; }
 
 private:
     QJsonObject m_body;

@@ -105,6 +105,8 @@ Response Router::dispatch(Services &services, Request &request) const
         if (found->acces != Acces::Public) {
             ctx.caller = authentifier(services, request);
             if (found->acces == Acces::Etablissement) {
+                if (ctx.caller.etablissementSuspendu)
+                    throw etablissementSuspendu();
                 if (ctx.caller.doitChangerMdp)
                     throw ApiException(403, u"CHANGEMENT_MDP_REQUIS"_s,
                         u"Vous devez changer votre mot de passe avant de continuer."_s);
@@ -118,13 +120,17 @@ Response Router::dispatch(Services &services, Request &request) const
         Response response = found->handler(ctx);
         if (tx)
             tx->commit();
+        ctx.terminer(true);
         return response;
     } catch (const ApiException &e) {
+        ctx.terminer(false);
         return erreur(e, request.requestId);
     } catch (const std::exception &e) {
+        ctx.terminer(false);
         // SqliteError included: SQLite's message names tables and constraints, never bound values.
         return erreurInterne(request, found->pattern, e.what());
     } catch (...) {
+        ctx.terminer(false);
         return erreurInterne(request, found->pattern, "unknown exception");
     }
 }

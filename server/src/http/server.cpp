@@ -9,18 +9,22 @@
 #include "dashboard/retards.h"
 #include "demo/demo_seed.h"
 #include "eleves/eleves.h"
+#include "etablissement/etablissement.h"
 #include "facturation/annees.h"
 #include "facturation/lignes_facturation.h"
 #include "facturation/recurrence.h"
 #include "facturation/souscriptions.h"
 #include "http/garde_taille.h"
+#include "inscription/inscription_publique.h"
 #include "paiements/paiements.h"
+#include "plateforme/plateforme.h"
 #include "rapports/encaissements_csv.h"
 #include "recherche/recherche.h"
 #include "store/schema.h"
 #include "sync/sync.h"
 #include "utilisateurs/utilisateurs.h"
 
+#include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QUuid>
@@ -55,6 +59,9 @@ void registerAllRoutes(Router &router)
     registerEncaissementsCsvRoutes(router);
     registerAuditLogsRoutes(router);
     registerUtilisateursRoutes(router);
+    registerEtablissementRoutes(router);
+    registerPlateformeRoutes(router);
+    registerInscriptionPubliqueRoutes(router);
 }
 
 VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)
@@ -94,9 +101,9 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     const QString prefix = u"/api/v1"_s;
     const QString fullPath = request.url().path();
     Response response;
-    if (req.rawBody.size() > kTailleMaxCorps) {
+    if (req.rawBody.size() > tailleMaxCorps(fullPath.toUtf8())) {
         // A chunked body escapes the check on the announced length.
-        response = Router::erreur(corpsTropGrand(), req.requestId);
+        response = Router::erreur(corpsTropGrand(fullPath.toUtf8()), req.requestId);
     } else if (fullPath == prefix || fullPath.startsWith(prefix + u'/')) {
         req.path = fullPath.mid(prefix.size());
         response = m_router.dispatch(m_services, req);
@@ -148,7 +155,11 @@ quint16 VelaroServer::start()
                                       m_options.dbPath, QString::fromUtf8(e.what())))
                                      .toStdString());
     }
-    m_services = std::make_unique<Services>(Services { m_db, m_options.config });
+    ServerConfig config = m_options.config;
+    // The server's own files (logos) live beside its database.
+    if (config.dossierDonnees.isEmpty() && !m_options.dbPath.startsWith(u':'))
+        config.dossierDonnees = QFileInfo(m_options.dbPath).absolutePath();
+    m_services = std::make_unique<Services>(Services { m_db, config });
     if (!m_options.adminEmail.isEmpty())
         creerPremierAdministrateur(
             *m_services, m_options.adminEmail, m_options.etablissementNom, m_options.adminMotDePasse);
@@ -156,7 +167,7 @@ quint16 VelaroServer::start()
         seedDemo(*m_services, demoPassword());
     registerAllRoutes(m_router);
     m_http = std::make_unique<VelaroHttpServer>(m_router, *m_services);
-    auto *tcp = new ServeurTcpGarde(kTailleMaxCorps, m_http.get());
+    auto *tcp = new ServeurTcpGarde(m_http.get());
     const quint16 port = tcp->listen(m_options.bind, m_options.port) ? tcp->serverPort() : 0;
     if (port != 0)
         m_http->bind(tcp);

@@ -3,6 +3,7 @@
 #include "common/database.h"
 #include "common/point_de_crash.h"
 #include "documents/recu.h"
+#include "etablissement/etablissement.h"
 #include "http/context.h"
 #include "http/router.h"
 #include "paiements/situation.h"
@@ -106,7 +107,8 @@ Response recu(RequestContext &ctx)
     exigerPaiement(ctx.db, ctx.etablissementId(), id);
     const QString numero
         = ctx.db.scalar(u"SELECT numero_recu FROM paiements WHERE id = ?"_s, { id }).toString();
-    return Response::bytes(recuPdf(ctx.db, id), "application/pdf", u"recu-%1.pdf"_s.arg(numero));
+    return Response::bytes(
+        recuPdf(ctx.db, id, dossierLogos(ctx.services)), "application/pdf", u"recu-%1.pdf"_s.arg(numero));
 }
 
 Response historique(RequestContext &ctx)

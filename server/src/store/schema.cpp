@@ -11,6 +11,7 @@ namespace velaro::server {
 static const char *const kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
 
+-- "type", "plan", "statut_abonnement", "suspendu_at" and "logo_fichier" are added by migration 2.
 CREATE TABLE IF NOT EXISTS etablissements (
     id TEXT PRIMARY KEY,
     nom TEXT NOT NULL,
@@ -322,7 +323,47 @@ CREATE TABLE IF NOT EXISTS audit_logs (
     created_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS ix_audit_etab ON audit_logs(etablissement_id, created_at);
+
+-- Questions of the public registration, each answered once (the row is deleted by any attempt).
+CREATE TABLE IF NOT EXISTS captchas (
+    id TEXT PRIMARY KEY,
+    reponse INTEGER NOT NULL,
+    adresse TEXT NOT NULL,
+    expire_at INTEGER NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ix_captchas_expire ON captchas(expire_at);
+CREATE INDEX IF NOT EXISTS ix_captchas_adresse ON captchas(adresse, expire_at);
 )SQL";
+
+namespace {
+
+bool colonneExiste(Database &db, const QString &table, const QString &colonne)
+{
+    return db.exists(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, { table, colonne });
+}
+
+void ajouterColonne(Database &db, const QString &table, const QString &colonne, const QString &definition)
+{
+    if (!colonneExiste(db, table, colonne))
+        db.execScript(u"ALTER TABLE %1 ADD COLUMN %2 %3"_s.arg(table, colonne, definition));
+}
+
+// 2: the establishment's type, its subscription and its suspension by the platform, and the logo
+// file it uploaded (the one it may replace or remove).
+void migration2(Database &db)
+{
+    ajouterColonne(db, u"etablissements"_s, u"type"_s, u"TEXT NOT NULL DEFAULT 'AUTRE'"_s);
+    ajouterColonne(db, u"etablissements"_s, u"plan"_s, u"TEXT NOT NULL DEFAULT 'ESSAI'"_s);
+    ajouterColonne(db, u"etablissements"_s, u"statut_abonnement"_s, u"TEXT NOT NULL DEFAULT 'ACTIF'"_s);
+    ajouterColonne(db, u"etablissements"_s, u"actif"_s, u"INTEGER NOT NULL DEFAULT 1"_s);
+    ajouterColonne(db, u"etablissements"_s, u"suspendu_at"_s, u"TEXT"_s);
+    ajouterColonne(db, u"etablissements"_s, u"logo_fichier"_s, u"TEXT"_s);
+}
+
+constexpr int kVersionSchema = 2;
+
+} // namespace
 
 void creerSchema(Database &db)
 {
@@ -330,6 +371,11 @@ void creerSchema(Database &db)
     db.execScript(QString::fromUtf8(kSchema));
     if (db.count(u"SELECT count(*) FROM schema_version"_s) == 0)
         db.exec(u"INSERT INTO schema_version(version) VALUES (1)"_s);
+    const qint64 version = db.count(u"SELECT max(version) FROM schema_version"_s);
+    if (version < 2)
+        migration2(db);
+    if (version < kVersionSchema)
+        db.exec(u"UPDATE schema_version SET version = ?"_s, { kVersionSchema });
     tx.commit();
 }
 

@@ -50,44 +50,6 @@ bool peutCreer(Role appelant, Role role)
     return peutGerer(appelant, Membre { {}, {}, role, false });
 }
 
-QString prefixeMatricule(Role role)
-{
-    switch (role) {
-    case Role::SuperAdmin:
-        return u"SUP"_s;
-    case Role::Admin:
-        return u"ADM"_s;
-    case Role::Gerant:
-        return u"GER"_s;
-    case Role::Secretaire:
-        return u"SEC"_s;
-    case Role::DirecteurEtudes:
-        return u"DIR"_s;
-    case Role::Surveillant:
-        return u"SUR"_s;
-    case Role::Enseignant:
-        return u"ENS"_s;
-    }
-    return u"PER"_s;
-}
-
-// "SEC-004": registration numbers are unique across every establishment of the server (one sign-in
-// name), so the next number is taken over all accounts of the prefix, inside the request's transaction.
-QString prochainMatricule(Database &db, Role role)
-{
-    const QString prefixe = prefixeMatricule(role) + u'-';
-    Statement st = db.prepare(u"SELECT matricule FROM utilisateurs WHERE matricule LIKE ? || '%'"_s);
-    st.bind(1, prefixe);
-    qint64 dernier = 0;
-    while (st.step()) {
-        bool ok = false;
-        const qint64 n = st.columnText(0).mid(prefixe.size()).toLongLong(&ok);
-        if (ok)
-            dernier = std::max(dernier, n);
-    }
-    return prefixe + u"%1"_s.arg(dernier + 1, 3, 10, QChar(u'0'));
-}
-
 // Three groups of four characters read aloud or copied without doubt: no 0/O, 1/l/I.
 QString motDePasseTemporaire()
 {
@@ -108,18 +70,6 @@ QString motDePasseTemporaire()
         }
     }
     return out;
-}
-
-bool emailPlausible(const QString &email)
-{
-    const qsizetype at = email.indexOf(u'@');
-    if (at <= 0 || at != email.lastIndexOf(u'@') || at == email.size() - 1)
-        return false;
-    for (const QChar c : email) {
-        if (c.isSpace())
-            return false;
-    }
-    return true;
 }
 
 // Members of an establishment as the client reads a user; "actif" is the membership's and the
@@ -316,6 +266,56 @@ Response supprimer(RequestContext &ctx)
 }
 
 } // namespace
+
+static QString prefixeMatricule(Role role)
+{
+    switch (role) {
+    case Role::SuperAdmin:
+        return u"SUP"_s;
+    case Role::Admin:
+        return u"ADM"_s;
+    case Role::Gerant:
+        return u"GER"_s;
+    case Role::Secretaire:
+        return u"SEC"_s;
+    case Role::DirecteurEtudes:
+        return u"DIR"_s;
+    case Role::Surveillant:
+        return u"SUR"_s;
+    case Role::Enseignant:
+        return u"ENS"_s;
+    }
+    return u"PER"_s;
+}
+
+// "SEC-004": registration numbers are unique across every establishment of the server (one sign-in
+// name), so the next number is taken over all accounts of the prefix, inside the request's transaction.
+QString prochainMatricule(Database &db, Role role)
+{
+    const QString prefixe = prefixeMatricule(role) + u'-';
+    Statement st = db.prepare(u"SELECT matricule FROM utilisateurs WHERE matricule LIKE ? || '%'"_s);
+    st.bind(1, prefixe);
+    qint64 dernier = 0;
+    while (st.step()) {
+        bool ok = false;
+        const qint64 n = st.columnText(0).mid(prefixe.size()).toLongLong(&ok);
+        if (ok)
+            dernier = std::max(dernier, n);
+    }
+    return prefixe + u"%1"_s.arg(dernier + 1, 3, 10, QChar(u'0'));
+}
+
+bool emailPlausible(const QString &email)
+{
+    const qsizetype at = email.indexOf(u'@');
+    if (at <= 0 || at != email.lastIndexOf(u'@') || at == email.size() - 1)
+        return false;
+    for (const QChar c : email) {
+        if (c.isSpace())
+            return false;
+    }
+    return true;
+}
 
 void registerUtilisateursRoutes(Router &router)
 {

@@ -1,8 +1,20 @@
 #pragma once
 
+#include "auth/roles.h"
+
+#include <QString>
+
+class Database;
+
 namespace velaro::server {
 
 class Router;
+
+// "SEC-004": the next registration number of a role, unique across the server; inside the
+// caller's transaction.
+QString prochainMatricule(Database &db, Role role);
+// One "@", something on each side, no space.
+bool emailPlausible(const QString &email);
 
 // Staff accounts of the caller's establishment, for its administrators and managers:
 //   GET    /utilisateurs                   the members, active or not
