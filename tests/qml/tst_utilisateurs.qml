@@ -134,7 +134,7 @@ TestCase {
         compare(remise.opened, true)
 
         mouseClick(findChild(remise, "boutonCopier"))
-        verify(banc.pressePapiers.indexOf("Mot de passe temporaire : Tmp-9x#2") >= 0)
+        verify(banc.pressePapiers.indexOf("Mot de passe temporaire\u202F: Tmp-9x#2") >= 0)
         mouseClick(findChild(remise, "boutonEnvoyer"))
         compare(banc.liensOuverts, 1)
         compare(remise.opened, true)

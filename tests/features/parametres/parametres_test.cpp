@@ -135,7 +135,7 @@ private slots:
         QTest::newRow("vide") << QByteArray() << qint64(0) << u"Impossible de lire le fichier sélectionné."_s;
         QTest::newRow("2 Mo tout juste") << kPng << qint64(tailleMaxLogo) << u"image/png"_s;
         QTest::newRow("plus de 2 Mo") << kPng << qint64(tailleMaxLogo + 1)
-                                      << u"Ce fichier dépasse 2 Mo : choisissez une image plus légère."_s;
+                                      << u"Ce fichier dépasse 2 Mo\u202F: choisissez une image plus légère."_s;
     }
 
     void verifierLogo()
@@ -158,7 +158,7 @@ private slots:
         m_server->enqueue(ScriptedHttpServer::Answer::json(200, json));
         TestTask::await(m_controleur->chargerTache());
         QCOMPARE(m_controleur->types().at(m_controleur->typeIndex()), u"Autre"_s);
-        QCOMPARE(m_controleur->ligneDevise(), u"Devise : XOF"_s);
+        QCOMPARE(m_controleur->ligneDevise(), u"Devise\u202F: XOF"_s);
         QCOMPARE(m_controleur->corpsModification().value(u"type"_s).toString(), u"AUTRE"_s);
         QCOMPARE(m_controleur->apercuLogo(), QString());
 
@@ -262,7 +262,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("texte nommé .png") << QByteArray("bonjour") << u"Ce fichier n’est pas une image PNG, JPEG ou WebP."_s;
         QTest::newRow("trop lourd") << (kPng + QByteArray(tailleMaxLogo, 'x'))
-                                    << u"Ce fichier dépasse 2 Mo : choisissez une image plus légère."_s;
+                                    << u"Ce fichier dépasse 2 Mo\u202F: choisissez une image plus légère."_s;
         QTest::newRow("vide") << QByteArray() << u"Impossible de lire le fichier sélectionné."_s;
     }
 

@@ -163,22 +163,22 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<std::optional<QString>>("etablissement");
         QTest::addColumn<QStringList>("lignes");
-        const QStringList fin { u"Mot de passe temporaire : Tmp-9x#2"_s, QString(), kAvis };
+        const QStringList fin { u"Mot de passe temporaire\u202F: Tmp-9x#2"_s, QString(), kAvis };
         const QString synthetique = u"M-001@"_s + roleWire::domaineSansEmail;
         QTest::newRow("complet") << QJsonValue(u"M-001"_s) << u"awa@ecole.test"_s
                                  << std::optional<QString>(u"  Lycée Moderne "_s)
-                                 << (QStringList { u"Établissement : Lycée Moderne"_s, u"Nom : Awa Koné"_s,
-                                         u"Rôle : Secrétaire"_s, u"Matricule : M-001"_s,
-                                         u"Email : awa@ecole.test"_s }
+                                 << (QStringList { u"Établissement\u202F: Lycée Moderne"_s, u"Nom\u202F: Awa Koné"_s,
+                                         u"Rôle\u202F: Secrétaire"_s, u"Matricule\u202F: M-001"_s,
+                                         u"Email\u202F: awa@ecole.test"_s }
                                         + fin);
         QTest::newRow("sans établissement ni matricule")
             << QJsonValue(QJsonValue::Null) << u"awa@ecole.test"_s << std::optional<QString>()
-            << (QStringList { u"Nom : Awa Koné"_s, u"Rôle : Secrétaire"_s, u"Matricule : —"_s,
-                    u"Email : awa@ecole.test"_s }
+            << (QStringList { u"Nom\u202F: Awa Koné"_s, u"Rôle\u202F: Secrétaire"_s, u"Matricule\u202F: —"_s,
+                    u"Email\u202F: awa@ecole.test"_s }
                    + fin);
         QTest::newRow("établissement blanc, adresse synthétique en capitales")
             << QJsonValue(u"M-001"_s) << synthetique.toUpper() << std::optional<QString>(u"   "_s)
-            << (QStringList { u"Nom : Awa Koné"_s, u"Rôle : Secrétaire"_s, u"Matricule : M-001"_s } + fin);
+            << (QStringList { u"Nom\u202F: Awa Koné"_s, u"Rôle\u202F: Secrétaire"_s, u"Matricule\u202F: M-001"_s } + fin);
     }
 
     void corps()
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(!f->enCours());
         QCOMPARE(ouvrir.size(), 1);
         QCOMPARE(m_identifiants->motDePasse(), u"Tmp-9x#2"_s);
-        QVERIFY(m_identifiants->message().startsWith(u"Établissement : Lycée Moderne\n"_s));
+        QVERIFY(m_identifiants->message().startsWith(u"Établissement\u202F: Lycée Moderne\n"_s));
         const QJsonObject corps = m_server->requests().first().jsonBody().toObject();
         QCOMPARE(corps, (QJsonObject { { u"nom_complet"_s, u"Awa Koné"_s }, { u"role"_s, u"SECRETAIRE"_s } }));
         QTRY_COMPARE_WITH_TIMEOUT(requetes(*m_server), (QStringList { u"POST /utilisateurs"_s, u"GET /utilisateurs"_s }), 5000);
@@ -405,9 +405,9 @@ private slots:
         QTest::newRow("adresse réelle") << u"awa@ecole.test"_s << true << QString() << false;
         QTest::newRow("synthétique, en capitales")
             << (u"M-001@"_s + roleWire::domaineSansEmail).toUpper() << true
-            << u"Pas d’email : message copié — collez-le dans WhatsApp ou SMS."_s << true;
+            << u"Pas d’email\u202F: message copié — collez-le dans WhatsApp ou SMS."_s << true;
         QTest::newRow("deux adresses") << u"a@ecole.test,b@x.test"_s << true
-                                       << u"Pas d’email : message copié — collez-le dans WhatsApp ou SMS."_s << true;
+                                       << u"Pas d’email\u202F: message copié — collez-le dans WhatsApp ou SMS."_s << true;
         QTest::newRow("pas de messagerie") << u"awa@ecole.test"_s << false
                                            << u"E-mail indisponible — message copié pour WhatsApp / SMS."_s << true;
     }

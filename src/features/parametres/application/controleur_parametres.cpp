@@ -118,7 +118,7 @@ QStringList ControleurParametres::types() const
 
 QString ControleurParametres::ligneDevise() const
 {
-    return m_devise.isEmpty() ? QString() : u"Devise : "_s + m_devise;
+    return m_devise.isEmpty() ? QString() : u"Devise\u202F: "_s + m_devise;
 }
 
 bool ControleurParametres::modifiable() const

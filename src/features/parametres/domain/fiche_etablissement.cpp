@@ -71,7 +71,7 @@ std::optional<QByteArray> typeImage(const QByteArray &debut)
 std::variant<LogoAccepte, QString> verifierLogo(const QByteArray &contenu, qint64 tailleFichier)
 {
     if (tailleFichier > tailleMaxLogo || contenu.size() > tailleMaxLogo)
-        return u"Ce fichier dépasse 2 Mo : choisissez une image plus légère."_s;
+        return u"Ce fichier dépasse 2 Mo\u202F: choisissez une image plus légère."_s;
     if (contenu.isEmpty())
         return u"Impossible de lire le fichier sélectionné."_s;
     const std::optional<QByteArray> type = typeImage(contenu);

@@ -88,7 +88,7 @@ QString ControleurIdentifiants::envoyer()
     if (!adresse) {
         // No address, or one that is not a single plain address: never a half-understood mailto.
         copier();
-        retour = u"Pas d’email : message copié — collez-le dans WhatsApp ou SMS."_s;
+        retour = u"Pas d’email\u202F: message copié — collez-le dans WhatsApp ou SMS."_s;
     } else if (!m_liens.ouvrir(QUrl::fromEncoded(*adresse, QUrl::StrictMode))) {
         copier();
         retour = u"E-mail indisponible — message copié pour WhatsApp / SMS."_s;

@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 
 const QString IdentifiantsStaffMessage::avertissement
-    = u"Ces identifiants sont strictement personnels. Ils vous sont destinés à vous seul(e) : ne les "
+    = u"Ces identifiants sont strictement personnels. Ils vous sont destinés à vous seul(e)\u202F: ne les "
       u"communiquez à personne et conservez-les en lieu sûr. À la première connexion, vous devrez "
       u"changer votre mot de passe."_s;
 
@@ -31,13 +31,13 @@ QString IdentifiantsStaffMessage::corps(const UtilisateurCree &cree, const std::
     const User &u = cree.user;
     QStringList lignes;
     if (etablissementNom && !etablissementNom->trimmed().isEmpty())
-        lignes << u"Établissement : "_s + etablissementNom->trimmed();
-    lignes << u"Nom : "_s + u.nomComplet();
-    lignes << u"Rôle : "_s + userRoleLabel(u.role());
-    lignes << u"Matricule : "_s + u.matricule().value_or(u"—"_s);
+        lignes << u"Établissement\u202F: "_s + etablissementNom->trimmed();
+    lignes << u"Nom\u202F: "_s + u.nomComplet();
+    lignes << u"Rôle\u202F: "_s + userRoleLabel(u.role());
+    lignes << u"Matricule\u202F: "_s + u.matricule().value_or(u"—"_s);
     if (const std::optional<QString> email = emailDestinataire(u))
-        lignes << u"Email : "_s + *email;
-    lignes << u"Mot de passe temporaire : "_s + cree.motDePasseTemporaire;
+        lignes << u"Email\u202F: "_s + *email;
+    lignes << u"Mot de passe temporaire\u202F: "_s + cree.motDePasseTemporaire;
     lignes << QString();
     lignes << avertissement;
     QString texte = lignes.join(u'\n');

@@ -48,10 +48,10 @@ Dialog {
     onOpened: boutonNote.forceActiveFocus()
     // What the dialog left (clipboard, sheet, the password in memory) goes with it, also when the
     // screen itself goes away.
-    onClosed: identifiants.fermer()
+    onClosed: dialogue.identifiants.fermer()
     Component.onDestruction: {
-        if (identifiants)
-            identifiants.fermer()
+        if (dialogue.identifiants)
+            dialogue.identifiants.fermer()
     }
 
     background: Rectangle {

@@ -140,6 +140,8 @@ Item {
                             spacing: 12
 
                             Rectangle {
+                                id: avatar
+
                                 readonly property color teinte: rangee.modelData.actif ? page.statuts.succes
                                                                                        : page.couleurs.muted
                                 implicitWidth: 40
@@ -153,7 +155,7 @@ Item {
                                     anchors.centerIn: parent
                                     nom: "person"
                                     taille: 22
-                                    couleur: parent.teinte
+                                    couleur: avatar.teinte
                                 }
                             }
 
@@ -241,7 +243,7 @@ Item {
         modal: true
         closePolicy: Popup.CloseOnEscape
         padding: 24
-        title: "Supprimer ce compte ?"
+        title: "Supprimer ce compte\u202F?"
 
         header: Texte {
             padding: 24
