@@ -256,9 +256,9 @@ QCoro::Task<> ControleurParametres::enregistrerTache()
     emit self->changed();
 }
 
-void ControleurParametres::choisirLogo(const QString &fichier)
+void ControleurParametres::choisirLogo(const QUrl &fichier)
 {
-    velaro::lancerSansAttendre(choisirLogoTache(fichier));
+    velaro::lancerSansAttendre(choisirLogoTache(fichier.isLocalFile() ? fichier.toLocalFile() : fichier.toString()));
 }
 
 QCoro::Task<> ControleurParametres::choisirLogoTache(QString fichier)

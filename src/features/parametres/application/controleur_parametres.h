@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -77,8 +78,9 @@ public:
     QCoro::Task<> chargerTache();
     Q_INVOKABLE void enregistrer();
     QCoro::Task<> enregistrerTache();
-    // The file the picker chose: a local path or a "file:" address. Checked here, then sent.
-    Q_INVOKABLE void choisirLogo(const QString &fichier);
+    // The file the picker chose. Read and checked here, then sent.
+    Q_INVOKABLE void choisirLogo(const QUrl &fichier);
+    // The same for a local path (or a "file:" address as text).
     QCoro::Task<> choisirLogoTache(QString fichier);
 
 signals:

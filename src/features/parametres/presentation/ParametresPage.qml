@@ -38,7 +38,7 @@ Item {
 
         title: "Choisir un logo"
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp)"]
-        onAccepted: page.parametres.choisirLogo(selecteur.selectedFile.toString())
+        onAccepted: page.parametres.choisirLogo(selecteur.selectedFile)
     }
 
     BusyIndicator {
