@@ -2,6 +2,7 @@
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
 #include "support/banc_espace.h"
+#include "support/banc_parametres.h"
 #include "support/banc_rapports.h"
 #include "support/banc_retards.h"
 #include "support/banc_utilisateurs.h"
@@ -38,6 +39,7 @@ public slots:
         qmlRegisterType<BancEspace>("VelaroTests", 1, 0, "BancEspace");
         qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
         qmlRegisterType<BancUtilisateurs>("VelaroTests", 1, 0, "BancUtilisateurs");
+        qmlRegisterType<BancParametres>("VelaroTests", 1, 0, "BancParametres");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
