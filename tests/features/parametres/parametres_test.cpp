@@ -188,12 +188,28 @@ private slots:
         QCOMPARE(m_controleur->nom(), u"Lycée Moderne"_s);
     }
 
-    void chargementSansReponse()
+    // Loading ends on every path: no answer, or one that cannot be read.
+    void chargementSansReponseOuIllisible_data()
     {
-        m_server->enqueue(ScriptedHttpServer::Answer::close());
+        QTest::addColumn<bool>("illisible");
+        QTest::newRow("connexion coupée") << false;
+        QTest::newRow("réponse illisible") << true;
+    }
+
+    void chargementSansReponseOuIllisible()
+    {
+        QFETCH(bool, illisible);
+        if (illisible) {
+            m_server->enqueue(ScriptedHttpServer::Answer::json(200, QJsonObject { { u"id"_s, u"e1"_s } }));
+        } else {
+            m_server->enqueue(ScriptedHttpServer::Answer::close());
+            m_server->enqueue(ScriptedHttpServer::Answer::close());
+        }
         TestTask::await(m_controleur->chargerTache());
         QVERIFY(!m_controleur->chargement());
         QVERIFY(m_controleur->chargementEchoue());
+        QVERIFY(!m_controleur->erreur().isEmpty());
+        QVERIFY(!m_controleur->modifiable());
     }
 
     void enregistrement()
