@@ -15,8 +15,7 @@ Etablissement Etablissement::fromJson(const QJsonObject &json)
     e.email = JsonReader::optionalString(json, u"email"_s);
     e.adresse = JsonReader::optionalString(json, u"adresse"_s);
     e.logoUrl = JsonReader::optionalString(json, u"logo_url"_s);
-    // "actif" is not kept, but a value of another type is a malformed answer all the same.
-    JsonReader::boolOr(json, u"actif"_s, true);
+    // "actif" is not kept, nor read: its form cannot make the record unreadable.
     return e;
 }
 
