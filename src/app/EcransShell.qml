@@ -34,6 +34,12 @@ QtObject {
     readonly property Component frais: Component {
         FraisPage {}
     }
+    readonly property Component utilisateurs: Component {
+        UtilisateursPage {}
+    }
+    readonly property Component parametres: Component {
+        ParametresPage {}
+    }
     readonly property Component aVenir: Component {
         PageAVenir {
             chemin: AppRouter.chemin
@@ -62,6 +68,10 @@ QtObject {
             return classeDetail
         case "FraisPage":
             return frais
+        case "UtilisateursPage":
+            return utilisateurs
+        case "ParametresPage":
+            return parametres
         default:
             return aVenir
         }

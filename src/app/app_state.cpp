@@ -36,6 +36,8 @@
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/recherche/data/recherche_repository.h"
 #include "features/audit/data/audit_repository.h"
+#include "features/parametres/data/etablissement_repository.h"
+#include "features/utilisateurs/data/utilisateurs_repository.h"
 #include "features/rapports/data/rapports_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
 
@@ -53,6 +55,8 @@ AppServices AppServices::reels()
     services.connectivity = std::make_unique<NetworkInformationConnectivity>();
     services.paths = std::make_unique<StandardAppPaths>();
     services.documentOpener = std::make_unique<DesktopDocumentOpener>();
+    services.pressePapiers = std::make_unique<PressePapiersSysteme>();
+    services.liens = std::make_unique<OuvreurLiensSysteme>();
     return services;
 }
 
@@ -129,6 +133,28 @@ AppState::AppState(AppServices services, QObject *parent)
     m_rapports = std::make_unique<ControleurRapports>(*m_rapportsRepository, *m_documents);
     m_auditRepository = std::make_unique<AuditRepository>(*m_apiClient);
     m_audit = std::make_unique<ControleurAudit>(*m_auditRepository);
+    if (!m_services.pressePapiers)
+        m_services.pressePapiers = std::make_unique<PressePapiersSysteme>();
+    if (!m_services.liens)
+        m_services.liens = std::make_unique<OuvreurLiensSysteme>();
+    m_utilisateursRepository = std::make_unique<UtilisateursRepository>(*m_apiClient);
+    m_identifiants = std::make_unique<ControleurIdentifiants>(*m_services.pressePapiers, *m_services.liens, *m_documents);
+    m_utilisateurs = std::make_unique<ControleurUtilisateurs>(
+        *m_utilisateursRepository, *m_identifiants,
+        [auth]() -> std::optional<UserRole> {
+            if (const std::optional<User> &u = auth->state().user())
+                return u->role();
+            return std::nullopt;
+        },
+        [auth]() -> std::optional<QString> {
+            const std::optional<User> &u = auth->state().user();
+            if (u && u->etablissement())
+                return u->etablissement()->nom();
+            return std::nullopt;
+        });
+    m_etablissementRepository = std::make_unique<EtablissementRepository>(*m_apiClient);
+    m_parametres = std::make_unique<ControleurParametres>(*m_etablissementRepository,
+        m_apiClient->baseUrl().toString(), [auth]() -> QCoro::Task<> { co_await auth->rafraichirUtilisateur(); });
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
     m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_rapportsRepository, *m_etatSession, *m_documents, *m_clock);

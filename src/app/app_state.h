@@ -22,6 +22,11 @@
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/retards/application/controleur_retards.h"
 #include "features/audit/application/controleur_audit.h"
+#include "features/parametres/application/controleur_parametres.h"
+#include "features/utilisateurs/application/controleur_identifiants.h"
+#include "features/utilisateurs/application/controleur_utilisateurs.h"
+#include "features/utilisateurs/application/formulaire_utilisateur.h"
+#include "core/utils/presse_papiers.h"
 #include "features/rapports/application/controleur_rapports.h"
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
@@ -54,6 +59,8 @@ class PdfDownloadIo;
 class RechercheRepository;
 class RapportsRepository;
 class AuditRepository;
+class EtablissementRepository;
+class UtilisateursRepository;
 class SouscriptionsRepository;
 class SyncEngine;
 class SyncSnapshotController;
@@ -68,6 +75,9 @@ struct AppServices {
     std::unique_ptr<AppPaths> paths;
     // The desktop's when none is given.
     std::unique_ptr<DocumentOpener> documentOpener;
+    // The desktop's clipboard and address opener when none is given.
+    std::unique_ptr<PressePapiers> pressePapiers;
+    std::unique_ptr<OuvreurLiens> liens;
     // The REST server; empty means the build's default (Env::apiBase()).
     QUrl apiBase;
     // The session restore waits for AppState::restaurerSession() instead of starting with the
@@ -100,6 +110,8 @@ class AppState : public QObject {
     Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
     Q_PROPERTY(ControleurRapports *rapports READ rapports CONSTANT)
     Q_PROPERTY(ControleurAudit *audit READ audit CONSTANT)
+    Q_PROPERTY(ControleurUtilisateurs *utilisateurs READ utilisateurs CONSTANT)
+    Q_PROPERTY(ControleurParametres *parametres READ parametres CONSTANT)
     // Payment histories by enrolment, payment cancellation, subscriptions by enrolment.
     Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
     Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
@@ -145,6 +157,8 @@ public:
     ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
     ControleurRapports *rapports() const { return m_rapports.get(); }
     ControleurAudit *audit() const { return m_audit.get(); }
+    ControleurUtilisateurs *utilisateurs() const { return m_utilisateurs.get(); }
+    ControleurParametres *parametres() const { return m_parametres.get(); }
     bool offlineEnabled() const { return true; }
     PaiementsProviders *paiementsProviders() const { return m_paiementsHistoriques.get(); }
     ControleurPaiements *paiements() const { return m_controleurPaiements.get(); }
@@ -197,6 +211,11 @@ private:
     std::unique_ptr<ControleurRapports> m_rapports;
     std::unique_ptr<AuditRepository> m_auditRepository;
     std::unique_ptr<ControleurAudit> m_audit;
+    std::unique_ptr<UtilisateursRepository> m_utilisateursRepository;
+    std::unique_ptr<ControleurIdentifiants> m_identifiants;
+    std::unique_ptr<ControleurUtilisateurs> m_utilisateurs;
+    std::unique_ptr<EtablissementRepository> m_etablissementRepository;
+    std::unique_ptr<ControleurParametres> m_parametres;
     std::unique_ptr<ControleurListeEleves> m_listeEleves;
     std::unique_ptr<ControleurRetards> m_retards;
     std::unique_ptr<SouscriptionsRepository> m_souscriptionsRepository;

@@ -2,8 +2,10 @@
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
 #include "support/banc_espace.h"
+#include "support/banc_parametres.h"
 #include "support/banc_rapports.h"
 #include "support/banc_retards.h"
+#include "support/banc_utilisateurs.h"
 #include "support/fabrique_qml.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
@@ -36,6 +38,8 @@ public slots:
         qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
         qmlRegisterType<BancEspace>("VelaroTests", 1, 0, "BancEspace");
         qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
+        qmlRegisterType<BancUtilisateurs>("VelaroTests", 1, 0, "BancUtilisateurs");
+        qmlRegisterType<BancParametres>("VelaroTests", 1, 0, "BancParametres");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

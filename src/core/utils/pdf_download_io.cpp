@@ -128,3 +128,23 @@ QString PdfDownloadIo::openPdfBytes(const QByteArray &octets, const QString &nom
             u"Impossible d’ouvrir le document « %1 » : aucune application n’est disponible."_s.arg(nom));
     return chemin;
 }
+
+void PdfDownloadIo::retirer(const QString &chemin) const
+{
+    if (chemin.isEmpty())
+        return;
+    QString prive;
+    try {
+        prive = QFileInfo(dossierPrive()).canonicalFilePath();
+    } catch (const DocumentErreur &) {
+        return;
+    }
+    // Only a file of one of our own document folders: <private folder>/<random>/<name>.
+    const QFileInfo fichier(chemin);
+    const QString dossier = fichier.absoluteDir().canonicalPath();
+    if (prive.isEmpty() || dossier.isEmpty() || QFileInfo(dossier).dir().canonicalPath() != prive
+        || fichier.isSymLink())
+        return;
+    QFile::remove(fichier.absoluteFilePath());
+    QDir(dossier).removeRecursively();
+}

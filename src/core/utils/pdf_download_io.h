@@ -29,6 +29,10 @@ public:
     // to open the file; gives the file's path. Raises DocumentErreur.
     QString openPdfBytes(const QByteArray &octets, const QString &nomFichier);
 
+    // Removes a document written by openPdfBytes, with its folder, before the daily sweep: for a
+    // document that must not outlive its screen (a password on it). Any other path is left alone.
+    void retirer(const QString &chemin) const;
+
     // The per-user private folder, created (0700) and checked on first use.
     QString dossierPrive() const;
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,27 @@ private slots:
         // Exactly one level below the private folder: its own fresh folder.
         QCOMPARE(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(io.dossierPrive()).absoluteFilePath());
         QCOMPARE(opener.chemins, QStringList { chemin });
+    }
+
+    // A document removed before the daily sweep goes with its folder; a file elsewhere is left alone.
+    void retirer()
+    {
+        QTemporaryDir dir;
+        RecordingDocumentOpener opener;
+        PdfDownloadIo io(opener, dir.filePath(u"tmp"_s));
+        const QString chemin = io.openPdfBytes("%PDF", u"identifiants-M-1.pdf"_s);
+        const QString autre = io.openPdfBytes("%PDF", u"recu.pdf"_s);
+        const QString ailleurs = dir.filePath(u"garder.pdf"_s);
+        QFile f(ailleurs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        io.retirer(chemin);
+        io.retirer(ailleurs);
+        io.retirer(io.dossierPrive() + u"/../garder.pdf"_s);
+        QVERIFY(!QFileInfo::exists(chemin));
+        QVERIFY(!QFileInfo::exists(QFileInfo(chemin).absolutePath()));
+        QVERIFY(QFileInfo::exists(autre));
+        QVERIFY(QFileInfo::exists(ailleurs));
     }
 };
 

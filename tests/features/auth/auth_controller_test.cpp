@@ -235,7 +235,43 @@ private slots:
     void controllerDestroyedDuringOperation();
     void silentServerGivesConnexionImpossible_data();
     void silentServerGivesConnexionImpossible();
+    void rafraichirUtilisateur_data();
+    void rafraichirUtilisateur();
 };
+
+void AuthControllerTest::rafraichirUtilisateur_data()
+{
+    QTest::addColumn<bool>("jetonExpire");
+    QTest::newRow("jeton valide") << false;
+    QTest::newRow("jeton expiré, rafraîchi une fois") << true;
+}
+
+// After the establishment's details change, the session takes them (and its cached copy too)
+// without a new sign-in.
+void AuthControllerTest::rafraichirUtilisateur()
+{
+    QFETCH(bool, jetonExpire);
+    Session s;
+    s.signIn();
+    const User renomme(u"u-1"_s, u"etab-1"_s, u"Awa Diallo"_s, u"awa@demo.velaro.test"_s, std::nullopt,
+        UserRole::secretaire, true, false, false,
+        EtablissementContexte(u"etab-1"_s, u"Lycée Nouveau"_s, u"XOF"_s, u"logos/b.png"_s, u"+225 01"_s));
+    QStringList jetonsVus;
+    s.repository.onMe = [&](QString jeton) -> User {
+        jetonsVus.append(jeton);
+        if (jetonExpire && jeton == u"A"_s)
+            throw failureWith(401, u"/auth/me"_s);
+        return renomme;
+    };
+    s.repository.onRefresh = [](QString) { return RefreshResult { u"B"_s, u"R2"_s }; };
+    TestTask::await(s.controller->rafraichirUtilisateur());
+    QCOMPARE(jetonsVus, jetonExpire ? (QStringList { u"A"_s, u"B"_s }) : QStringList { u"A"_s });
+    QCOMPARE(s.controller->state().user(), std::optional<User>(renomme));
+    QCOMPARE(s.controller->statusText(), u"authenticated"_s);
+    const std::optional<QString> cache = TestTask::await(s.tokens.readCachedUserJson());
+    QVERIFY(cache);
+    QCOMPARE(*cache, renomme.toCachedJson());
+}
 
 void AuthControllerTest::restore_data()
 {

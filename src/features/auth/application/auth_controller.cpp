@@ -450,6 +450,40 @@ QCoro::Task<void> AuthController::changerMotDePasse(QString ancienMotDePasse, QS
     _publier(m_state.copyWith(std::nullopt, std::nullopt, user));
 }
 
+QCoro::Task<void> AuthController::rafraichirUtilisateur()
+{
+    if (!m_state.accessToken() || !m_state.user())
+        co_return;
+    QPointer<AuthController> self(this);
+    const quint64 generation = m_generation;
+    std::optional<User> user;
+    bool expire = false;
+    try {
+        user = co_await converti(m_repository.me(*m_state.accessToken()));
+    } catch (const ApiError &erreur) {
+        if (erreur.statusCode() != 401)
+            throw;
+        expire = true;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    // The authentication client has no hooks: an expired token is refreshed here, once.
+    if (expire) {
+        if (!co_await tryRefreshToken() || !self || generation != m_generation || !m_state.accessToken())
+            co_return;
+        user = co_await converti(m_repository.me(*m_state.accessToken()));
+        if (!self || generation != m_generation)
+            co_return;
+    }
+    // A user on the establishment chooser stays there.
+    if (m_state.user() && m_state.user()->doitChoisirEtablissement())
+        user = user->copyWithDoitChoisirEtablissement();
+    co_await converti(m_tokens.saveCachedUserJson(user->toCachedJson()));
+    if (!self || generation != m_generation)
+        co_return;
+    _publier(m_state.copyWith(std::nullopt, std::nullopt, *user));
+}
+
 // ---- QML entry points ----
 
 void AuthController::_lancerPourQml(const QString &operation, QCoro::Task<void> tache, const QJSValue &rappel)

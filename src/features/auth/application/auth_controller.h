@@ -64,6 +64,10 @@ public:
     QCoro::Task<void> selectEtablissement(QString etablissementId);
     QCoro::Task<void> allerChoisirEtablissement();
     QCoro::Task<void> changerMotDePasse(QString ancienMotDePasse, QString nouveauMotDePasse);
+    // Reads the current user again ("/auth/me") and publishes it, its establishment context
+    // included, and updates the cached copy: after the establishment's details changed, the session
+    // takes them without a new sign-in. Nothing without an access token; raises ApiError.
+    QCoro::Task<void> rafraichirUtilisateur();
 
     // Started by the constructor; public so that a test can restore again once it has filled the
     // storage (as the next start of the program would).
