@@ -27,7 +27,7 @@ TestCase {
     function test_textes_accueil() {
         const f = ouvrir()
         compare(f.app.title, "VELARO")
-        compare(findChild(f.page, "slogan").text, "Gérer en toutes simplicité")
+        compare(findChild(f.page, "slogan").text, "Gérer en toute simplicité")
         compare(findChild(f.page, "boutonOuvrir").text, "Ouvrir l’application")
         compare(findChild(f.page, "boutonCreer").text, "Créer mon établissement")
         compare(findChild(f.page, "boutonTelecharger").text, "Télécharger le bureau")

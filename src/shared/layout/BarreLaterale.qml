@@ -57,7 +57,7 @@ Rectangle {
             Layout.topMargin: 8
             visible: !barre.compacte
             role: RoleTexte.LabelSmall
-            text: "Gérer en toutes simplicité"
+            text: "Gérer en toute simplicité"
             color: Theme.statuts.menuTexte
             maximumLineCount: 2
             elide: Text.ElideRight

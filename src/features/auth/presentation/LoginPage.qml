@@ -86,7 +86,7 @@ ThemePublicClair {
                 Texte {
                     objectName: "slogan"
                     role: RoleTexte.BodySmall
-                    text: "Gérer en toutes simplicité"
+                    text: "Gérer en toute simplicité"
                     color: AppTheme.vitrine.sloganConnexion
                     font.weight: 600
                     horizontalAlignment: Text.AlignHCenter

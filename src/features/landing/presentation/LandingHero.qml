@@ -69,7 +69,7 @@ Item {
                     objectName: "slogan"
                     width: colonneTexte.width
                     role: hero.large ? RoleTexte.HeadlineLarge : RoleTexte.HeadlineMedium
-                    text: "Gérer en toutes simplicité"
+                    text: "Gérer en toute simplicité"
                     couleurs: hero.couleurs
                     color: hero.couleurs.secondary
                     horizontalAlignment: hero.large ? Text.AlignLeft : Text.AlignHCenter

@@ -18,7 +18,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         horizontalAlignment: Text.AlignHCenter
         role: RoleTexte.BodySmall
-        text: "VELARO — gérer en toutes simplicité."
+        text: "VELARO — gérer en toute simplicité."
         couleurs: pied.couleurs
     }
 }
