@@ -36,6 +36,8 @@
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/recherche/data/recherche_repository.h"
 #include "features/audit/data/audit_repository.h"
+#include "features/inscription_publique/data/public_inscription_repository.h"
+#include "features/plateforme/data/plateforme_repository.h"
 #include "features/rapports/data/rapports_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
 
@@ -129,6 +131,11 @@ AppState::AppState(AppServices services, QObject *parent)
     m_rapports = std::make_unique<ControleurRapports>(*m_rapportsRepository, *m_documents);
     m_auditRepository = std::make_unique<AuditRepository>(*m_apiClient);
     m_audit = std::make_unique<ControleurAudit>(*m_auditRepository);
+    m_plateformeRepository = std::make_unique<PlateformeRepository>(*m_apiClient);
+    m_plateforme = std::make_unique<ControleurPlateforme>(*m_plateformeRepository, *m_clock);
+    m_publicInscriptionRepository = std::make_unique<PublicInscriptionRepository>(*m_apiClient);
+    m_inscriptionPublique
+        = std::make_unique<ControleurInscriptionPublique>(*m_publicInscriptionRepository, *m_clock);
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
     m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_rapportsRepository, *m_etatSession, *m_documents, *m_clock);

@@ -23,6 +23,8 @@
 #include "features/retards/application/controleur_retards.h"
 #include "features/audit/application/controleur_audit.h"
 #include "features/rapports/application/controleur_rapports.h"
+#include "features/plateforme/application/controleur_plateforme.h"
+#include "features/inscription_publique/application/controleur_inscription_publique.h"
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
 
@@ -54,6 +56,8 @@ class PdfDownloadIo;
 class RechercheRepository;
 class RapportsRepository;
 class AuditRepository;
+class PlateformeRepository;
+class PublicInscriptionRepository;
 class SouscriptionsRepository;
 class SyncEngine;
 class SyncSnapshotController;
@@ -100,6 +104,8 @@ class AppState : public QObject {
     Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
     Q_PROPERTY(ControleurRapports *rapports READ rapports CONSTANT)
     Q_PROPERTY(ControleurAudit *audit READ audit CONSTANT)
+    Q_PROPERTY(ControleurPlateforme *plateforme READ plateforme CONSTANT)
+    Q_PROPERTY(ControleurInscriptionPublique *inscriptionPublique READ inscriptionPublique CONSTANT)
     // Payment histories by enrolment, payment cancellation, subscriptions by enrolment.
     Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
     Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
@@ -145,6 +151,8 @@ public:
     ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
     ControleurRapports *rapports() const { return m_rapports.get(); }
     ControleurAudit *audit() const { return m_audit.get(); }
+    ControleurPlateforme *plateforme() const { return m_plateforme.get(); }
+    ControleurInscriptionPublique *inscriptionPublique() const { return m_inscriptionPublique.get(); }
     bool offlineEnabled() const { return true; }
     PaiementsProviders *paiementsProviders() const { return m_paiementsHistoriques.get(); }
     ControleurPaiements *paiements() const { return m_controleurPaiements.get(); }
@@ -197,6 +205,10 @@ private:
     std::unique_ptr<ControleurRapports> m_rapports;
     std::unique_ptr<AuditRepository> m_auditRepository;
     std::unique_ptr<ControleurAudit> m_audit;
+    std::unique_ptr<PlateformeRepository> m_plateformeRepository;
+    std::unique_ptr<ControleurPlateforme> m_plateforme;
+    std::unique_ptr<PublicInscriptionRepository> m_publicInscriptionRepository;
+    std::unique_ptr<ControleurInscriptionPublique> m_inscriptionPublique;
     std::unique_ptr<ControleurListeEleves> m_listeEleves;
     std::unique_ptr<ControleurRetards> m_retards;
     std::unique_ptr<SouscriptionsRepository> m_souscriptionsRepository;

@@ -2,6 +2,7 @@
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
 #include "support/banc_espace.h"
+#include "support/banc_plateforme.h"
 #include "support/banc_rapports.h"
 #include "support/banc_retards.h"
 #include "support/fabrique_qml.h"
@@ -36,6 +37,7 @@ public slots:
         qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
         qmlRegisterType<BancEspace>("VelaroTests", 1, 0, "BancEspace");
         qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
+        qmlRegisterType<BancPlateforme>("VelaroTests", 1, 0, "BancPlateforme");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

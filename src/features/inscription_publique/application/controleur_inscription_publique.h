@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class Clock;
+class ModeleInscriptionPublique;
+class PublicInscriptionRepository;
+
+// Etat.inscriptionPublique: makes the public registration screen's form, one per opening, so that
+// coming back to the screen starts a fresh form.
+class ControleurInscriptionPublique : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the application")
+
+public:
+    ControleurInscriptionPublique(PublicInscriptionRepository &inscription, const Clock &clock,
+        QObject *parent = nullptr);
+
+    // Owned by the caller's JavaScript; its year is proposed from today's date.
+    Q_INVOKABLE ModeleInscriptionPublique *creer();
+
+private:
+    PublicInscriptionRepository &m_inscription;
+    const Clock &m_clock;
+};
