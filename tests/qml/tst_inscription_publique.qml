@@ -27,10 +27,19 @@ TestCase {
         PlateformePage {}
     }
     Component {
+        id: aVenirComp
+        PageAVenir {}
+    }
+    Component {
+        id: introuvableComp
+        PageIntrouvable {}
+    }
+    Component {
         id: sessionComp
 
         QtObject {
             property bool hasUser: true
+            property bool authenticated: true
             property var user: ({ email: "super@velaro.test" })
             property int deconnexions: 0
 
@@ -151,9 +160,27 @@ TestCase {
         findChild(confirmation, "boutonConfirmer").clicked()
         tryCompare(banc, "requetes", 3, 5000)
         compare(banc.requete(1), "POST /plateforme/etablissements/e1/suspendre")
-        tryCompare(findChild(page, "boutonBascule"), "text", "Réactiver", 5000)
+        // The reloaded list makes new cards.
+        tryVerify(() => findChild(page, "boutonBascule") !== null && findChild(page, "boutonBascule").text === "Réactiver",
+                  5000)
 
         findChild(page, "boutonDeconnexion").clicked()
         compare(session.deconnexions, 1)
+    }
+
+    // "Retour à l’accueil" may bring a signed-in user straight back: signing out is always there.
+    function test_pages_de_repli_offrent_la_deconnexion_data() {
+        return [{ tag: "à venir", comp: aVenirComp }, { tag: "introuvable", comp: introuvableComp }]
+    }
+
+    function test_pages_de_repli_offrent_la_deconnexion(data) {
+        const session = createTemporaryObject(sessionComp, cas)
+        const page = createTemporaryObject(data.comp, cas, { session: session, chemin: "/x" })
+        const bouton = findChild(page, "boutonDeconnexion")
+        verify(bouton.visible)
+        bouton.clicked()
+        compare(session.deconnexions, 1)
+        session.authenticated = false
+        verify(!bouton.visible)
     }
 }

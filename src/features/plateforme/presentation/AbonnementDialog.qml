@@ -48,7 +48,8 @@ Dialog {
         text: dialogue.title
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 8
 
         Texte {

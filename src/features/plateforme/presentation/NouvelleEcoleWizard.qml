@@ -50,9 +50,10 @@ Dialog {
         text: dialogue.title
     }
 
-    contentItem: ScrollView {
+    ScrollView {
         id: defilement
 
+        anchors.fill: parent
         clip: true
         contentWidth: availableWidth
         implicitHeight: colonne.implicitHeight

@@ -165,6 +165,7 @@ Page {
                 symbole: "logout"
                 text: "Déconnexion"
                 couleurTexte: Theme.statuts.menuTexteActif
+                couleurBordure: Theme.voile(Theme.statuts.menuTexteActif, 0.6)
                 onClicked: page.deconnecter()
             }
         }
