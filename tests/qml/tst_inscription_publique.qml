@@ -166,6 +166,9 @@ TestCase {
 
         findChild(page, "boutonDeconnexion").clicked()
         compare(session.deconnexions, 1)
+        // The screen goes before its controller, as in the application.
+        page.destroy()
+        wait(0)
     }
 
     // "Retour à l’accueil" may bring a signed-in user straight back: signing out is always there.

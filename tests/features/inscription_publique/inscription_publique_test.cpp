@@ -111,7 +111,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_modele->aQuestion(), 5000);
         m_modele->setReponse(u" 12 "_s);
         m_server->enqueue(refus(422, u"Réponse incorrecte."_s));
-        m_server->enqueue(Answer::close());
+        m_server->enqueue(refus(503, u"Service momentanément indisponible."_s));
         m_modele->continuer();
         QVERIFY(m_modele->occupe());
         QTRY_VERIFY_WITH_TIMEOUT(!m_modele->occupe(), 5000);
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(m_modele->captchaId(), QString());
         QCOMPARE(m_modele->question(), QString());
         QCOMPARE(m_modele->reponse(), QString());
-        QCOMPARE(m_modele->erreur(), u"Impossible de contacter le serveur. Vérifiez votre connexion."_s);
+        QCOMPARE(m_modele->erreur(), u"Service momentanément indisponible."_s);
         QVERIFY(m_modele->texteQuestion() != ModeleInscriptionPublique::texteChargement);
         QCOMPARE(m_modele->nom(), u" Baobabs "_s);
         QCOMPARE(m_modele->motDePasse(), u"motdepasse"_s);

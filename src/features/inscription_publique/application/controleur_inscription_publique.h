@@ -11,6 +11,7 @@ class PublicInscriptionRepository;
 // coming back to the screen starts a fresh form.
 class ControleurInscriptionPublique : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("features/inscription_publique/application/modele_inscription_publique.h")
     QML_ELEMENT
     QML_UNCREATABLE("Provided by the application")
 

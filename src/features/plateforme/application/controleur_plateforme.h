@@ -44,6 +44,8 @@ public:
 // the subscription dialog. Loading ends on every path.
 class ControleurPlateforme : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("features/plateforme/application/modele_abonnement.h")
+    Q_MOC_INCLUDE("features/plateforme/application/modele_nouvelle_ecole.h")
     QML_ELEMENT
     QML_UNCREATABLE("Provided by the application")
     Q_PROPERTY(bool chargement READ chargement NOTIFY changed)
