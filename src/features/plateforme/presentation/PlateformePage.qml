@@ -36,7 +36,7 @@ Page {
 
     function nouvelleEcole() {
         const modele = plateforme.creerAssistant()
-        const wizard = wizardComp.createObject(page, { modele: modele })
+        const wizard = wizardComp.createObject(page, { modele: modele }) as NouvelleEcoleWizard
         wizard.open()
     }
 
@@ -44,7 +44,8 @@ Page {
         const modele = plateforme.creerAbonnement(id)
         if (!modele)
             return
-        abonnementComp.createObject(page, { modele: modele }).open()
+        const dialogue = abonnementComp.createObject(page, { modele: modele }) as AbonnementDialog
+        dialogue.open()
     }
 
     function basculer(carte: var) {
