@@ -186,4 +186,51 @@ TestCase {
         session.authenticated = false
         verify(!bouton.visible)
     }
+
+    // The platform's wizard with the keyboard alone: a refusal stays inside with every entry and
+    // the focus where it was; a success closes it and reloads the list.
+    function test_assistant_au_clavier() {
+        const banc = createTemporaryObject(bancComp, cas)
+        banc.repondre(200, "[]")
+        const session = createTemporaryObject(sessionComp, cas)
+        const page = createTemporaryObject(plateformeComp, cas, {
+            plateforme: banc.plateforme, session: session, width: cas.width, height: cas.height })
+        tryVerify(() => findChild(page, "videPlateforme").visible, 5000)
+        findChild(page, "boutonNouvelleEcole").clicked()
+        focalise(page, "champNom")
+        taper("Baobabs")
+        keyClick(Qt.Key_Return)
+        focalise(page, "champNomAdmin")
+        taper("Awa")
+        keyClick(Qt.Key_Tab)
+        taper("dir@ecole.test")
+        keyClick(Qt.Key_Tab)
+        taper("12345678")
+        keyClick(Qt.Key_Return)
+        focalise(page, "champLibelleAnnee")
+        compare(findChild(page, "champLibelleAnnee").text, "2025-2026")
+
+        banc.repondre(409, JSON.stringify({ code: "CONFLIT", message: "Cet email est déjà utilisé." }))
+        keyClick(Qt.Key_Return)
+        tryCompare(findChild(page, "erreurFormulaire"), "text", "Cet email est déjà utilisé.", 5000)
+        verify(findChild(page, "champLibelleAnnee").activeFocus)
+        compare(findChild(page, "champMotDePasse").text, "12345678")
+        compare(findChild(page, "champNom").text, "Baobabs")
+
+        banc.repondre(201, JSON.stringify({
+            etablissement: { id: "e9", nom: "Baobabs", type: "AUTRE" },
+            admin: { id: "u9", email: "dir@ecole.test" },
+            annee: { id: "a9", libelle: "2025-2026" }
+        }))
+        banc.repondre(200, JSON.stringify([{ id: "e9", nom: "Baobabs", type: "AUTRE" }]))
+        keyClick(Qt.Key_Return)
+        tryVerify(() => findChild(page, "carte_e9") !== null, 5000)
+        // The wizard is gone, its inputs with it.
+        tryVerify(() => findChild(page, "champMotDePasse") === null, 5000)
+        compare(banc.requete(1), "POST /plateforme/etablissements")
+        compare(JSON.parse(banc.corps(2)).admin.mot_de_passe, "12345678")
+        compare(banc.requete(3), "GET /plateforme/etablissements")
+        page.destroy()
+        wait(0)
+    }
 }

@@ -133,7 +133,6 @@ ThemePublicClair {
                         placeholderText: "Réponse *"
                         Accessible.name: placeholderText
                         inputMethodHints: Qt.ImhDigitsOnly
-                        enabled: !page.modele.occupe
                         text: page.modele.reponse
                         onTextEdited: page.modele.reponse = text
                         onAccepted: page.modele.continuer()

@@ -10,7 +10,8 @@ import Velaro
 // registration: the step chips, the error, then "École" (name, type, telephone), "Admin" (name,
 // e-mail, password) or "Année" (label, start and end dates, then `supplementAnnee`, then the
 // summary). The inputs and rules are the model's. Enter in a text field continues; each step opens
-// with its first field focused.
+// with its first field focused. The fields stay enabled while a creation runs (the request carries
+// the values of its start), so the keyboard focus stays where the user pressed Enter.
 ColumnLayout {
     id: champs
 
@@ -70,7 +71,6 @@ ColumnLayout {
                 Layout.fillWidth: true
                 placeholderText: "Nom de l’établissement *"
                 Accessible.name: placeholderText
-                enabled: !champs.modele.occupe
                 text: champs.modele.nom
                 onTextEdited: champs.modele.nom = text
                 onAccepted: champs.modele.continuer()
@@ -84,7 +84,6 @@ ColumnLayout {
                 objectName: "listeType"
                 Layout.fillWidth: true
                 Accessible.name: "Type *"
-                enabled: !champs.modele.occupe
                 model: champs.modele.libellesTypes
                 currentIndex: champs.modele.typeIndex
                 onActivated: index => champs.modele.typeIndex = index
@@ -95,7 +94,6 @@ ColumnLayout {
                 placeholderText: "Téléphone (optionnel)"
                 Accessible.name: placeholderText
                 inputMethodHints: Qt.ImhDialableCharactersOnly
-                enabled: !champs.modele.occupe
                 text: champs.modele.telephone
                 onTextEdited: champs.modele.telephone = text
                 onAccepted: champs.modele.continuer()
@@ -112,7 +110,6 @@ ColumnLayout {
                 Layout.fillWidth: true
                 placeholderText: "Nom complet Admin *"
                 Accessible.name: placeholderText
-                enabled: !champs.modele.occupe
                 text: champs.modele.nomAdmin
                 onTextEdited: champs.modele.nomAdmin = text
                 onAccepted: champs.modele.continuer()
@@ -123,7 +120,6 @@ ColumnLayout {
                 placeholderText: "Email Admin *"
                 Accessible.name: placeholderText
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                enabled: !champs.modele.occupe
                 text: champs.modele.emailAdmin
                 onTextEdited: champs.modele.emailAdmin = text
                 onAccepted: champs.modele.continuer()
@@ -135,7 +131,6 @@ ColumnLayout {
                 Accessible.name: placeholderText
                 echoMode: TextInput.Password
                 inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                enabled: !champs.modele.occupe
                 text: champs.modele.motDePasse
                 onTextEdited: champs.modele.motDePasse = text
                 onAccepted: champs.modele.continuer()
@@ -152,7 +147,6 @@ ColumnLayout {
                 Layout.fillWidth: true
                 placeholderText: champs.libelleAnnee
                 Accessible.name: placeholderText
-                enabled: !champs.modele.occupe
                 text: champs.modele.libelleAnnee
                 onTextEdited: champs.modele.libelleAnnee = text
                 onAccepted: champs.modele.continuer()
@@ -164,7 +158,6 @@ ColumnLayout {
                 couleurs: champs.couleurs
                 dateMin: new Date(2020, 0, 1)
                 dateMax: new Date(2100, 0, 1)
-                enabled: !champs.modele.occupe
                 valeur: champs.modele.dateDebut
                 onChoisi: v => champs.modele.dateDebut = v
             }
@@ -175,7 +168,6 @@ ColumnLayout {
                 couleurs: champs.couleurs
                 dateMin: new Date(2020, 0, 1)
                 dateMax: new Date(2100, 0, 1)
-                enabled: !champs.modele.occupe
                 valeur: champs.modele.dateFin
                 onChoisi: v => champs.modele.dateFin = v
             }
