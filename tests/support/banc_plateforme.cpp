@@ -17,9 +17,9 @@ BancPlateforme::BancPlateforme(QObject *parent)
 
 BancPlateforme::~BancPlateforme() = default;
 
-ModeleInscriptionPublique *BancPlateforme::creer()
+ModeleInscriptionPublique *BancPlateforme::creer(QObject *proprietaire)
 {
-    auto *modele = new ModeleInscriptionPublique(*m_inscription, m_horloge.now().date());
+    auto *modele = new ModeleInscriptionPublique(*m_inscription, m_horloge.now().date(), proprietaire);
     QJSEngine::setObjectOwnership(modele, QJSEngine::JavaScriptOwnership);
     return modele;
 }

@@ -29,7 +29,7 @@ public:
     int requetes() const { return int(m_serveur.requests().size()); }
 
     // As Etat.inscriptionPublique.creer does, on this bench's server.
-    Q_INVOKABLE ModeleInscriptionPublique *creer();
+    Q_INVOKABLE ModeleInscriptionPublique *creer(QObject *proprietaire);
     // The next answer: a status and a JSON body.
     Q_INVOKABLE void repondre(int statut, const QString &corps);
     // "METHOD /path" of the request at `index`, without "/api/v1".

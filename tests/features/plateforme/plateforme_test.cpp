@@ -204,7 +204,7 @@ private slots:
     void abonnement_annule_n_envoie_rien()
     {
         charger(QJsonArray { avec(etablissement(u"e1"_s, u"Baobabs"_s), u"plan"_s, u"STANDARD"_s) });
-        std::unique_ptr<ModeleAbonnement> m(m_controleur->creerAbonnement(u"e1"_s));
+        std::unique_ptr<ModeleAbonnement> m(m_controleur->creerAbonnement(u"e1"_s, nullptr));
         QVERIFY(m);
         QCOMPARE(m->libellesPlans(), QStringList({ u"Essai"_s, u"Standard"_s, u"Premium"_s }));
         QCOMPARE(m->libellesStatuts(), QStringList({ u"Actif"_s, u"Essai"_s, u"Suspendu"_s, u"Expiré"_s }));
@@ -215,13 +215,13 @@ private slots:
         m->enregistrer();
         QTest::qWait(0);
         QCOMPARE(m_server->requests().size(), 1);
-        QVERIFY(!m_controleur->creerAbonnement(u"inconnu"_s));
+        QVERIFY(!m_controleur->creerAbonnement(u"inconnu"_s, nullptr));
     }
 
     void abonnement_enregistre_puis_recharge()
     {
         charger(QJsonArray { etablissement(u"e1"_s, u"Baobabs"_s) });
-        std::unique_ptr<ModeleAbonnement> m(m_controleur->creerAbonnement(u"e1"_s));
+        std::unique_ptr<ModeleAbonnement> m(m_controleur->creerAbonnement(u"e1"_s, nullptr));
         m->setPlan(2);
         m->setStatut(2);
         QSignalSpy enregistre(m.get(), &ModeleAbonnement::enregistre);
@@ -242,7 +242,7 @@ private slots:
     void abonnement_inconnu_a_choisir()
     {
         charger(QJsonArray { avec(etablissement(u"e1"_s, u"Baobabs"_s), u"plan"_s, u"GOLD"_s) });
-        std::unique_ptr<ModeleAbonnement> m(m_controleur->creerAbonnement(u"e1"_s));
+        std::unique_ptr<ModeleAbonnement> m(m_controleur->creerAbonnement(u"e1"_s, nullptr));
         QCOMPARE(m->plan(), -1);
         QVERIFY(!m->peutEnregistrer());
         m->enregistrer();
@@ -278,7 +278,7 @@ private slots:
 
     void assistant_ouvert_avec_l_horloge()
     {
-        std::unique_ptr<ModeleNouvelleEcole> m(m_controleur->creerAssistant());
+        std::unique_ptr<ModeleNouvelleEcole> m(m_controleur->creerAssistant(nullptr));
         QCOMPARE(m->etape(), 0);
         QCOMPARE(m->libellesTypes().at(m->typeIndex()), u"Autre"_s);
         QCOMPARE(m->libelleAnnee(), u"2024-2025"_s);
@@ -315,7 +315,7 @@ private slots:
         QFETCH(QString, champ);
         QFETCH(QString, valeur);
         QFETCH(QString, message);
-        std::unique_ptr<ModeleNouvelleEcole> m(m_controleur->creerAssistant());
+        std::unique_ptr<ModeleNouvelleEcole> m(m_controleur->creerAssistant(nullptr));
         remplir(*m);
         if (!champ.isEmpty())
             QVERIFY(m->setProperty(champ.toUtf8().constData(), valeur));
@@ -326,7 +326,7 @@ private slots:
     // the password as typed, no telephone of spaces; a refusal keeps every entry; closing releases them.
     void parcours_refus_puis_creation()
     {
-        std::unique_ptr<ModeleNouvelleEcole> m(m_controleur->creerAssistant());
+        std::unique_ptr<ModeleNouvelleEcole> m(m_controleur->creerAssistant(nullptr));
         QSignalSpy cree(m.get(), &ModeleNouvelleEcole::cree);
         m->continuer();
         QCOMPARE(m->etape(), 0);

@@ -12,9 +12,9 @@ ControleurInscriptionPublique::ControleurInscriptionPublique(
     , m_clock(clock)
 { }
 
-ModeleInscriptionPublique *ControleurInscriptionPublique::creer()
+ModeleInscriptionPublique *ControleurInscriptionPublique::creer(QObject *proprietaire)
 {
-    auto *modele = new ModeleInscriptionPublique(m_inscription, m_clock.now().date());
+    auto *modele = new ModeleInscriptionPublique(m_inscription, m_clock.now().date(), proprietaire);
     QJSEngine::setObjectOwnership(modele, QJSEngine::JavaScriptOwnership);
     return modele;
 }

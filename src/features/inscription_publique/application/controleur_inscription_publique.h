@@ -19,8 +19,9 @@ public:
     ControleurInscriptionPublique(PublicInscriptionRepository &inscription, const Clock &clock,
         QObject *parent = nullptr);
 
-    // Owned by the caller's JavaScript; its year is proposed from today's date.
-    Q_INVOKABLE ModeleInscriptionPublique *creer();
+    // Child of `proprietaire` (the screen), so that it lives exactly as long as the screen; its year
+    // is proposed from today's date.
+    Q_INVOKABLE ModeleInscriptionPublique *creer(QObject *proprietaire);
 
 private:
     PublicInscriptionRepository &m_inscription;

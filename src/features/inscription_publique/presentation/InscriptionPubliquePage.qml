@@ -16,7 +16,7 @@ ThemePublicClair {
 
     // What makes the form (tests put a bench here).
     property var controleur: Etat.inscriptionPublique
-    readonly property ModeleInscriptionPublique modele: controleur.creer()
+    readonly property ModeleInscriptionPublique modele: controleur.creer(page)
 
     Component.onCompleted: {
         modele.ouvrir()

@@ -101,19 +101,19 @@ QCoro::Task<> ControleurPlateforme::basculerActifTache(QString id)
         co_await self->chargerTache();
 }
 
-ModeleNouvelleEcole *ControleurPlateforme::creerAssistant()
+ModeleNouvelleEcole *ControleurPlateforme::creerAssistant(QObject *proprietaire)
 {
-    auto *modele = new ModeleNouvelleEcole(m_plateforme, m_clock.now().date());
+    auto *modele = new ModeleNouvelleEcole(m_plateforme, m_clock.now().date(), proprietaire);
     QJSEngine::setObjectOwnership(modele, QJSEngine::JavaScriptOwnership);
     return modele;
 }
 
-ModeleAbonnement *ControleurPlateforme::creerAbonnement(const QString &id)
+ModeleAbonnement *ControleurPlateforme::creerAbonnement(const QString &id, QObject *proprietaire)
 {
     for (const EtablissementPlateforme &e : std::as_const(m_liste)) {
         if (e.id != id)
             continue;
-        auto *modele = new ModeleAbonnement(m_plateforme, e);
+        auto *modele = new ModeleAbonnement(m_plateforme, e, proprietaire);
         connect(modele, &ModeleAbonnement::enregistre, this, &ControleurPlateforme::charger);
         QJSEngine::setObjectOwnership(modele, QJSEngine::JavaScriptOwnership);
         return modele;

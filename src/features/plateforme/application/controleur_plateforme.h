@@ -72,11 +72,12 @@ public:
     Q_INVOKABLE void basculerActif(const QString &id, const QJSValue &rappel = QJSValue());
     QCoro::Task<> basculerActifTache(QString id);
 
-    // Owned by the caller's JavaScript. The wizard's year is proposed from today's date; the list
-    // is not reloaded by it (the screen does so once it showed the result).
-    Q_INVOKABLE ModeleNouvelleEcole *creerAssistant();
+    // Child of `proprietaire` (the screen), so that it lives as long as the screen and no garbage
+    // collection takes it while a dialog shows it. The wizard's year is proposed from today's date;
+    // the list is not reloaded by it (the screen does so once it showed the result).
+    Q_INVOKABLE ModeleNouvelleEcole *creerAssistant(QObject *proprietaire);
     // nullptr for an id not in the list. Saving reloads the list.
-    Q_INVOKABLE ModeleAbonnement *creerAbonnement(const QString &id);
+    Q_INVOKABLE ModeleAbonnement *creerAbonnement(const QString &id, QObject *proprietaire);
 
 signals:
     void changed();

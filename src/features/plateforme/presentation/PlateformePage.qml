@@ -35,13 +35,13 @@ Page {
     }
 
     function nouvelleEcole() {
-        const modele = plateforme.creerAssistant()
+        const modele = plateforme.creerAssistant(page)
         const wizard = wizardComp.createObject(page, { modele: modele }) as NouvelleEcoleWizard
         wizard.open()
     }
 
     function modifierAbonnement(id: string) {
-        const modele = plateforme.creerAbonnement(id)
+        const modele = plateforme.creerAbonnement(id, page)
         if (!modele)
             return
         const dialogue = abonnementComp.createObject(page, { modele: modele }) as AbonnementDialog
@@ -141,7 +141,7 @@ Page {
                 }
             }
             Texte {
-                role: RoleTexte.LabelLarge
+                role: RoleTexte.BodySmall
                 color: Theme.statuts.menuTexteActif
                 opacity: 0.7
                 text: "Plateforme"
