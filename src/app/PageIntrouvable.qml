@@ -8,6 +8,8 @@ Page {
     id: page
 
     property string chemin
+    // The session controller (tests put a double here).
+    property var session: Etat.session
 
     background: Rectangle {
         color: Theme.couleurs.background
@@ -37,6 +39,15 @@ Page {
             Layout.topMargin: 12
             text: "Retour à l’accueil"
             onClicked: AppRouter.go("/")
+        }
+        // Home may lead a signed-in user straight back here: signing out is always offered.
+        BoutonTexte {
+            objectName: "boutonDeconnexion"
+            Layout.alignment: Qt.AlignHCenter
+            visible: page.session.authenticated === true
+            symbole: "logout"
+            text: "Déconnexion"
+            onClicked: page.session.deconnecter()
         }
     }
 }

@@ -47,6 +47,10 @@ ApplicationWindow {
             return _composant("../features/auth/presentation/ChangerMotDePassePage.qml")
         if (nom === "MesEtablissementsPage")
             return _composant("../features/auth/presentation/MesEtablissementsPage.qml")
+        if (nom === "PlateformePage")
+            return _composant("../features/plateforme/presentation/PlateformePage.qml")
+        if (nom === "InscriptionPubliquePage")
+            return _composant("../features/inscription_publique/presentation/InscriptionPubliquePage.qml")
         if (nom === "")
             return ecranIntrouvable
         return ecranAVenir

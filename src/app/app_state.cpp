@@ -38,6 +38,8 @@
 #include "features/audit/data/audit_repository.h"
 #include "features/parametres/data/etablissement_repository.h"
 #include "features/utilisateurs/data/utilisateurs_repository.h"
+#include "features/inscription_publique/data/public_inscription_repository.h"
+#include "features/plateforme/data/plateforme_repository.h"
 #include "features/rapports/data/rapports_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
 
@@ -155,6 +157,11 @@ AppState::AppState(AppServices services, QObject *parent)
     m_etablissementRepository = std::make_unique<EtablissementRepository>(*m_apiClient);
     m_parametres = std::make_unique<ControleurParametres>(*m_etablissementRepository,
         m_apiClient->baseUrl().toString(), [auth]() -> QCoro::Task<> { co_await auth->rafraichirUtilisateur(); });
+    m_plateformeRepository = std::make_unique<PlateformeRepository>(*m_apiClient);
+    m_plateforme = std::make_unique<ControleurPlateforme>(*m_plateformeRepository, *m_clock);
+    m_publicInscriptionRepository = std::make_unique<PublicInscriptionRepository>(*m_apiClient);
+    m_inscriptionPublique
+        = std::make_unique<ControleurInscriptionPublique>(*m_publicInscriptionRepository, *m_clock);
     m_listeEleves = std::make_unique<ControleurListeEleves>(*m_elevesRepository, *m_elevesQuery, *m_eleves,
         *m_classes, *m_droits, *m_etatSession, *m_documents, *m_clock);
     m_retards = std::make_unique<ControleurRetards>(*m_dashboardRepository, *m_classesRepository, *m_rapportsRepository, *m_etatSession, *m_documents, *m_clock);

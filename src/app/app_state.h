@@ -28,6 +28,8 @@
 #include "features/utilisateurs/application/formulaire_utilisateur.h"
 #include "core/utils/presse_papiers.h"
 #include "features/rapports/application/controleur_rapports.h"
+#include "features/plateforme/application/controleur_plateforme.h"
+#include "features/inscription_publique/application/controleur_inscription_publique.h"
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
 
@@ -61,6 +63,8 @@ class RapportsRepository;
 class AuditRepository;
 class EtablissementRepository;
 class UtilisateursRepository;
+class PlateformeRepository;
+class PublicInscriptionRepository;
 class SouscriptionsRepository;
 class SyncEngine;
 class SyncSnapshotController;
@@ -112,6 +116,8 @@ class AppState : public QObject {
     Q_PROPERTY(ControleurAudit *audit READ audit CONSTANT)
     Q_PROPERTY(ControleurUtilisateurs *utilisateurs READ utilisateurs CONSTANT)
     Q_PROPERTY(ControleurParametres *parametres READ parametres CONSTANT)
+    Q_PROPERTY(ControleurPlateforme *plateforme READ plateforme CONSTANT)
+    Q_PROPERTY(ControleurInscriptionPublique *inscriptionPublique READ inscriptionPublique CONSTANT)
     // Payment histories by enrolment, payment cancellation, subscriptions by enrolment.
     Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
     Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
@@ -159,6 +165,8 @@ public:
     ControleurAudit *audit() const { return m_audit.get(); }
     ControleurUtilisateurs *utilisateurs() const { return m_utilisateurs.get(); }
     ControleurParametres *parametres() const { return m_parametres.get(); }
+    ControleurPlateforme *plateforme() const { return m_plateforme.get(); }
+    ControleurInscriptionPublique *inscriptionPublique() const { return m_inscriptionPublique.get(); }
     bool offlineEnabled() const { return true; }
     PaiementsProviders *paiementsProviders() const { return m_paiementsHistoriques.get(); }
     ControleurPaiements *paiements() const { return m_controleurPaiements.get(); }
@@ -216,6 +224,10 @@ private:
     std::unique_ptr<ControleurUtilisateurs> m_utilisateurs;
     std::unique_ptr<EtablissementRepository> m_etablissementRepository;
     std::unique_ptr<ControleurParametres> m_parametres;
+    std::unique_ptr<PlateformeRepository> m_plateformeRepository;
+    std::unique_ptr<ControleurPlateforme> m_plateforme;
+    std::unique_ptr<PublicInscriptionRepository> m_publicInscriptionRepository;
+    std::unique_ptr<ControleurInscriptionPublique> m_inscriptionPublique;
     std::unique_ptr<ControleurListeEleves> m_listeEleves;
     std::unique_ptr<ControleurRetards> m_retards;
     std::unique_ptr<SouscriptionsRepository> m_souscriptionsRepository;

@@ -3,6 +3,7 @@
 #include "core/network/secure_store.h"
 #include "support/banc_espace.h"
 #include "support/banc_parametres.h"
+#include "support/banc_plateforme.h"
 #include "support/banc_rapports.h"
 #include "support/banc_retards.h"
 #include "support/banc_utilisateurs.h"
@@ -40,6 +41,7 @@ public slots:
         qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
         qmlRegisterType<BancUtilisateurs>("VelaroTests", 1, 0, "BancUtilisateurs");
         qmlRegisterType<BancParametres>("VelaroTests", 1, 0, "BancParametres");
+        qmlRegisterType<BancPlateforme>("VelaroTests", 1, 0, "BancPlateforme");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -85,8 +85,8 @@ TestCase {
         AppRouter.go("/")
     }
 
-    // Signed out, a workspace path ends on the sign-in screen; routes without their screen yet
-    // show the "coming" page, never the not-found one.
+    // Signed out, a workspace path ends on the sign-in screen; the public registration has its
+    // own screen.
     function test_redirection_et_ecran_a_venir() {
         const f = ouvrir()
         AppRouter.go("/eleves")
@@ -94,7 +94,7 @@ TestCase {
         compare(AppRouter.ecran, "LoginPage")
         tryVerify(() => findChild(f.app, "ecranCourant").item.objectName === "loginPage")
         AppRouter.go("/inscription")
-        tryVerify(() => findChild(f.app, "ecranCourant").item.objectName === "pageAVenir")
+        tryVerify(() => findChild(f.app, "ecranCourant").item.objectName === "inscriptionPubliquePage")
         AppRouter.go("/")
     }
 

@@ -19,6 +19,8 @@ T.Button {
     property color couleurFond: couleurs.primary
     property color couleurTexte: variante === "plein" ? couleurs.primaryForeground
                                                       : variante === "texte" ? couleurs.textButton : couleurs.primary
+    // The outline of the "contour" variant.
+    property color couleurBordure: couleurs.border
 
     readonly property bool _plein: variante === "plein"
     // Busy is not disabled-looking: the button keeps its colours while its action runs.
@@ -106,7 +108,7 @@ T.Button {
                                                  : Qt.rgba(control.couleurs.foreground.r, control.couleurs.foreground.g,
                                                            control.couleurs.foreground.b, 0.12)
         border.width: control.variante === "contour" ? 1 : 0
-        border.color: control.couleurs.border
+        border.color: control.couleurBordure
 
         Rectangle {
             anchors.fill: parent

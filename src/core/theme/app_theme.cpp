@@ -79,6 +79,8 @@ const CouleursVitrine &AppTheme::vitrine()
         .fondConnexion = hex(0xF5F7FA),
         .sloganConnexion = hex(0x01712E),
         .fondErreurConnexion = hex(0xFDE8E7),
+        .degradeHaut = hex(0xE8F0FE),
+        .degradeBas = hex(0xE6F7F0),
     };
     return v;
 }

@@ -94,6 +94,8 @@ struct CouleursVitrine {
     Q_PROPERTY(QColor fondConnexion MEMBER fondConnexion)
     Q_PROPERTY(QColor sloganConnexion MEMBER sloganConnexion)
     Q_PROPERTY(QColor fondErreurConnexion MEMBER fondErreurConnexion)
+    Q_PROPERTY(QColor degradeHaut MEMBER degradeHaut)
+    Q_PROPERTY(QColor degradeBas MEMBER degradeBas)
 
 public:
     QColor bordureCarte;
@@ -104,6 +106,9 @@ public:
     QColor fondConnexion; // behind the sign-in card
     QColor sloganConnexion; // the tagline under the brand on the sign-in card
     QColor fondErreurConnexion; // the box holding a sign-in error
+    // The public registration's diagonal background: top left, then fondConnexion, then bottom right.
+    QColor degradeHaut;
+    QColor degradeBas;
 
     friend bool operator==(const CouleursVitrine &, const CouleursVitrine &) = default;
 };

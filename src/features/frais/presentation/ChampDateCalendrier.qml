@@ -7,8 +7,9 @@ import QtQuick.Layouts
 import Velaro
 
 // A labelled date shown as year-month-day with a calendar icon. Choosing it (click, Enter or
-// Space) opens a month calendar from 1 January 2020 to 1 January 2035 at the current value:
-// arrows move the day, Page Up / Page Down the month, Enter picks, Escape keeps the date.
+// Space) opens a month calendar from `dateMin` to `dateMax` (by default 1 January 2020 to
+// 1 January 2035) at the current value: arrows move the day, Page Up / Page Down the month, Enter
+// picks, Escape keeps the date.
 ColumnLayout {
     id: champ
 
@@ -21,8 +22,10 @@ ColumnLayout {
 
     signal choisi(string valeur)
 
-    readonly property date _min: new Date(2020, 0, 1)
-    readonly property date _max: new Date(2035, 0, 1)
+    property date dateMin: new Date(2020, 0, 1)
+    property date dateMax: new Date(2035, 0, 1)
+    readonly property date _min: dateMin
+    readonly property date _max: dateMax
 
     function _versDate(iso: string): date {
         const p = iso.split("-")
