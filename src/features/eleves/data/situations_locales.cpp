@@ -2,9 +2,12 @@
 
 #include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
+#include "core/offline/lecteur_json.h"
 #include "core/offline/local_db.h"
 
 #include <QJsonArray>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +22,7 @@ const QString tableImputations = u"imputations"_s;
 
 const QString sansClasse;
 
-QString texte(const QJsonObject &row, QLatin1StringView cle)
+QString texte(const QJsonObject &row, QLatin1String cle)
 {
     return row.value(cle).toString();
 }
@@ -37,8 +40,7 @@ SituationsLocales SituationsLocales::lireTout(LocalDb &db)
     s.ajouterLignes(db);
     s.ajouterEcheances(db.listPayloads(tableEcheances));
     s.ajouterSouscriptions(db.listPayloads(tableSouscriptions));
-    for (const QJsonObject &p : db.listPayloads(tablePaiements))
-        s.ajouterPaiement(p);
+    s.ajouterPaiements(db);
     for (const QJsonObject &i : db.listPayloads(tableImputations))
         s.ajouterImputation(i);
     return s;
@@ -117,6 +119,38 @@ void SituationsLocales::ajouterSouscriptions(const QList<QJsonObject> &rows)
         if (row.value("actif"_L1).toBool())
             m_souscriptions[texte(row, "inscription_id"_L1)].insert(texte(row, "ligne_facturation_id"_L1));
     }
+}
+
+void SituationsLocales::ajouterPaiements(LocalDb &db)
+{
+    // Payments are the largest table: most rows are read from their bytes for the keys needed; a row
+    // that the quick reader declines, or with a value of another type, is decoded in full.
+    static const std::array<QByteArrayView, 6> cles { "id", "inscription_id", "statut", "montant", "numero_recu",
+        "ligne_facturation_ciblee_id" };
+    LecteurJson lecteur;
+    std::array<LecteurJson::Valeur, 6> v;
+    const auto texteOuVide = [](const LecteurJson::Valeur &x) {
+        return x.type == LecteurJson::Type::Texte ? QString::fromUtf8(x.texte) : QString();
+    };
+    db.forEachPayloadBytes(tablePaiements, [&](QByteArrayView bytes) {
+        using Type = LecteurJson::Type;
+        bool simple = lecteur.lire(bytes, cles, v) && v[1].type == Type::Texte && v[3].type != Type::Texte;
+        for (const LecteurJson::Valeur &x : v)
+            simple = simple && x.type != Type::Autre;
+        if (!simple) {
+            ajouterPaiement(LocalDb::decodePayload(bytes, tablePaiements));
+            return;
+        }
+        situation_compte::Paiement p;
+        p.id = texteOuVide(v[0]);
+        p.valide = v[2].type == Type::Texte && v[2].texte == "VALIDE";
+        p.montant = p.valide && v[3].type == Type::Entier ? v[3].entier : 0;
+        p.impute = !(v[4].type == Type::Texte && v[4].texte.startsWith("REC-LOCAL-"));
+        p.ligneCibleeId = texteOuVide(v[5]);
+        const QString inscriptionId = QString::fromUtf8(v[1].texte);
+        m_inscriptionDuPaiement.insert(p.id, inscriptionId);
+        m_paiements[inscriptionId].append(p);
+    });
 }
 
 void SituationsLocales::ajouterPaiement(const QJsonObject &row)

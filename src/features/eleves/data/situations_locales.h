@@ -27,6 +27,7 @@ private:
     void ajouterLignes(LocalDb &db);
     void ajouterEcheances(const QList<QJsonObject> &rows);
     void ajouterSouscriptions(const QList<QJsonObject> &rows);
+    void ajouterPaiements(LocalDb &db);
     void ajouterPaiement(const QJsonObject &row);
     void ajouterImputation(const QJsonObject &row);
 
