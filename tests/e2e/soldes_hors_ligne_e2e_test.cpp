@@ -61,7 +61,8 @@ QStringList figuresServeur(ClientE2e &c)
 QStringList figuresHorsLigne(ClientE2e &c)
 {
     c.connectivity.setOnline(false);
-    QTRY_COMPARE_WITH_TIMEOUT(c.sync.statusText(), u"offline"_s, 10000);
+    if (!QTest::qWaitFor([&c] { return c.sync.statusText() == u"offline"_s; }, 10000))
+        return { u"the sync did not go offline"_s };
     return toutesLesFigures(c);
 }
 
