@@ -42,7 +42,7 @@ QList<SituationInscrit> situationsAnnee(Database &db, const QString &etablisseme
         qint64 echu = 0;
         qint64 nonImpute = i.situation.totalPaye;
         for (const EcheanceDue &e : std::as_const(i.situation.echeances)) {
-            if (e.etat(aujourdhui) == u"ECHUE"_s)
+            if (e.etat(aujourdhui) == situation_compte::Etat::Echue)
                 echu += e.reste();
             nonImpute -= e.paye;
         }

@@ -172,35 +172,17 @@ Allocation calculerAllocation(Database &db, const QString &inscriptionId, qint64
     const QString &ligneCibleeId, bool sansImputationPermise)
 {
     const QList<EcheanceDue> dues = echeancesDues(db, inscriptionId);
-    QList<const EcheanceDue *> ordre;
-    if (!ligneCibleeId.isEmpty()) {
-        for (const EcheanceDue &e : dues) {
-            if (e.ligneId == ligneCibleeId)
-                ordre.append(&e);
-        }
-    }
-    for (const EcheanceDue &e : dues) {
-        if (ligneCibleeId.isEmpty() || e.ligneId != ligneCibleeId)
-            ordre.append(&e);
-    }
-
     Allocation a;
-    qint64 reste = montant;
     qint64 totalDu = 0;
-    for (const EcheanceDue &e : dues)
-        totalDu += e.montant;
     bool ouverte = false;
-    for (const EcheanceDue *e : ordre) {
-        const qint64 ouvert = e->reste();
-        if (ouvert <= 0)
-            continue;
-        ouverte = true;
-        if (reste <= 0)
-            break;
-        const qint64 part = qMin(ouvert, reste);
-        a.imputations.append(ImputationCalculee { e->id, e->libelle, e->ligneId, e->ligneLibelle, part });
-        a.impute += part;
-        reste -= part;
+    for (const EcheanceDue &e : dues) {
+        totalDu += e.montant;
+        ouverte = ouverte || e.reste() > 0;
+    }
+    for (const situation_compte::Part &part : situation_compte::allouer(dues, montant, ligneCibleeId)) {
+        const EcheanceDue &e = dues.at(part.echeance);
+        a.imputations.append(ImputationCalculee { e.id, e.libelle, e.ligneId, e.ligneLibelle, part.montant });
+        a.impute += part.montant;
     }
     if (!ouverte && !sansImputationPermise)
         throw ApiException(422, u"IMPUTATION_IMPOSSIBLE"_s, u"Aucune échéance à imputer."_s);

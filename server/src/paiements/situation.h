@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/situation_compte.h"
+
 #include <QDate>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -10,40 +11,16 @@ class Database;
 
 namespace velaro::server {
 
-// One instalment that an enrolment owes, with what its valid payments allocated to it.
-struct EcheanceDue {
-    QString id;
-    QString ligneId;
-    QString ligneLibelle;
-    QString type; // the line's type: INSCRIPTION, SCOLARITE or AUTRE
-    bool obligatoire = true;
-    int ordre = 0;
-    QString libelle;
-    qint64 montant = 0;
-    qint64 paye = 0;
-    QString dateLimite;
+using EcheanceDue = situation_compte::EcheanceDue;
+using Situation = situation_compte::Situation;
 
-    qint64 reste() const { return montant > paye ? montant - paye : 0; }
-    // "SOLDEE", "ECHUE" (due date passed, not paid off) or "A_VENIR".
-    QString etat(const QDate &aujourdhui) const;
-};
+// What the account situation of an enrolment is computed from, read from the store: its class and
+// year, the lines of that year, their instalments for the whole school or for its class, its
+// running subscriptions, its payments and their allocations. Empty for an unknown enrolment.
+situation_compte::Entrees entreesSituation(Database &db, const QString &inscriptionId);
 
-// The instalments an enrolment owes, in allocation order: the line's "ordre_imputation"
-// (lines without one last), then the due date, then the order. They are the instalments of
-// the enrolment's year whose line is active and applies to its class (by class for lines
-// differentiated by class, by scope otherwise), mandatory or subscribed; an instalment that
-// already received part of a valid payment stays owed even if its line was archived since.
+// The instalments an enrolment owes, in allocation order, with what valid payments allocated to them.
 QList<EcheanceDue> echeancesDues(Database &db, const QString &inscriptionId);
-
-struct Situation {
-    qint64 totalDu = 0;
-    qint64 totalPaye = 0; // valid payments of the enrolment
-    qint64 resteAPayer = 0;
-    qint64 tropPercu = 0;
-    bool fraisInscriptionPayes = false;
-    bool enRetard = false; // at least one instalment "ECHUE"
-    QList<EcheanceDue> echeances;
-};
 
 Situation situationInscription(Database &db, const QString &inscriptionId, const QDate &aujourdhui);
 

@@ -66,11 +66,30 @@ QJsonObject classe(const QString &id, const QString &nom)
     return { { u"id"_s, id }, { u"annee_id"_s, u"a1"_s }, { u"nom"_s, nom }, { u"updated_at"_s, u"x"_s } };
 }
 
-QJsonObject echeance(const QString &id, const QString &classeId, int ordre, const QJsonValue &montant)
+QJsonObject ligneFacturation(const QString &id, const QString &type, bool obligatoire, bool parClasse, int rang)
 {
     return {
         { u"id"_s, id },
-        { u"classe_id"_s, classeId },
+        { u"annee_id"_s, u"a1"_s },
+        { u"libelle"_s, QString(u"Ligne "_s + id) },
+        { u"type"_s, type },
+        { u"portee"_s, parClasse ? u"CLASSES"_s : u"ETABLISSEMENT"_s },
+        { u"differencie_par_classe"_s, parClasse },
+        { u"obligatoire"_s, obligatoire },
+        { u"actif"_s, true },
+        { u"ordre_imputation"_s, rang },
+        { u"classe_ids"_s, QJsonArray() },
+        { u"updated_at"_s, u"x"_s },
+    };
+}
+
+QJsonObject echeance(const QString &id, const QString &classeId, int ordre, const QJsonValue &montant,
+    const QString &ligneId = u"l-scol"_s)
+{
+    return {
+        { u"id"_s, id },
+        { u"ligne_facturation_id"_s, ligneId },
+        { u"classe_id"_s, classeId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(classeId) },
         { u"ordre"_s, ordre },
         { u"type"_s, u"SCOLARITE"_s },
         { u"libelle"_s, QString(u"Tranche "_s + QString::number(ordre)) },
@@ -157,6 +176,8 @@ private slots:
     {
         QVERIFY(ouvrirFixture());
         m_repo = std::make_unique<ElevesRepository>(*m_api, *m_facade, m_clock, compteurMutations());
+        // The compulsory tuition line that the instalments of the tests belong to.
+        m_db->upsertRows(u"lignes_facturation"_s, { ligneFacturation(u"l-scol"_s, u"SCOLARITE"_s, true, true, 2) });
     }
 
     void cleanup()
@@ -353,7 +374,9 @@ private slots:
         QCOMPARE(d.resteAPayer(), qint64(70000));
         QCOMPARE(d.tropPercu(), qint64(0));
         QVERIFY(d.fraisInscriptionPayes());
-        QVERIFY(d.lignes().isEmpty());
+        // The payment came from the server without its allocations: no instalment shows a part of it.
+        QCOMPARE(d.lignes().size(), 1);
+        QCOMPARE(d.lignes().first().reste(), qint64(100000));
         QVERIFY(!d.classeNom());
         QCOMPARE(d.echeancier().size(), 2);
         for (const EcheanceSituation &e : d.echeancier()) {
@@ -364,6 +387,63 @@ private slots:
         }
         QCOMPARE(d.echeancier().at(0).echeanceId(), u"x1"_s);
         QCOMPARE(d.echeancier().at(1).dateLimite(), u"2026-10-02"_s);
+    }
+
+    // The registration fee is paid only when its instalments are; an optional line is owed only when
+    // subscribed; a payment recorded on this device is spread as the server will; the list and the
+    // detail agree.
+    void offlineFiguresOfTheAccountSituation()
+    {
+        m_db->upsertRows(u"lignes_facturation"_s,
+            { ligneFacturation(u"l-ins"_s, u"INSCRIPTION"_s, true, true, 1),
+                ligneFacturation(u"l-cantine"_s, u"AUTRE"_s, false, false, 3),
+                ligneFacturation(u"l-bus"_s, u"AUTRE"_s, false, false, 4) });
+        m_db->upsertRows(u"echeances"_s,
+            { echeance(u"ins"_s, u"c1"_s, 1, 50000, u"l-ins"_s), echeance(u"t1"_s, u"c1"_s, 2, 100000),
+                echeance(u"cantine"_s, QString(), 3, 30000, u"l-cantine"_s),
+                echeance(u"bus"_s, QString(), 4, 20000, u"l-bus"_s) });
+        m_db->upsertRows(u"eleves"_s, { eleve(u"e1"_s, u"Ba"_s, u"Ali"_s), eleve(u"e2"_s, u"Cisse"_s, u"Awa"_s) });
+        m_db->upsertRows(u"inscriptions"_s,
+            { inscription(u"i1"_s, u"e1"_s, u"c1"_s), inscription(u"i2"_s, u"e2"_s, u"c1"_s) });
+        m_db->upsertRows(u"souscriptions_frais"_s,
+            { QJsonObject { { u"id"_s, u"s1"_s }, { u"inscription_id"_s, u"i2"_s },
+                { u"ligne_facturation_id"_s, u"l-bus"_s }, { u"actif"_s, true }, { u"updated_at"_s, u"x"_s } } });
+        QJsonObject local = paiement(u"p2"_s, u"i2"_s, 60000);
+        local.insert(u"numero_recu"_s, u"REC-LOCAL-0000ABCD"_s);
+        m_db->upsertRows(u"paiements"_s, { paiement(u"p1"_s, u"i1"_s, 1000), local });
+        m_db->upsertRows(u"imputations"_s,
+            { QJsonObject { { u"id"_s, u"m1"_s }, { u"paiement_id"_s, u"p1"_s }, { u"echeance_id"_s, u"ins"_s },
+                { u"montant_impute"_s, 1000 }, { u"updated_at"_s, u"x"_s } } });
+
+        const QList<EleveListItem> items = lister(std::nullopt, 1, u"actifs"_s, std::nullopt).items();
+        QCOMPARE(items.size(), 2);
+        const EleveDetail d1 = TestTask::await(repo().obtenir(u"e1"_s));
+        const EleveDetail d2 = TestTask::await(repo().obtenir(u"e2"_s));
+
+        // 1 000 of the 50 000 registration fee: still due; the canteen is not owed.
+        QCOMPARE(items.at(0).totalDu(), qint64(150000));
+        QVERIFY(!items.at(0).fraisInscriptionPayes());
+        QCOMPARE(d1.totalDu(), qint64(150000));
+        QVERIFY(!d1.fraisInscriptionPayes());
+        QCOMPARE(d1.echeancier().first().montantPaye(), qint64(1000));
+        QCOMPARE(d1.echeancier().first().reste(), qint64(49000));
+
+        // The subscribed bus is owed; the payment made here pays the registration, then tuition.
+        QCOMPARE(items.at(1).totalDu(), qint64(170000));
+        QCOMPARE(items.at(1).resteAPayer(), qint64(110000));
+        QVERIFY(items.at(1).fraisInscriptionPayes());
+        QCOMPARE(d2.totalDu(), qint64(170000));
+        QCOMPARE(d2.resteAPayer(), qint64(110000));
+        QVERIFY(d2.fraisInscriptionPayes());
+        QStringList ids;
+        QList<qint64> parts;
+        for (const EcheanceSituation &e : d2.echeancier()) {
+            ids << e.echeanceId();
+            parts << e.montantPaye();
+        }
+        QCOMPARE(ids, (QStringList { u"ins"_s, u"t1"_s, u"bus"_s }));
+        QCOMPARE(parts, (QList<qint64> { 50000, 10000, 0 }));
+        QCOMPARE(d2.echeancier().first().etat(), EtatEcheance::soldee);
     }
 
     void offlineDetailMissing()

@@ -1,22 +1,17 @@
 #include "features/eleves/data/eleves_locaux.h"
 
 #include "common/texte_recherche.h"
-#include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
-#include "core/offline/lecteur_json.h"
 #include "core/offline/local_db.h"
 #include "features/eleves/data/cle_alpha.h"
 #include "features/eleves/data/eleves_repository.h"
+#include "features/eleves/data/situations_locales.h"
 #include "features/eleves/domain/eleve_detail.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <numeric>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -26,86 +21,6 @@ namespace {
 const QString tableEleves = u"eleves"_s;
 const QString tableInscriptions = u"inscriptions"_s;
 const QString tableClasses = u"classes"_s;
-const QString tablePaiements = u"paiements"_s;
-const QString tableEcheances = u"echeances"_s;
-
-// A sum of "montant" over matched rows (missing or null as 0, numbers truncated). A row whose amount
-// cannot be read only fails the reads that use its sum.
-struct Somme {
-    qint64 valeur = 0;
-    std::optional<QString> erreur;
-
-    void ajouter(const QJsonObject &row)
-    {
-        try {
-            valeur += EntierJson::tronqueOu(row, u"montant"_s, 0);
-        } catch (const JsonReadError &e) {
-            if (!erreur)
-                erreur = e.message();
-        }
-    }
-    qint64 lire() const
-    {
-        if (erreur)
-            throw JsonReadError(*erreur);
-        return valeur;
-    }
-};
-
-// Paid sums by enrolment id, kept under the id's UTF-8 bytes so that stored rows are matched without
-// building a string per payment.
-class SommesParInscription {
-public:
-    Somme &pour(QByteArrayView id)
-    {
-        const std::string_view cle(id.data(), size_t(id.size()));
-        if (const auto it = m_sommes.find(cle); it != m_sommes.end())
-            return it->second;
-        return m_sommes.try_emplace(std::string(cle)).first->second;
-    }
-    qint64 lire(const QString &id) const
-    {
-        const QByteArray cle = id.toUtf8();
-        const auto it = m_sommes.find(std::string_view(cle.constData(), size_t(cle.size())));
-        return it == m_sommes.end() ? 0 : it->second.lire();
-    }
-
-private:
-    struct Hachage {
-        using is_transparent = void;
-        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
-    };
-    std::unordered_map<std::string, Somme, Hachage, std::equal_to<>> m_sommes;
-};
-
-// The valid payments' amounts by enrolment. Most rows are read from their bytes for the three keys
-// needed; a row that the quick reader declines, or whose amount is not a plain integer, is decoded
-// in full and read by the same rules.
-SommesParInscription sommesPayees(LocalDb &db)
-{
-    static const std::array<QByteArrayView, 3> cles { "inscription_id", "statut", "montant" };
-    SommesParInscription sommes;
-    LecteurJson lecteur;
-    std::array<LecteurJson::Valeur, 3> v;
-    db.forEachPayloadBytes(tablePaiements, [&](QByteArrayView bytes) {
-        using Type = LecteurJson::Type;
-        if (lecteur.lire(bytes, cles, v) && v[2].type != Type::Autre) {
-            if (v[0].type == Type::Texte && v[1].type == Type::Texte && v[1].texte == "VALIDE")
-                sommes.pour(v[0].texte).valeur += v[2].type == Type::Entier ? v[2].entier : 0;
-            return;
-        }
-        const QJsonObject p = LocalDb::decodePayload(bytes, tablePaiements);
-        const QJsonValue ins = p.value("inscription_id"_L1);
-        if (ins.isString() && p.value("statut"_L1).toString() == "VALIDE"_L1)
-            sommes.pour(ins.toString().toUtf8()).ajouter(p);
-    });
-    return sommes;
-}
-
-qint64 positif(qint64 v)
-{
-    return v > 0 ? v : 0;
-}
 
 } // namespace
 
@@ -119,7 +34,6 @@ std::shared_ptr<const ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
     const QList<QJsonObject> eleves = db.listPayloads(tableEleves);
     const QList<QJsonObject> inscriptions = db.listPayloads(tableInscriptions);
     const QList<QJsonObject> classes = db.listPayloads(tableClasses);
-    const QList<QJsonObject> echeances = db.listPayloads(tableEcheances);
 
     // Each table is indexed once, so the list costs one pass over each rather than a scan of the
     // enrolments, instalments and payments per student.
@@ -162,14 +76,7 @@ std::shared_ptr<const ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
         classeParId.insert(lue.id, lue);
     }
 
-    QHash<QString, Somme> duParClasse;
-    for (const QJsonObject &e : echeances) {
-        const QJsonValue classe = e.value("classe_id"_L1);
-        if (classe.isString())
-            duParClasse[classe.toString()].ajouter(e);
-    }
-
-    const SommesParInscription payeParInscription = sommesPayees(db);
+    const SituationsLocales situations = SituationsLocales::lireTout(db);
 
     // Family and first names repeat across a school: each distinct one is folded once.
     QHash<QString, QString> plis;
@@ -223,13 +130,17 @@ std::shared_ptr<const ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
                         throw JsonReadError(*it->erreurNom);
                     c.classeNom = it->nom;
                 }
-                c.totalDu = duParClasse.value(*c.classeId).lire();
             }
-            if (c.inscriptionId)
-                c.totalPaye = payeParInscription.lire(*c.inscriptionId);
-            c.resteAPayer = positif(c.totalDu - c.totalPaye);
-            c.tropPercu = positif(c.totalPaye - c.totalDu);
-            c.fraisInscriptionPayes = c.totalPaye > 0;
+            if (inscription) {
+                // The list shows no instalment state: the date does not matter here.
+                const situation_compte::Situation sc
+                    = situation_compte::situation(situations.entrees(*inscription), QDate());
+                c.totalDu = sc.totalDu;
+                c.totalPaye = sc.totalPaye;
+                c.resteAPayer = sc.resteAPayer;
+                c.tropPercu = sc.tropPercu;
+                c.fraisInscriptionPayes = sc.fraisInscriptionPayes;
+            }
             l.item = EleveListItem(std::move(c));
         } catch (const JsonReadError &e) {
             l.erreur = e.message();

@@ -16,7 +16,7 @@ class LocalDb;
 // tables. It holds the store's generation at the time it was read and is right while that holds.
 class ElevesLocaux {
 public:
-    // Reads eleves, inscriptions, classes, echeances and paiements whole. Throws what the store
+    // Reads eleves, inscriptions, classes and the tables of the account situations whole. Throws what the store
     // throws (a stored payload that is not JSON, an SQLite error).
     static std::shared_ptr<const ElevesLocaux> lire(LocalDb &db);
 

@@ -11,13 +11,12 @@
 #include "core/utils/clock.h"
 #include "features/eleves/data/cle_alpha.h"
 #include "features/eleves/data/eleves_locaux.h"
+#include "features/eleves/data/situations_locales.h"
 
 #include <QHash>
 #include <QJsonArray>
-#include <QSet>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -31,11 +30,6 @@ const QString messageClasseIntrouvable = u"Classe introuvable hors ligne."_s;
 const QString tableEleves = u"eleves"_s;
 const QString tableInscriptions = u"inscriptions"_s;
 const QString tableClasses = u"classes"_s;
-const QString tablePaiements = u"paiements"_s;
-const QString tableEcheances = u"echeances"_s;
-const QString tableLignes = u"lignes_facturation"_s;
-const QString tableLignesClasses = u"lignes_facturation_classes"_s;
-const QString tableSouscriptions = u"souscriptions_frais"_s;
 
 // Identifiers go into the path as one encoded segment: none can add a segment or a query.
 QString cheminEleve(const QString &id, const QString &suite = QString())
@@ -53,62 +47,6 @@ QJsonObject reponseObjet(const ApiResponse &response, const QString &quoi)
     return JsonReader::asObject(response.body.json(), quoi);
 }
 
-// The school-wide instalments (no class: a line's recurrence, a one-off fee) that an enrolment
-// owes, as the server's schedule picks them: the line is of the enrolment's year, not split by
-// class, for every class or for the enrolment's, active, and compulsory or subscribed to. Sorted
-// by the line's charging order then due date, as the server lists them.
-QList<QJsonObject> echeancesCommunes(LocalDb &db, const QJsonObject &inscription)
-{
-    const QString inscriptionId = inscription.value("id"_L1).toString();
-    const QString classeId = inscription.value("classe_id"_L1).toString();
-    const QJsonValue anneeId = inscription.value("annee_id"_L1);
-
-    QSet<QString> lignesDeLaClasse;
-    for (const QJsonObject &lc : db.listPayloads(tableLignesClasses)) {
-        if (lc.value("classe_id"_L1).toString() == classeId)
-            lignesDeLaClasse.insert(lc.value("ligne_facturation_id"_L1).toString());
-    }
-    QSet<QString> souscrites;
-    for (const QJsonObject &s : db.listPayloads(tableSouscriptions)) {
-        if (s.value("inscription_id"_L1).toString() == inscriptionId && s.value("actif"_L1).toBool())
-            souscrites.insert(s.value("ligne_facturation_id"_L1).toString());
-    }
-    QHash<QString, QJsonObject> lignes;
-    for (const QJsonObject &l : db.listPayloads(tableLignes)) {
-        const QString id = l.value("id"_L1).toString();
-        if (anneeId.isString() && l.value("annee_id"_L1) != anneeId)
-            continue;
-        if (l.value("differencie_par_classe"_L1).toBool() || !l.value("actif"_L1).toBool(true))
-            continue;
-        const bool pourLaClasse = l.value("portee"_L1).toString() == "ETABLISSEMENT"_L1
-            || lignesDeLaClasse.contains(id) || l.value("classe_ids"_L1).toArray().contains(classeId);
-        if (pourLaClasse && (l.value("obligatoire"_L1).toBool() || souscrites.contains(id)))
-            lignes.insert(id, l);
-    }
-
-    QList<QJsonObject> out;
-    for (const QJsonObject &e : db.listPayloads(tableEcheances, u"classe_id IS NULL"_s, {})) {
-        if (lignes.contains(e.value("ligne_facturation_id"_L1).toString()))
-            out.append(e);
-    }
-    const auto rang = [&lignes](const QJsonObject &e) {
-        const QJsonValue ordre = lignes.value(e.value("ligne_facturation_id"_L1).toString()).value("ordre_imputation"_L1);
-        return ordre.isDouble() ? ordre.toInteger() : std::numeric_limits<qint64>::max();
-    };
-    std::stable_sort(out.begin(), out.end(), [&rang](const QJsonObject &a, const QJsonObject &b) {
-        const qint64 ra = rang(a);
-        const qint64 rb = rang(b);
-        if (ra != rb)
-            return ra < rb;
-        const QString dateA = a.value("date_limite"_L1).toString();
-        const QString dateB = b.value("date_limite"_L1).toString();
-        if (dateA != dateB)
-            return dateA < dateB;
-        return a.value("ordre"_L1).toInteger() < b.value("ordre"_L1).toInteger();
-    });
-    return out;
-}
-
 struct LigneTriee {
     CleAlpha cle;
     EleveListItem item;
@@ -118,11 +56,6 @@ void trierLignes(QList<LigneTriee> &lignes)
 {
     std::stable_sort(lignes.begin(), lignes.end(),
         [](const LigneTriee &a, const LigneTriee &b) { return a.cle.comparer(b.cle) < 0; });
-}
-
-qint64 positif(qint64 v)
-{
-    return v > 0 ? v : 0;
 }
 
 } // namespace
@@ -252,46 +185,41 @@ EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
         throw ApiError::offline(messageInscriptionIntrouvable);
     const QJsonObject &inscription = inscriptions.first();
 
-    // The class's own instalments, then those of the school-wide lines it owes.
-    QList<QJsonObject> echeances = db->listPayloads(
-        tableEcheances, u"classe_id = ?"_s, { inscription.value("classe_id"_L1).toVariant() });
-    echeances += echeancesCommunes(*db, inscription);
-    const QList<QJsonObject> paiements = db->listPayloads(
-        tablePaiements, u"inscription_id = ?"_s, { inscription.value("id"_L1).toVariant() });
-
-    qint64 paye = 0;
-    for (const QJsonObject &p : paiements) {
-        if (p.value("statut"_L1).toString() == "VALIDE"_L1)
-            paye += EntierJson::tronqueOu(p, u"montant"_s, 0);
-    }
-    qint64 du = 0;
+    const QDate aujourdhui = m_clock.now().date();
+    const situation_compte::Situation s = situation_compte::situation(
+        SituationsLocales::lirePour(*db, inscription).entrees(inscription), aujourdhui);
     QJsonArray echeancier;
-    for (const QJsonObject &e : echeances) {
-        // A missing amount counts as 0 in the total and is shown as 0 on its line.
-        const qint64 montant = EntierJson::tronqueOu(e, u"montant"_s, 0);
-        du += montant;
+    for (const situation_compte::EcheanceDue &e : s.echeances) {
         echeancier.append(QJsonObject {
-            { u"echeance_id"_s, e.value("id"_L1) },
-            { u"ordre"_s, e.value("ordre"_L1) },
-            { u"type"_s, e.value("type"_L1) },
-            { u"libelle"_s, e.value("libelle"_L1) },
-            { u"montant"_s, montant },
-            { u"montant_paye"_s, 0 },
-            { u"reste"_s, montant },
-            { u"date_limite"_s, e.value("date_limite"_L1) },
-            { u"etat"_s, u"A_VENIR"_s },
+            { u"echeance_id"_s, e.id },
+            { u"ligne_id"_s, e.ligneId },
+            { u"ordre"_s, e.ordre },
+            { u"type"_s, e.type },
+            { u"libelle"_s, e.libelle },
+            { u"montant"_s, e.montant },
+            { u"montant_paye"_s, e.paye },
+            { u"reste"_s, e.reste() },
+            { u"date_limite"_s, e.dateLimite },
+            { u"etat"_s, situation_compte::etatWire(e.etat(aujourdhui)) },
         });
+    }
+    QJsonArray lignes;
+    for (const situation_compte::LigneSituation &l : s.lignes()) {
+        lignes.append(QJsonObject { { u"ligne_id"_s, l.id }, { u"libelle"_s, l.libelle },
+            { u"total_du"_s, l.du }, { u"total_paye"_s, l.paye }, { u"reste"_s, l.reste() },
+            { u"obligatoire"_s, l.obligatoire }, { u"souscrit"_s, !l.obligatoire } });
     }
 
     return EleveDetail::fromJson({
         { u"eleve"_s, *eleve },
         { u"inscription"_s, inscription },
-        { u"total_du"_s, du },
-        { u"total_paye"_s, paye },
-        { u"reste_a_payer"_s, positif(du - paye) },
-        { u"trop_percu"_s, positif(paye - du) },
-        { u"frais_inscription_payes"_s, paye > 0 },
+        { u"total_du"_s, s.totalDu },
+        { u"total_paye"_s, s.totalPaye },
+        { u"reste_a_payer"_s, s.resteAPayer },
+        { u"trop_percu"_s, s.tropPercu },
+        { u"frais_inscription_payes"_s, s.fraisInscriptionPayes },
         { u"echeancier"_s, echeancier },
+        { u"lignes"_s, lignes },
     });
 }
 
