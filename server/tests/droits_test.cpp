@@ -114,12 +114,12 @@ private:
     QString nouveauCompte(const QString &role, const QString &jetonAdmin)
     {
         const HttpReply c = m_server.post(u"/utilisateurs"_s,
-            QJsonObject { { u"nom_complet"_s, u"Compte "_s + role }, { u"role"_s, role } }, jetonAdmin);
+            QJsonObject { { u"nom_complet"_s, QString(u"Compte "_s + role) }, { u"role"_s, role } }, jetonAdmin);
         if (c.status != 201)
             return {};
-        const QString email = c.obj()[u"email"_s].toString();
+        const QString matricule = c.obj()[u"matricule"_s].toString();
         const QString provisoire = c.obj()[u"mot_de_passe_temporaire"_s].toString();
-        const QString access = m_server.login(email, provisoire).obj()[u"access"_s].toString();
+        const QString access = m_server.login(matricule, provisoire).obj()[u"access"_s].toString();
         const HttpReply m = m_server.post(u"/auth/changer-mot-de-passe"_s,
             QJsonObject { { u"ancien_mot_de_passe"_s, provisoire }, { u"nouveau_mot_de_passe"_s, kMotDePasse } },
             access);

@@ -393,7 +393,7 @@ private slots:
         QJsonObject autre = edition(u"Autre"_s, u"2026-12-15T08:05:00.000Z"_s, u"2026-12-15T08:07:00.000Z"_s);
         const HttpReply a = m_server.post(u"/sync/push"_s,
             QJsonObject { { u"device_id"_s, u"autre-poste"_s }, { u"mutations"_s, QJsonArray { autre } } },
-            m_gerant);
+            m_secretaire);
         QCOMPARE(a.obj()[u"results"_s][0][u"status"_s].toString(), u"conflict"_s);
     }
 

@@ -253,8 +253,6 @@ QString numeroRecuSuivant(Database &db, const QString &etablissementId)
     }
 }
 
-namespace {
-
 // The payment `id` of the establishment as its creation answered, its balances as they are now.
 std::optional<PaiementEnregistre> paiementDejaEnregistre(
     Database &db, const QString &etablissementId, const QString &id)
@@ -285,8 +283,6 @@ std::optional<PaiementEnregistre> paiementDejaEnregistre(
     out.allocation.tropPercu = s.tropPercu;
     return out;
 }
-
-} // namespace
 
 PaiementEnregistre enregistrerPaiement(
     Database &db, const QString &etablissementId, const NouveauPaiement &p, const QString &maintenant)

@@ -299,6 +299,11 @@ Issue echeancesRemplacer(RequestContext &ctx, const Mutation &m)
 Issue paiementCreer(RequestContext &ctx, const Mutation &m)
 {
     ctx.exiger(droits::Action::encaisser);
+    if (!m.clientEntityId.isEmpty()) {
+        if (const auto deja = paiementDejaEnregistre(ctx.db, ctx.etablissementId(), m.clientEntityId))
+            return dejaCree(paiementResultJson(ctx.db, *deja),
+                { { u"paiement_id"_s, deja->id }, { u"numero_recu"_s, deja->numeroRecu } });
+    }
     NouveauPaiement p = lireNouveauPaiement(m.payload);
     p.id = m.clientEntityId;
     p.sansImputationPermise = true;
@@ -330,12 +335,9 @@ Issue paiementCreer(RequestContext &ctx, const Mutation &m)
         journaliser(ctx, u"PAIEMENT_ENCAISSE"_s, u"paiement"_s, e.id,
             { { u"numero_recu"_s, e.numeroRecu }, { u"montant"_s, p.montant }, { u"mode"_s, p.mode },
                 { u"hors_ligne"_s, true } });
-    const QJsonObject remap { { u"paiement_id"_s, e.id }, { u"numero_recu"_s, e.numeroRecu } };
-    if (e.dejaEnregistre)
-        return dejaCree(paiementResultJson(ctx.db, e), remap);
     Issue i;
     i.result = paiementResultJson(ctx.db, e);
-    i.remap = remap;
+    i.remap = QJsonObject { { u"paiement_id"_s, e.id }, { u"numero_recu"_s, e.numeroRecu } };
     return i;
 }
 
