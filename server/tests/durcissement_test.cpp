@@ -23,6 +23,7 @@ private:
     TestServer m_server;
     QString m_gerant;
     QString m_classeId;
+    QString m_secretaire; // enrols students; the manager writes classes
 
     int nombreDeClasses() { return int(m_server.get(u"/classes"_s, m_gerant).arr().size()); }
 
@@ -31,7 +32,8 @@ private slots:
     {
         QVERIFY(m_server.start());
         m_gerant = m_server.jeton(kGerant);
-        QVERIFY(!m_gerant.isEmpty());
+        m_secretaire = m_server.jeton(kSecretaire);
+        QVERIFY(!m_gerant.isEmpty() && !m_secretaire.isEmpty());
         m_classeId = m_server.get(u"/classes"_s, m_gerant).arr().first()[u"id"_s].toString();
     }
 
@@ -65,7 +67,7 @@ private slots:
         QFETCH(QString, champ);
         QFETCH(int, statut);
         const int avant = nombreDeClasses();
-        const HttpReply r = m_server.post(chemin, corps, m_gerant);
+        const HttpReply r = m_server.post(chemin, corps, chemin == u"/eleves"_s ? m_secretaire : m_gerant);
         QCOMPARE(r.status, statut);
         if (statut != 422)
             return;

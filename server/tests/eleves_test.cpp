@@ -261,7 +261,7 @@ private slots:
             u"/eleves"_s, nouvelEleve(u"Zadi"_s, u"Lou"_s, u"6e"_s, u"0708091011"_s), m_secretaire);
         const QString id = c.obj().value(u"eleve"_s).toObject().value(u"id"_s).toString();
         QVERIFY(
-            m_server.post(u"/eleves/"_s + id + u"/sortir-annee"_s, QJsonValue::Undefined, m_secretaire).status
+            m_server.post(u"/eleves/"_s + id + u"/sortir-annee"_s, QJsonValue::Undefined, m_gerant).status
             < 300);
         QCOMPARE(page(m_gerant, { { u"repertoire"_s, u"actifs"_s }, { u"search"_s, u"zadi lou"_s } })
                      .value(u"total"_s)
@@ -279,7 +279,7 @@ private slots:
                      .value(u"statut"_s),
             QJsonValue(u"SORTI"_s));
         QCOMPARE(
-            m_server.post(u"/eleves/"_s + id + u"/sortir-annee"_s, QJsonObject {}, m_secretaire).status, 409);
+            m_server.post(u"/eleves/"_s + id + u"/sortir-annee"_s, QJsonObject {}, m_gerant).status, 409);
 
         QCOMPARE(m_server.del(u"/eleves/"_s + id, m_secretaire).code(), u"ACCES_REFUSE"_s);
         QCOMPARE(m_server.del(u"/eleves/"_s + id, m_gerant).status, 204);

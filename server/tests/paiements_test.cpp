@@ -22,7 +22,7 @@ private:
     QString m_dbPath = m_dir.filePath(u"paiements.sqlite"_s);
     // The last "--db" wins: the test can add an account the demo does not have.
     TestServer m_server { { u"--demo"_s, u"--today"_s, u"2026-12-15"_s, u"--db"_s, m_dbPath } };
-    QString m_gerant, m_secretaire, m_enseignant, m_adminBaobabs;
+    QString m_admin, m_gerant, m_secretaire, m_enseignant, m_adminBaobabs;
     QString m_classeId;
     QHash<QString, QString> m_lignes; // by label
     QHash<QString, QString> m_echeances; // instalment label -> id
@@ -102,6 +102,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(m_server.start());
         ajouterEnseignant();
+        m_admin = m_server.jeton(kAdmin, kEtab1);
         m_gerant = m_server.jeton(kGerant);
         m_secretaire = m_server.jeton(kSecretaire);
         m_enseignant = m_server.jeton(u"enseignant@demo.velaro.test"_s);
@@ -217,15 +218,15 @@ private slots:
         QCOMPARE(r.status, 201);
         const QString id = r.obj().value(u"paiement"_s).toObject().value(u"id"_s).toString();
 
-        QCOMPARE(m_server.post(u"/paiements/%1/annuler"_s.arg(id), QJsonObject {}, m_secretaire).code(),
+        QCOMPARE(m_server.post(u"/paiements/%1/annuler"_s.arg(id), QJsonObject {}, m_admin).code(),
             u"VALIDATION_ERROR"_s);
         const HttpReply a = m_server.post(u"/paiements/%1/annuler"_s.arg(id),
-            QJsonObject { { u"motif"_s, u"Erreur de saisie"_s } }, m_secretaire);
+            QJsonObject { { u"motif"_s, u"Erreur de saisie"_s } }, m_admin);
         QCOMPARE(a.status, 200);
         QCOMPARE(a.obj().value(u"statut"_s).toString(), u"ANNULE"_s);
         QCOMPARE(a.obj().value(u"motif_annulation"_s).toString(), u"Erreur de saisie"_s);
         const HttpReply encore = m_server.post(
-            u"/paiements/%1/annuler"_s.arg(id), QJsonObject { { u"motif"_s, u"Encore"_s } }, m_secretaire);
+            u"/paiements/%1/annuler"_s.arg(id), QJsonObject { { u"motif"_s, u"Encore"_s } }, m_admin);
         QCOMPARE(encore.status, 409);
         QCOMPARE(encore.code(), u"PAIEMENT_DEJA_ANNULE"_s);
 
@@ -396,7 +397,7 @@ private slots:
         QCOMPARE(m_server.post(u"/paiements"_s, corps(e.inscriptionId, 0), m_secretaire).status, 422);
         QCOMPARE(m_server
                      .post(u"/paiements/%1/annuler"_s.arg(premier),
-                         QJsonObject { { u"motif"_s, u"Essai"_s } }, m_secretaire)
+                         QJsonObject { { u"motif"_s, u"Essai"_s } }, m_admin)
                      .status,
             200);
         const HttpReply r = m_server.post(u"/paiements"_s, corps(e.inscriptionId, 1000), m_secretaire);

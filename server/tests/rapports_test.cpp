@@ -135,7 +135,7 @@ private slots:
         const Paye formule = payer(u"=HYPERLINK(\"x\"); Diallo"_s, u"Zoé"_s, 2500, u"CHQ \"12\"; 7"_s);
         const Paye annule = payer(u"Koné"_s, u"Awa"_s, 4000);
         QCOMPARE(m_server.post(u"/paiements/%1/annuler"_s.arg(annule.id),
-                             QJsonObject { { u"motif"_s, u"Erreur de saisie"_s } }, m_secretaire)
+                             QJsonObject { { u"motif"_s, u"Erreur de saisie"_s } }, m_admin)
                      .status,
             200);
 
@@ -243,8 +243,13 @@ private slots:
         const QString nom = connexion.obj().value(u"user"_s).toObject().value(u"nom_complet"_s).toString();
         m_secretaire = jeton;
         const Paye p = payer(u"Journal"_s, u"Inès"_s, 3000);
+        // Only an administrator cancels a payment.
         QCOMPARE(m_server.post(u"/paiements/%1/annuler"_s.arg(p.id),
                              QJsonObject { { u"motif"_s, u"Doublon"_s } }, m_secretaire)
+                     .status,
+            403);
+        QCOMPARE(m_server.post(u"/paiements/%1/annuler"_s.arg(p.id),
+                             QJsonObject { { u"motif"_s, u"Doublon"_s } }, m_admin)
                      .status,
             200);
 
@@ -262,7 +267,10 @@ private slots:
         QCOMPARE(les.at(1).value(u"action"_s).toString(), u"Paiement encaissé"_s);
         QCOMPARE(les.at(2).value(u"action"_s).toString(), u"Élève inscrit"_s);
         QCOMPARE(les.at(3).value(u"action"_s).toString(), u"Connexion"_s);
+        QVERIFY(les.at(0).value(u"utilisateur_id"_s).toString() != secretaireId);
         for (int i = 0; i < 4; ++i) {
+            if (i == 0)
+                continue;
             QCOMPARE(les.at(i).value(u"utilisateur_id"_s).toString(), secretaireId);
             QCOMPARE(les.at(i).value(u"utilisateur_nom"_s).toString(), nom);
             QVERIFY(les.at(i).value(u"id"_s).isDouble());

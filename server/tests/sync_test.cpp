@@ -12,7 +12,7 @@ class SyncTest : public QObject {
 
 private:
     TestServer m_server { { u"--demo"_s, u"--today"_s, u"2026-12-15"_s } };
-    QString m_gerant, m_secretaire;
+    QString m_admin, m_gerant, m_secretaire;
     QString m_classeId; // a demo class with a fee scale
     const QString m_device = u"7f0c1e52-9a55-4d0e-b1f2-5b1a3f0c0d01"_s;
 
@@ -31,7 +31,7 @@ private:
     {
         const HttpReply r = m_server.post(u"/sync/push"_s,
             QJsonObject { { u"device_id"_s, m_device }, { u"mutations"_s, mutations } },
-            token.isEmpty() ? m_gerant : token);
+            token.isEmpty() ? m_admin : token);
         if (r.status != 200)
             qWarning() << r.status << r.body;
         return r.obj().value(u"results"_s).toArray();
@@ -39,7 +39,7 @@ private:
 
     QJsonObject pull(const QString &since, const QString &token = {})
     {
-        const HttpReply r = m_server.get(u"/sync/pull"_s, token.isEmpty() ? m_gerant : token,
+        const HttpReply r = m_server.get(u"/sync/pull"_s, token.isEmpty() ? m_admin : token,
             QUrlQuery { { u"device_id"_s, m_device }, { u"since"_s, since } });
         if (r.status != 200)
             qWarning() << r.status << r.body;
@@ -75,6 +75,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.start());
+        m_admin = m_server.jeton(kAdmin);
         m_gerant = m_server.jeton(kGerant);
         m_secretaire = m_server.jeton(kSecretaire);
         QVERIFY(!m_gerant.isEmpty() && !m_secretaire.isEmpty());
@@ -106,7 +107,7 @@ private slots:
             QCOMPARE(r.at(i)[u"status"_s].toString(), attendus.at(i));
         QCOMPARE(r.at(0)[u"code"_s].toString(), u"VALIDATION_ERROR"_s);
         QCOMPARE(r.at(3)[u"code"_s].toString(), u"VALIDATION_ERROR"_s);
-        QCOMPARE(m_server.get(u"/inscriptions/%1/paiements"_s.arg(inscriptionId), m_gerant)
+        QCOMPARE(m_server.get(u"/inscriptions/%1/paiements"_s.arg(inscriptionId), m_admin)
                      .arr()
                      .first()[u"statut"_s]
                      .toString(),
@@ -178,6 +179,76 @@ private slots:
         }
         // A repeated creation answers the current record, not the stale one.
         QCOMPARE(push(mutations).at(1)[u"result"_s][u"paiement"_s][u"statut"_s].toString(), u"ANNULE"_s);
+    }
+
+    // A device whose online creation went through, then fell back to its outbox: the push names an
+    // id already used. It answers that record as it is now (cancelled, left the year, deleted) and
+    // never makes a second one, nor a second receipt.
+    void anIdAlreadyUsedIsADuplicateWhateverBecameOfIt()
+    {
+        const auto eleveEnLigne = [&](const QString &id, const QString &nom) {
+            QJsonObject corps = nouvelEleve(nom, {});
+            corps.remove(u"client_inscription_id"_s);
+            corps.insert(u"id"_s, id);
+            const HttpReply r = m_server.post(u"/eleves"_s, corps, m_admin);
+            return r.status == 201 ? r.obj() : QJsonObject {};
+        };
+
+        // A payment collected online, then cancelled by an administrator.
+        const QString paye = uuid();
+        const QJsonObject detail = eleveEnLigne(paye, u"Annulepaye"_s);
+        const QString inscriptionId = detail[u"inscription"_s][u"id"_s].toString();
+        QVERIFY(!inscriptionId.isEmpty());
+        const QString paiementId = uuid();
+        const QJsonObject corpsPaiement { { u"inscription_id"_s, inscriptionId }, { u"montant"_s, 15000 },
+            { u"mode"_s, u"ESPECES"_s } };
+        QJsonObject enLigne = corpsPaiement;
+        enLigne.insert(u"id"_s, paiementId);
+        const HttpReply encaisse = m_server.post(u"/paiements"_s, enLigne, m_admin);
+        QCOMPARE(encaisse.status, 201);
+        const QString numero = encaisse.obj()[u"paiement"_s][u"numero_recu"_s].toString();
+        QCOMPARE(m_server
+                     .post(u"/paiements/%1/annuler"_s.arg(paiementId),
+                         QJsonObject { { u"motif"_s, u"Erreur de saisie"_s } }, m_admin)
+                     .status,
+            200);
+
+        // A student who left the year, and one deleted.
+        const QString sorti = uuid(), supprime = uuid();
+        const QString matriculeSorti = eleveEnLigne(sorti, u"Sortie"_s)[u"eleve"_s][u"matricule"_s].toString();
+        QVERIFY(!matriculeSorti.isEmpty());
+        QCOMPARE(m_server.post(u"/eleves/%1/sortir-annee"_s.arg(sorti), QJsonObject {}, m_admin).status, 204);
+        QVERIFY(!eleveEnLigne(supprime, u"Supprimee"_s).isEmpty());
+        QCOMPARE(m_server.del(u"/eleves/"_s + supprime, m_admin).status, 204);
+        const int eleves = m_server.get(u"/eleves"_s, m_admin, QUrlQuery { { u"page_size"_s, u"100"_s } })
+                               .obj()[u"total"_s]
+                               .toInt();
+
+        const QJsonArray r = push({
+            mutation(uuid(), u"paiement"_s, u"create"_s, paiementId, corpsPaiement),
+            mutation(uuid(), u"eleve"_s, u"create"_s, sorti, nouvelEleve(u"Sortie"_s, uuid())),
+            mutation(uuid(), u"eleve"_s, u"create"_s, supprime, nouvelEleve(u"Supprimee"_s, uuid())),
+        });
+        QCOMPARE(r.size(), 3);
+        for (const auto &v : r)
+            QCOMPARE(v[u"status"_s].toString(), u"duplicate"_s);
+        const QJsonObject paiement = r.at(0)[u"result"_s][u"paiement"_s].toObject();
+        QCOMPARE(paiement[u"id"_s].toString(), paiementId);
+        QCOMPARE(paiement[u"numero_recu"_s].toString(), numero);
+        QCOMPARE(paiement[u"statut"_s].toString(), u"ANNULE"_s);
+        QCOMPARE(r.at(0)[u"remap"_s][u"paiement_id"_s].toString(), paiementId);
+        const QJsonArray historique = m_server.get(u"/inscriptions/%1/paiements"_s.arg(inscriptionId), m_admin).arr();
+        QCOMPARE(historique.size(), 1);
+        QCOMPARE(historique.first()[u"statut"_s].toString(), u"ANNULE"_s);
+        QCOMPARE(m_server.get(u"/eleves/"_s + paye, m_admin).obj()[u"total_paye"_s].toInteger(), 0);
+
+        QCOMPARE(r.at(1)[u"result"_s][u"eleve"_s][u"matricule"_s].toString(), matriculeSorti);
+        QCOMPARE(r.at(1)[u"result"_s][u"inscription"_s][u"statut"_s].toString(), u"SORTI"_s);
+        QCOMPARE(m_server.get(u"/eleves/"_s + supprime, m_admin).status, 404);
+        QCOMPARE(m_server.get(u"/eleves"_s, m_admin, QUrlQuery { { u"page_size"_s, u"100"_s } })
+                     .obj()[u"total"_s]
+                     .toInt(),
+            eleves);
     }
 
     void pullSinceACursorReturnsOnlyLaterChanges()
@@ -270,14 +341,14 @@ private slots:
 
         const QString chemin = u"/sync/conflicts/%1/resolve"_s.arg(conflitId);
         QCOMPARE(
-            m_server.post(chemin, QJsonObject { { u"resolution"_s, u"garder"_s } }, m_gerant).status, 422);
+            m_server.post(chemin, QJsonObject { { u"resolution"_s, u"garder"_s } }, m_admin).status, 422);
         QCOMPARE(m_server
                      .post(u"/sync/conflicts/inconnu/resolve"_s,
-                         QJsonObject { { u"resolution"_s, u"keep_server"_s } }, m_gerant)
+                         QJsonObject { { u"resolution"_s, u"keep_server"_s } }, m_admin)
                      .status,
             404);
         QCOMPARE(
-            m_server.post(chemin, QJsonObject { { u"resolution"_s, u"keep_server"_s } }, m_gerant).status,
+            m_server.post(chemin, QJsonObject { { u"resolution"_s, u"keep_server"_s } }, m_admin).status,
             200);
         const QJsonObject apres = pull(curseur);
         QVERIFY(apres.value(u"conflicts"_s).toArray().isEmpty());
@@ -322,7 +393,7 @@ private slots:
         QJsonObject autre = edition(u"Autre"_s, u"2026-12-15T08:05:00.000Z"_s, u"2026-12-15T08:07:00.000Z"_s);
         const HttpReply a = m_server.post(u"/sync/push"_s,
             QJsonObject { { u"device_id"_s, u"autre-poste"_s }, { u"mutations"_s, QJsonArray { autre } } },
-            m_gerant);
+            m_secretaire);
         QCOMPARE(a.obj()[u"results"_s][0][u"status"_s].toString(), u"conflict"_s);
     }
 

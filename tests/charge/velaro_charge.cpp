@@ -40,7 +40,8 @@ QTextStream &sortie()
 
 // Demo users who collect payments in one school (the administrator has two and must choose one
 // first); several cashiers share one account, each with its own sign-in (one server session each).
-const QStringList kComptes { u"secretaire@demo.velaro.test"_s, u"gerant@demo.velaro.test"_s };
+// Cashiers: the manager collects no money.
+const QStringList kComptes { u"secretaire@demo.velaro.test"_s };
 
 struct Recu {
     QString id;

@@ -42,12 +42,15 @@ void SyncDeletionsE2eTest::studentDeletedOnlineLeavesTheOtherStore()
     RealServer server;
     QVERIFY2(server.start(), "velaro-server did not start");
 
+    // The secretary enrols, the manager deletes.
+    ApiClient accueil(server.baseUrl());
+    TestTask::await(connecterDemo(accueil, u"secretaire@demo.velaro.test"_s));
     ApiClient gerant(server.baseUrl());
     TestTask::await(connecterDemo(gerant, u"gerant@demo.velaro.test"_s));
     const QJsonArray classes = TestTask::await(gerant.get(u"/classes"_s)).body.array();
     QVERIFY(!classes.isEmpty());
     const ApiResponse cree = TestTask::await(
-        gerant.post(u"/eleves"_s, nouvelEleve(classes.first().toObject().value("id"_L1).toString())));
+        accueil.post(u"/eleves"_s, nouvelEleve(classes.first().toObject().value("id"_L1).toString())));
     const QString eleveId = cree.body.object().value("eleve"_L1).toObject().value("id"_L1).toString();
     const QString inscriptionId
         = cree.body.object().value("inscription"_L1).toObject().value("id"_L1).toString();

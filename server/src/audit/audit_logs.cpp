@@ -16,7 +16,6 @@ namespace velaro::server {
 
 namespace {
 
-constexpr std::initializer_list<Role> kLecteursAudit = { Role::Admin, Role::Gerant };
 constexpr int kLimiteParDefaut = 50;
 constexpr int kLimiteMax = 200;
 
@@ -76,7 +75,7 @@ int entierQuery(const RequestContext &ctx, const QString &cle, int defaut, int m
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(kLecteursAudit);
+    ctx.exiger(droits::Action::lireAudit);
     const int limit = entierQuery(ctx, u"limit"_s, kLimiteParDefaut, 1, kLimiteMax);
     const int offset = entierQuery(ctx, u"offset"_s, 0, 0, std::numeric_limits<int>::max());
     const QString etab = ctx.etablissementId();

@@ -40,7 +40,7 @@ QJsonArray baremeDeClasse(RequestContext &ctx, const QString &classeId)
 
 Response definirBareme(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString classeId = ctx.req.param(u"id"_s);
     exigerClasse(ctx, classeId);
     const QJsonObject body = ctx.req.jsonBody();

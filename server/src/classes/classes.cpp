@@ -116,7 +116,7 @@ void verifierNomLibre(RequestContext &ctx, const QString &anneeId, const QString
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureClasses);
+    ctx.exiger(droits::Action::lireClasses);
     QString anneeId = ctx.req.queryValue(u"annee_id"_s);
     if (anneeId.isEmpty())
         anneeId = ctx.caller.anneeId;
@@ -131,7 +131,7 @@ Response lister(RequestContext &ctx)
 
 Response obtenir(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureClasses);
+    ctx.exiger(droits::Action::lireClasses);
     const QString id = ctx.req.param(u"id"_s);
     exigerClasse(ctx, id);
     return Response::json(classeJson(ctx.db, id, ctx.services.aujourdhui()));
@@ -139,14 +139,14 @@ Response obtenir(RequestContext &ctx)
 
 Response creer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureClasses);
+    ctx.exiger(droits::Action::ecrireClasses);
     const QString id = creerClasse(ctx, ctx.req.jsonBody());
     return Response::json(classeJson(ctx.db, id, ctx.services.aujourdhui()), 201);
 }
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureClasses);
+    ctx.exiger(droits::Action::ecrireClasses);
     const QString id = ctx.req.param(u"id"_s);
     exigerClasse(ctx, id);
     return Response::json(modifierClasse(ctx, id, ctx.req.jsonBody()));
@@ -154,7 +154,7 @@ Response modifier(RequestContext &ctx)
 
 Response supprimer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureClasses);
+    ctx.exiger(droits::Action::ecrireClasses);
     const QString id = ctx.req.param(u"id"_s);
     exigerClasse(ctx, id);
     if (ctx.db.exists(u"SELECT 1 FROM inscriptions WHERE classe_id = ?"_s, { id }))

@@ -57,7 +57,7 @@ Response synthese(RequestContext &ctx)
     const QString etab = ctx.etablissementId();
     const Role role = ctx.caller.role;
     // Every money figure, list and to-do about payments is left out for the other roles.
-    const bool finances = ctx.aLeRole(droits::voitFinance);
+    const bool finances = ctx.aLeRole(droits::Action::voirFinance);
     const QDate today = ctx.services.aujourdhui();
     const QString devise
         = db.scalar(u"SELECT devise FROM etablissements WHERE id = ?"_s, { etab }).toString();

@@ -86,7 +86,7 @@ int entierQuery(const Request &req, const QString &cle, int defaut, int min, int
 // The year's arrears for the caller (of one class when the query names one).
 QList<Retard> retardsDemandes(RequestContext &ctx)
 {
-    ctx.exiger(droits::retards);
+    ctx.exiger(droits::Action::lireRetards);
     const QString anneeId = ctx.caller.anneeId;
     if (anneeId.isEmpty())
         return {};

@@ -13,11 +13,6 @@ namespace velaro::server {
 
 class Router;
 
-namespace droits {
-// The arrears screen and its export: the client opens "/retards" and "/rapports" to these roles.
-inline constexpr std::initializer_list<Role> retards = { Role::Admin, Role::Secretaire };
-} // namespace droits
-
 // One current enrolment of the year with its situation on the given day.
 struct SituationInscrit {
     QString inscriptionId, eleveId, nom, matricule, classeId, classe, parentNom, parentTel;

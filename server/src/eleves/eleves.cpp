@@ -27,20 +27,6 @@ bool identifiantValide(const QString &id)
     return id.size() == 36 && !QUuid::fromString(id).isNull();
 }
 
-// The id is already a student of the caller's establishment (a repeated creation). An id taken
-// elsewhere is refused: it cannot be this creation.
-bool eleveExistant(RequestContext &ctx, const QString &id)
-{
-    if (!identifiantValide(id))
-        throw ApiException::badRequest(messageIdentifiantInvalide);
-    const QVariant etab = ctx.db.scalar(u"SELECT etablissement_id FROM eleves WHERE id = ?"_s, { id });
-    if (!etab.isValid())
-        return false;
-    if (etab.toString() != ctx.etablissementId())
-        throw ApiException::conflit(u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
-    return true;
-}
-
 const QStringList kModesAcces { u"NORMAL"_s, u"TRANSFERT"_s, u"REDOUBLANT"_s, u"AFFECTE"_s,
     u"NON_AFFECTE"_s };
 
@@ -88,7 +74,7 @@ struct ItemListe {
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureEleves);
+    ctx.exiger(droits::Action::lireEleves);
     const Request &req = ctx.req;
     bool ok = true;
     int page = 1;
@@ -211,7 +197,7 @@ Response lister(RequestContext &ctx)
 
 Response obtenir(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureEleves);
+    ctx.exiger(droits::Action::lireEleves);
     const QString id = ctx.req.param(u"id"_s);
     exigerEleve(ctx, id);
     return Response::json(eleveDetailJson(ctx, id));
@@ -219,7 +205,7 @@ Response obtenir(RequestContext &ctx)
 
 Response creer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureEleves);
+    ctx.exiger(droits::Action::ecrireEleves);
     const QJsonObject body = ctx.req.jsonBody();
     NouvelEleve e = lireNouvelEleve(body);
     // The client's id for this creation: a request repeated after a lost answer finds it.
@@ -235,7 +221,7 @@ Response creer(RequestContext &ctx)
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureEleves);
+    ctx.exiger(droits::Action::ecrireEleves);
     const QString id = ctx.req.param(u"id"_s);
     exigerEleve(ctx, id);
     return Response::json(modifierEleve(ctx, id, ctx.req.jsonBody()));
@@ -243,7 +229,7 @@ Response modifier(RequestContext &ctx)
 
 Response supprimer(RequestContext &ctx)
 {
-    ctx.exiger(droits::suppressionEleves);
+    ctx.exiger(droits::Action::gererEffectifs);
     const QString id = ctx.req.param(u"id"_s);
     exigerEleve(ctx, id);
     if (ctx.db.exists(
@@ -280,7 +266,7 @@ Response supprimer(RequestContext &ctx)
 
 Response sortirAnnee(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureEleves);
+    ctx.exiger(droits::Action::gererEffectifs);
     const QString id = ctx.req.param(u"id"_s);
     exigerEleve(ctx, id);
     const QVariant inscription = ctx.db.scalar(
@@ -298,6 +284,20 @@ Response sortirAnnee(RequestContext &ctx)
 }
 
 } // namespace
+
+// The id is already a student of the caller's establishment (a repeated creation). An id taken
+// elsewhere is refused: it cannot be this creation.
+bool eleveExistant(RequestContext &ctx, const QString &id)
+{
+    if (!identifiantValide(id))
+        throw ApiException::badRequest(messageIdentifiantInvalide);
+    const QVariant etab = ctx.db.scalar(u"SELECT etablissement_id FROM eleves WHERE id = ?"_s, { id });
+    if (!etab.isValid())
+        return false;
+    if (etab.toString() != ctx.etablissementId())
+        throw ApiException::conflit(u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
+    return true;
+}
 
 void exigerEleve(RequestContext &ctx, const QString &eleveId)
 {

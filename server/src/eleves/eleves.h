@@ -26,6 +26,10 @@ QJsonObject eleveDetailJson(RequestContext &ctx, const QString &eleveId);
 // The student if it belongs to the caller's establishment; 404 otherwise (never readable).
 void exigerEleve(RequestContext &ctx, const QString &eleveId);
 
+// The id is already a student of the caller's establishment (a repeated creation). An id taken
+// elsewhere is refused (409): it cannot be this creation; a malformed id is a 400.
+bool eleveExistant(RequestContext &ctx, const QString &id);
+
 // A new student number, unique in the establishment: "EL" + the year's two digits + "-" + number.
 QString nouveauMatricule(Database &db, const QString &etablissementId, int anneeDebut);
 

@@ -19,7 +19,6 @@ namespace velaro::server {
 
 namespace {
 
-constexpr std::initializer_list<Role> kEditeurs = { Role::Admin, Role::Gerant };
 
 struct FormatImage {
     QString extension;
@@ -85,7 +84,7 @@ Response lire(RequestContext &ctx)
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(kEditeurs);
+    ctx.exiger(droits::Action::modifierEtablissement);
     const QString id = ctx.etablissementId();
     const QJsonObject avant = etablissementJson(ctx.db, id);
     const QString logoFichier
@@ -152,7 +151,7 @@ Response modifier(RequestContext &ctx)
 
 Response televerserLogo(RequestContext &ctx)
 {
-    ctx.exiger(kEditeurs);
+    ctx.exiger(droits::Action::modifierEtablissement);
     const QString dossier = dossierLogos(ctx.services);
     if (dossier.isEmpty())
         throw ApiException(500, u"ERREUR_INTERNE"_s, u"Ce serveur ne peut pas enregistrer de logo."_s);

@@ -40,7 +40,7 @@ void verifierDates(BodyReader &r, const QString &debut, const QString &fin)
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureAnnees);
+    ctx.exiger(droits::Action::lireAnnees);
     Statement st = ctx.db.prepare(
         u"SELECT "_s + kColonnes + u" FROM annees WHERE etablissement_id = ? ORDER BY date_debut DESC"_s);
     st.bind(1, ctx.etablissementId());
@@ -52,7 +52,7 @@ Response lister(RequestContext &ctx)
 
 Response creer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureAnnees);
+    ctx.exiger(droits::Action::ecrireAnnees);
     BodyReader r(ctx.req.jsonBody());
     const QString libelle = r.texte(u"libelle"_s, u"Le libellé"_s, true, 60);
     const QString debut = r.date(u"date_debut"_s, u"La date de début"_s);
@@ -76,7 +76,7 @@ Response creer(RequestContext &ctx)
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureAnnees);
+    ctx.exiger(droits::Action::ecrireAnnees);
     const QString id = ctx.req.param(u"id"_s);
     exigerAnnee(ctx, id);
     const QJsonObject actuelle = anneeJson(ctx.db, id);
@@ -105,7 +105,7 @@ Response modifier(RequestContext &ctx)
 // Makes a year the active one, ending the previous one in the same transaction.
 Response activer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureAnnees);
+    ctx.exiger(droits::Action::ecrireAnnees);
     const QString id = ctx.req.param(u"id"_s);
     exigerAnnee(ctx, id);
     const Stamp s1 = tamponner(ctx);

@@ -118,7 +118,7 @@ void definirClasses(RequestContext &ctx, const QString &ligneId, const QStringLi
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureFrais);
+    ctx.exiger(droits::Action::lireFrais);
     const QString anneeId = ctx.req.param(u"annee_id"_s);
     if (!ctx.db.exists(u"SELECT 1 FROM annees WHERE id = ? AND etablissement_id = ?"_s,
             { anneeId, ctx.etablissementId() }))
@@ -134,7 +134,7 @@ Response lister(RequestContext &ctx)
 
 Response creer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString anneeId = ctx.req.param(u"annee_id"_s);
     if (!ctx.db.exists(u"SELECT 1 FROM annees WHERE id = ? AND etablissement_id = ?"_s,
             { anneeId, ctx.etablissementId() }))
@@ -181,7 +181,7 @@ Response creer(RequestContext &ctx)
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString id = ctx.req.param(u"id"_s);
     const LigneInfo info = exigerLigne(ctx, id);
     const QJsonObject actuelle = ligneJson(ctx.db, id);
@@ -238,7 +238,7 @@ Response modifier(RequestContext &ctx)
 
 Response archiver(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString id = ctx.req.param(u"id"_s);
     exigerLigne(ctx, id);
     const Stamp s = tamponner(ctx);
@@ -250,7 +250,7 @@ Response archiver(RequestContext &ctx)
 
 Response listerEcheances(RequestContext &ctx)
 {
-    ctx.exiger(droits::lectureFrais);
+    ctx.exiger(droits::Action::lireFrais);
     const QString id = ctx.req.param(u"id"_s);
     const LigneInfo info = exigerLigne(ctx, id);
     const QString classeId = ctx.req.queryValue(u"classe_id"_s);
@@ -281,7 +281,7 @@ Response listerEcheances(RequestContext &ctx)
 
 Response definirEcheances(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString id = ctx.req.param(u"id"_s);
     const QJsonObject body = ctx.req.jsonBody();
     if (!body.value(u"echeances"_s).isArray())

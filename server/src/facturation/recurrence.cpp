@@ -38,7 +38,7 @@ QString cleMois(const QDate &d)
 
 Response generer(RequestContext &ctx)
 {
-    ctx.exiger(droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString id = ctx.req.param(u"id"_s);
     Statement st = ctx.db.prepare(
         u"SELECT libelle, differencie_par_classe, actif, recurrence, recurrence_jour FROM lignes_facturation "

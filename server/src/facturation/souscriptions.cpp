@@ -14,10 +14,6 @@ namespace velaro::server {
 
 namespace {
 
-// Collecting roles change subscriptions; the roles shown money read them.
-constexpr std::initializer_list<Role> kEcriture = { Role::SuperAdmin, Role::Admin, Role::Secretaire };
-constexpr std::initializer_list<Role> kLecture = droits::voitFinance;
-
 struct InscriptionInfo {
     QString classeId;
     QString anneeId;
@@ -53,7 +49,7 @@ constexpr auto kLignesApplicables = uR"SQL(
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(kLecture);
+    ctx.exiger(droits::Action::voirFinance);
     const QString inscriptionId = ctx.req.param(u"id"_s);
     const InscriptionInfo ins = exigerInscription(ctx, inscriptionId);
     Statement st = ctx.db.prepare(
@@ -101,7 +97,7 @@ void ecrireEtat(RequestContext &ctx, const QString &id, bool actif)
 
 Response souscrire(RequestContext &ctx)
 {
-    ctx.exiger(kEcriture);
+    ctx.exiger(droits::Action::gererSouscriptions);
     const QString inscriptionId = ctx.req.param(u"id"_s);
     const InscriptionInfo ins = exigerInscription(ctx, inscriptionId);
     BodyReader r(ctx.req.jsonBody());
@@ -161,7 +157,7 @@ Response souscrire(RequestContext &ctx)
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(kEcriture);
+    ctx.exiger(droits::Action::gererSouscriptions);
     const QString id = ctx.req.param(u"id"_s);
     bool actif = false, inscrit = false, ligneActive = false;
     QString inscriptionId;

@@ -11,19 +11,15 @@ QString Services::horodatage() const
     return maintenant().toString(Qt::ISODateWithMs);
 }
 
-void RequestContext::exiger(std::initializer_list<Role> roles) const
+void RequestContext::exiger(droits::Action action) const
 {
-    if (!aLeRole(roles))
+    if (!aLeRole(action))
         throw ApiException::accesRefuse();
 }
 
-bool RequestContext::aLeRole(std::initializer_list<Role> roles) const
+bool RequestContext::aLeRole(droits::Action action) const
 {
-    for (Role r : roles) {
-        if (r == caller.role)
-            return true;
-    }
-    return false;
+    return droits::autorise(roleWire(caller.role), action);
 }
 
 QString RequestContext::anneeActive() const

@@ -3,6 +3,7 @@
 #include "auth/roles.h"
 #include "auth/tentatives.h"
 #include "common/database.h"
+#include "common/droits.h"
 #include "http/http.h"
 
 #include <QDate>
@@ -10,7 +11,6 @@
 #include <QString>
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -78,9 +78,9 @@ public:
     Database &db;
     Caller caller;
 
-    // 403 ACCES_REFUSE unless the caller's role is one of these.
-    void exiger(std::initializer_list<Role> roles) const;
-    bool aLeRole(std::initializer_list<Role> roles) const;
+    // 403 ACCES_REFUSE unless the rights table gives the action to the caller's role.
+    void exiger(droits::Action action) const;
+    bool aLeRole(droits::Action action) const;
     const QString &etablissementId() const { return caller.etablissementId; }
     // The active year; 422 "Aucune année scolaire active." when there is none.
     QString anneeActive() const;

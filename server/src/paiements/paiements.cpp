@@ -55,7 +55,7 @@ Base lireBase(BodyReader &r)
 
 Response preview(RequestContext &ctx)
 {
-    ctx.exiger(droits::paiements);
+    ctx.exiger(droits::Action::encaisser);
     BodyReader r(ctx.req.jsonBody());
     const Base b = lireBase(r);
     r.verifier();
@@ -68,7 +68,7 @@ Response preview(RequestContext &ctx)
 
 Response encaisser(RequestContext &ctx)
 {
-    ctx.exiger(droits::paiements);
+    ctx.exiger(droits::Action::encaisser);
     NouveauPaiement p = lireNouveauPaiement(ctx.req.jsonBody());
     p.sansImputationPermise = false;
     p.datePaiement = instantPaiement(ctx.services);
@@ -86,7 +86,7 @@ Response encaisser(RequestContext &ctx)
 
 Response annuler(RequestContext &ctx)
 {
-    ctx.exiger(droits::paiements);
+    ctx.exiger(droits::Action::annulerPaiement);
     const QString id = ctx.req.param(u"id"_s);
     exigerPaiement(ctx.db, ctx.etablissementId(), id);
     BodyReader r(ctx.req.jsonBody());
@@ -102,7 +102,7 @@ Response annuler(RequestContext &ctx)
 
 Response recu(RequestContext &ctx)
 {
-    ctx.exiger(droits::paiements);
+    ctx.exiger(droits::Action::encaisser);
     const QString id = ctx.req.param(u"id"_s);
     exigerPaiement(ctx.db, ctx.etablissementId(), id);
     const QString numero
@@ -113,7 +113,7 @@ Response recu(RequestContext &ctx)
 
 Response historique(RequestContext &ctx)
 {
-    ctx.exiger(droits::paiements);
+    ctx.exiger(droits::Action::encaisser);
     const QString id = ctx.req.param(u"id"_s);
     exigerInscription(ctx.db, ctx.etablissementId(), id);
     Statement st = ctx.db.prepare(
@@ -235,8 +235,6 @@ QString numeroRecuSuivant(Database &db, const QString &etablissementId)
     }
 }
 
-namespace {
-
 // The payment `id` of the establishment as its creation answered, its balances as they are now.
 std::optional<PaiementEnregistre> paiementDejaEnregistre(
     Database &db, const QString &etablissementId, const QString &id)
@@ -267,8 +265,6 @@ std::optional<PaiementEnregistre> paiementDejaEnregistre(
     out.allocation.tropPercu = s.tropPercu;
     return out;
 }
-
-} // namespace
 
 PaiementEnregistre enregistrerPaiement(
     Database &db, const QString &etablissementId, const NouveauPaiement &p, const QString &maintenant)

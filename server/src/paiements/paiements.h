@@ -81,6 +81,11 @@ struct PaiementEnregistre {
 // transaction. `maintenant` is the time stamped on the rows. When p.id is already a payment of the
 // establishment (an answer lost on the way, the same collection queued offline), that payment is
 // given back as it stands, with its own allocations: one intention, one payment.
+// The payment `id` of the establishment as its creation answered, its balances as they are now;
+// nothing when the establishment has no payment of that id.
+std::optional<PaiementEnregistre> paiementDejaEnregistre(
+    Database &db, const QString &etablissementId, const QString &id);
+
 PaiementEnregistre enregistrerPaiement(
     Database &db, const QString &etablissementId, const NouveauPaiement &p, const QString &maintenant);
 

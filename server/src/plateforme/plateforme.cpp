@@ -13,8 +13,7 @@ namespace {
 
 void exigerSuperAdmin(const RequestContext &ctx)
 {
-    if (!ctx.caller.superAdmin)
-        throw ApiException::accesRefuse();
+    ctx.exiger(droits::Action::gererPlateforme);
     if (ctx.caller.doitChangerMdp)
         throw ApiException(
             403, u"CHANGEMENT_MDP_REQUIS"_s, u"Vous devez changer votre mot de passe avant de continuer."_s);

@@ -11,9 +11,6 @@ namespace velaro::server {
 
 namespace {
 
-// The reports screen is open to these roles; the export holds every payment with its cashier.
-constexpr std::initializer_list<Role> kLecteursRapports = { Role::Admin, Role::Secretaire };
-
 // "2026-12-15T23:30:00.000Z" → "16/12/2026" in Paris: the local day the period filter counted the
 // payment in.
 QString jourFrancais(const QString &iso)
@@ -24,7 +21,7 @@ QString jourFrancais(const QString &iso)
 
 Response encaissements(RequestContext &ctx)
 {
-    ctx.exiger(kLecteursRapports);
+    ctx.exiger(droits::Action::exporterRapports);
     const QString periode = ctx.req.hasQuery(u"periode"_s) ? ctx.req.queryValue(u"periode"_s) : u"mois"_s;
     const std::optional<BornesPeriode> bornes = bornesPeriode(periode, ctx.services.aujourdhui());
     if (!bornes)

@@ -49,7 +49,7 @@ Response chercher(RequestContext &ctx)
     Database &db = ctx.db;
     const QString etab = ctx.etablissementId();
 
-    if (ctx.aLeRole(droits::lectureEleves)) {
+    if (ctx.aLeRole(droits::Action::lireEleves)) {
         // The class shown for each student: the current enrolment, else the latest one.
         QHash<QString, QString> classes;
         {
@@ -101,7 +101,7 @@ Response chercher(RequestContext &ctx)
     }
 
     // Receipts carry amounts: only the roles that are shown money find them.
-    if (ctx.aLeRole(droits::voitFinance)) {
+    if (ctx.aLeRole(droits::Action::voirFinance)) {
         const QString devise
             = db.scalar(u"SELECT devise FROM etablissements WHERE id = ?"_s, { etab }).toString();
         QString motif = q;

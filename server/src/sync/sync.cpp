@@ -78,7 +78,7 @@ bool derniereEcritureDuPoste(Database &db, const QString &etablissementId, const
 
 // What one applied mutation gives back.
 struct Issue {
-    QString statut = u"applied"_s; // "applied" or "conflict"
+    QString statut = u"applied"_s; // "applied", "duplicate" or "conflict"
     QJsonObject result;
     QJsonObject remap;
     QString erreur;
@@ -96,12 +96,6 @@ struct Mutation {
     QString deviceId;
 };
 
-void exigerDroits(RequestContext &ctx, std::initializer_list<Role> roles)
-{
-    if (!ctx.aLeRole(roles))
-        throw ApiException::accesRefuse();
-}
-
 Issue conflit(const QString &entiteId, const QJsonObject &serveur, const QString &raison)
 {
     Issue i;
@@ -114,9 +108,38 @@ Issue conflit(const QString &entiteId, const QJsonObject &serveur, const QString
 
 // --- students -------------------------------------------------------------------------
 
+// A creation whose id is already used (a device's online attempt went through before it fell back
+// to its outbox) answers the record as it is now, whatever happened to it since, and writes nothing.
+Issue dejaCree(QJsonObject result, QJsonObject remap = {})
+{
+    Issue i;
+    i.statut = u"duplicate"_s;
+    i.result = std::move(result);
+    i.remap = std::move(remap);
+    return i;
+}
+
 Issue eleveCreer(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::ecritureEleves);
+    ctx.exiger(droits::Action::ecrireEleves);
+    if (!m.clientEntityId.isEmpty()) {
+        if (eleveExistant(ctx, m.clientEntityId)) {
+            const QJsonObject eleve = eleveJson(ctx.db, m.clientEntityId);
+            const QString inscriptionId = inscriptionAffichee(ctx.db, m.clientEntityId, ctx.caller.anneeId);
+            QJsonObject result { { u"eleve"_s, eleve } };
+            QJsonObject remap { { u"eleve_id"_s, m.clientEntityId }, { u"matricule"_s, eleve.value(u"matricule"_s) } };
+            if (!inscriptionId.isEmpty()) {
+                result.insert(u"inscription"_s, inscriptionJson(ctx.db, inscriptionId));
+                remap.insert(u"inscription_id"_s, inscriptionId);
+            }
+            return dejaCree(result, remap);
+        }
+        // Deleted since: the pull carries the deletion; bringing the student back would undo it.
+        if (ctx.db.exists(u"SELECT 1 FROM suppressions WHERE etablissement_id = ? AND entite = 'eleves' "
+                          "AND entite_id = ?"_s,
+                { ctx.etablissementId(), m.clientEntityId }))
+            return dejaCree({});
+    }
     NouvelEleve e = lireNouvelEleve(m.payload);
     e.eleveId = m.clientEntityId;
     e.inscriptionId = m.payload.value(u"client_inscription_id"_s).toString();
@@ -136,7 +159,7 @@ Issue eleveCreer(RequestContext &ctx, const Mutation &m)
 
 Issue eleveModifier(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::ecritureEleves);
+    ctx.exiger(droits::Action::ecrireEleves);
     const QString id = m.payload.value(u"id"_s).toString();
     exigerEleve(ctx, id);
     const QJsonObject actuel = eleveJson(ctx.db, id);
@@ -163,7 +186,7 @@ Issue eleveModifier(RequestContext &ctx, const Mutation &m)
 
 Issue classeCreer(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::ecritureClasses);
+    ctx.exiger(droits::Action::ecrireClasses);
     const QString id = creerClasse(ctx, m.payload, m.clientEntityId, { { u"hors_ligne"_s, true } });
     Issue i;
     i.result = QJsonObject { { u"classe"_s, classeJson(ctx.db, id, ctx.services.aujourdhui()) } };
@@ -173,7 +196,7 @@ Issue classeCreer(RequestContext &ctx, const Mutation &m)
 
 Issue classeModifier(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::ecritureClasses);
+    ctx.exiger(droits::Action::ecrireClasses);
     const QString id = m.payload.value(u"id"_s).toString();
     exigerClasse(ctx, id);
     const QJsonObject actuelle = classeJson(ctx.db, id, ctx.services.aujourdhui());
@@ -211,7 +234,7 @@ QJsonArray echeancesDeClasse(Database &db, const QString &classeId)
 
 Issue echeancesRemplacer(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::ecritureFrais);
+    ctx.exiger(droits::Action::ecrireFrais);
     const QString classeId = m.payload.value(u"classe_id"_s).toString();
     exigerClasse(ctx, classeId);
     if (!m.payload.value(u"echeances"_s).isArray())
@@ -275,7 +298,12 @@ Issue echeancesRemplacer(RequestContext &ctx, const Mutation &m)
 
 Issue paiementCreer(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::paiements);
+    ctx.exiger(droits::Action::encaisser);
+    if (!m.clientEntityId.isEmpty()) {
+        if (const auto deja = paiementDejaEnregistre(ctx.db, ctx.etablissementId(), m.clientEntityId))
+            return dejaCree(paiementResultJson(ctx.db, *deja),
+                { { u"paiement_id"_s, deja->id }, { u"numero_recu"_s, deja->numeroRecu } });
+    }
     NouveauPaiement p = lireNouveauPaiement(m.payload);
     p.id = m.clientEntityId;
     p.sansImputationPermise = true;
@@ -315,7 +343,7 @@ Issue paiementCreer(RequestContext &ctx, const Mutation &m)
 
 Issue paiementAnnuler(RequestContext &ctx, const Mutation &m)
 {
-    exigerDroits(ctx, droits::paiements);
+    ctx.exiger(droits::Action::annulerPaiement);
     const QString id = m.payload.value(u"id"_s).toString();
     exigerPaiement(ctx.db, ctx.etablissementId(), id);
     QString motif = m.payload.value(u"motif"_s).toString().trimmed();
@@ -499,7 +527,7 @@ Response push(RequestContext &ctx)
             if (issue.statut == u"conflict"_s)
                 results.append(resultat(m.clientMutationId, u"conflict"_s, issue.erreur));
             else
-                results.append(resultat(m.clientMutationId, u"applied"_s, QJsonValue::Null, issue.result,
+                results.append(resultat(m.clientMutationId, issue.statut, QJsonValue::Null, issue.result,
                     issue.remap.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(issue.remap)));
         } catch (const ApiException &e) {
             db.execScript(u"ROLLBACK TO mutation; RELEASE mutation"_s);
@@ -520,7 +548,7 @@ Response push(RequestContext &ctx)
 
 struct TablePull {
     QString cle; // the pull key and the table name
-    std::initializer_list<Role> roles;
+    droits::Action action;
     std::function<QJsonObject(RequestContext &, const QString &)> lire;
 };
 
@@ -545,26 +573,25 @@ Response pull(RequestContext &ctx)
         since = 0;
 
     const QDate today = ctx.services.aujourdhui();
-    const std::initializer_list<Role> tous = droits::lectureAnnees;
     const std::vector<TablePull> tables {
-        { u"annees"_s, tous, [](RequestContext &c, const QString &id) { return anneeJson(c.db, id); } },
-        { u"classes"_s, droits::lectureClasses,
+        { u"annees"_s, droits::Action::lireAnnees, [](RequestContext &c, const QString &id) { return anneeJson(c.db, id); } },
+        { u"classes"_s, droits::Action::lireClasses,
             [today](RequestContext &c, const QString &id) { return classeJson(c.db, id, today); } },
-        { u"eleves"_s, droits::lectureEleves,
+        { u"eleves"_s, droits::Action::lireEleves,
             [](RequestContext &c, const QString &id) { return eleveJson(c.db, id); } },
-        { u"inscriptions"_s, droits::lectureEleves,
+        { u"inscriptions"_s, droits::Action::lireEleves,
             [](RequestContext &c, const QString &id) { return inscriptionJson(c.db, id); } },
-        { u"echeances"_s, droits::lectureEleves,
+        { u"echeances"_s, droits::Action::lireEleves,
             [](RequestContext &c, const QString &id) { return echeanceJson(c.db, id); } },
-        { u"paiements"_s, droits::paiements,
+        { u"paiements"_s, droits::Action::encaisser,
             [](RequestContext &c, const QString &id) { return paiementJson(c.db, id); } },
-        { u"imputations"_s, droits::paiements,
+        { u"imputations"_s, droits::Action::encaisser,
             [](RequestContext &c, const QString &id) { return imputationJson(c.db, id); } },
-        { u"lignes_facturation"_s, droits::lectureEleves,
+        { u"lignes_facturation"_s, droits::Action::lireEleves,
             [](RequestContext &c, const QString &id) { return ligneJson(c.db, id); } },
-        { u"lignes_facturation_classes"_s, droits::lectureEleves,
+        { u"lignes_facturation_classes"_s, droits::Action::lireEleves,
             [](RequestContext &c, const QString &id) { return ligneClasseJson(c.db, id); } },
-        { u"souscriptions_frais"_s, droits::lectureEleves,
+        { u"souscriptions_frais"_s, droits::Action::lireEleves,
             [](RequestContext &c, const QString &id) { return souscriptionJson(c.db, id); } },
     };
 
@@ -572,7 +599,7 @@ Response pull(RequestContext &ctx)
     QStringList lisibles;
     for (const TablePull &t : tables) {
         QJsonArray rows;
-        if (ctx.aLeRole(t.roles)) {
+        if (ctx.aLeRole(t.action)) {
             lisibles << t.cle;
             // The table name is one of the literals above, never outside input.
             Statement st = db.prepare(u"SELECT id FROM "_s + t.cle
@@ -632,9 +659,9 @@ Response resoudre(RequestContext &ctx)
         dejaResolu = st.columnBool(2);
     }
     if (entite == u"eleve"_s)
-        ctx.exiger(droits::ecritureEleves);
+        ctx.exiger(droits::Action::ecrireEleves);
     else if (entite == u"classe"_s)
-        ctx.exiger(droits::ecritureClasses);
+        ctx.exiger(droits::Action::ecrireClasses);
 
     BodyReader r(ctx.req.jsonBody());
     const QString resolution = r.texte(u"resolution"_s, u"La résolution"_s, true, 40);

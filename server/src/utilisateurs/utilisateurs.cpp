@@ -15,7 +15,6 @@ namespace velaro::server {
 
 namespace {
 
-constexpr std::initializer_list<Role> kGestionnaires = { Role::Admin, Role::Gerant };
 constexpr int kLongueurNomMax = 120;
 constexpr int kLongueurEmailMax = 254;
 
@@ -153,7 +152,7 @@ void changerActivite(RequestContext &ctx, const Membre &m, bool actif)
 
 Response lister(RequestContext &ctx)
 {
-    ctx.exiger(kGestionnaires);
+    ctx.exiger(droits::Action::gererUtilisateurs);
     Statement st = ctx.db.prepare(
         QString::fromUtf16(kSelectionMembres) + u" ORDER BY u.nom_complet COLLATE NOCASE, u.id"_s);
     st.bind(1, ctx.etablissementId());
@@ -165,7 +164,7 @@ Response lister(RequestContext &ctx)
 
 Response creer(RequestContext &ctx)
 {
-    ctx.exiger(kGestionnaires);
+    ctx.exiger(droits::Action::gererUtilisateurs);
     BodyReader r(ctx.req.jsonBody());
     const QString nom = r.texte(u"nom_complet"_s, u"Le nom complet"_s, true, kLongueurNomMax);
     const std::optional<QString> email = r.texteOptionnel(u"email"_s, u"L’e-mail"_s, kLongueurEmailMax);
@@ -210,7 +209,7 @@ Response creer(RequestContext &ctx)
 
 Response desactiver(RequestContext &ctx)
 {
-    ctx.exiger(kGestionnaires);
+    ctx.exiger(droits::Action::gererUtilisateurs);
     const Membre m = exigerMembreGerable(ctx);
     changerActivite(ctx, m, false);
     return Response::json(membreJson(ctx, m.id));
@@ -218,7 +217,7 @@ Response desactiver(RequestContext &ctx)
 
 Response modifier(RequestContext &ctx)
 {
-    ctx.exiger(kGestionnaires);
+    ctx.exiger(droits::Action::gererUtilisateurs);
     Membre m = exigerMembreGerable(ctx);
     BodyReader r(ctx.req.jsonBody());
     const bool changeActif = r.has(u"actif"_s);
@@ -245,7 +244,7 @@ Response modifier(RequestContext &ctx)
 
 Response supprimer(RequestContext &ctx)
 {
-    ctx.exiger(kGestionnaires);
+    ctx.exiger(droits::Action::gererUtilisateurs);
     const Membre m = exigerMembreGerable(ctx);
     refuserSoiMeme(ctx, m, u"supprimer"_s);
     fermerSessions(ctx, m.id);

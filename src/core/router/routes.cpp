@@ -1,5 +1,7 @@
 #include "core/router/routes.h"
 
+#include "common/droits.h"
+
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -8,22 +10,22 @@ namespace {
 
 struct Section {
     QString prefixe;
-    QStringList roles;
+    droits::Action action; // who may open it: the roles the rights table gives this action
 };
 
 // Ordered: the first prefix that matches decides.
 const QList<Section> &_rolesParSection()
 {
+    using A = droits::Action;
     static const QList<Section> sections {
-        { u"/eleves"_s,
-            { routes::admin, routes::gerant, routes::secretaire, routes::directeurEtudes, routes::surveillant } },
-        { u"/classes"_s, { routes::admin, routes::gerant } },
-        { u"/frais"_s, { routes::admin, routes::gerant } },
-        { u"/utilisateurs"_s, { routes::admin, routes::gerant } },
-        { u"/parametres"_s, { routes::admin, routes::gerant } },
-        { u"/retards"_s, { routes::admin, routes::secretaire } },
-        { u"/rapports"_s, { routes::admin, routes::secretaire } },
-        { u"/audit"_s, { routes::admin, routes::gerant } },
+        { u"/eleves"_s, A::lireEleves },
+        { u"/classes"_s, A::ecrireClasses },
+        { u"/frais"_s, A::ecrireFrais },
+        { u"/utilisateurs"_s, A::gererUtilisateurs },
+        { u"/parametres"_s, A::modifierEtablissement },
+        { u"/retards"_s, A::lireRetards },
+        { u"/rapports"_s, A::exporterRapports },
+        { u"/audit"_s, A::lireAudit },
     };
     return sections;
 }
@@ -114,7 +116,7 @@ bool Routes::_roleAutorisePour(const QString &chemin, const QString &role)
 {
     for (const Section &section : _rolesParSection()) {
         if (chemin.startsWith(section.prefixe))
-            return section.roles.contains(role);
+            return droits::autorise(role, section.action);
     }
     return true;
 }

@@ -1,25 +1,27 @@
 #include "shared/layout/menu_shell.h"
 
+#include "common/droits.h"
 #include "common/role_wire.h"
 
 using namespace Qt::StringLiterals;
 
 const QList<ElementMenu> &MenuShell::table()
 {
-    using namespace roleWire;
-    static const QStringList tous { superAdmin, admin, gerant, secretaire, directeurEtudes, surveillant, enseignant };
+    // Each section is shown to the roles that may open it (the rights table); the home is for all.
+    using A = droits::Action;
+    static const QStringList tous = QStringList { roleWire::superAdmin } + droits::rolesEtablissement();
     static const QList<ElementMenu> menu {
         { u"/dashboard"_s, u"home"_s, u"home"_s, u"Accueil"_s, tous },
-        { u"/eleves"_s, u"groups"_s, u"groups"_s, u"Classes & Élèves"_s,
-            { admin, superAdmin, gerant, secretaire, directeurEtudes, surveillant } },
-        { u"/classes"_s, u"school"_s, u"school"_s, u"Tarifs"_s, { admin, superAdmin, gerant } },
-        { u"/frais"_s, u"receipt_long"_s, u"receipt_long"_s, u"Frais"_s, { admin, superAdmin, gerant } },
-        { u"/retards"_s, u"warning_amber"_s, u"warning"_s, u"Retards"_s, { admin, superAdmin, secretaire } },
-        { u"/rapports"_s, u"download"_s, u"download"_s, u"Rapports"_s, { admin, superAdmin, secretaire } },
+        { u"/eleves"_s, u"groups"_s, u"groups"_s, u"Classes & Élèves"_s, droits::roles(A::lireEleves) },
+        { u"/classes"_s, u"school"_s, u"school"_s, u"Tarifs"_s, droits::roles(A::ecrireClasses) },
+        { u"/frais"_s, u"receipt_long"_s, u"receipt_long"_s, u"Frais"_s, droits::roles(A::ecrireFrais) },
+        { u"/retards"_s, u"warning_amber"_s, u"warning"_s, u"Retards"_s, droits::roles(A::lireRetards) },
+        { u"/rapports"_s, u"download"_s, u"download"_s, u"Rapports"_s, droits::roles(A::exporterRapports) },
         { u"/utilisateurs"_s, u"manage_accounts"_s, u"manage_accounts"_s, u"Utilisateurs"_s,
-            { admin, superAdmin, gerant } },
-        { u"/parametres"_s, u"settings"_s, u"settings"_s, u"Paramètres"_s, { admin, superAdmin, gerant } },
-        { u"/audit"_s, u"history"_s, u"history"_s, u"Audit"_s, { admin, gerant } },
+            droits::roles(A::gererUtilisateurs) },
+        { u"/parametres"_s, u"settings"_s, u"settings"_s, u"Paramètres"_s,
+            droits::roles(A::modifierEtablissement) },
+        { u"/audit"_s, u"history"_s, u"history"_s, u"Audit"_s, droits::roles(A::lireAudit) },
     };
     return menu;
 }

@@ -217,7 +217,7 @@ private slots:
             QVERIFY2(!ControleurClasses::capaciteCreation(texte), qPrintable(texte));
         // The classes' yearly totals are for administrators only.
         QVERIFY(droits::voitMontantsClasses(UserRole::admin));
-        QVERIFY(droits::voitMontantsClasses(UserRole::superAdmin));
+        QVERIFY(!droits::voitMontantsClasses(UserRole::superAdmin)); // the platform only
         QVERIFY(!droits::voitMontantsClasses(UserRole::gerant));
         QVERIFY(!droits::voitMontantsClasses(UserRole::secretaire));
         QVERIFY(!droits::voitMontantsClasses(std::nullopt));

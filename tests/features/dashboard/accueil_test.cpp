@@ -220,8 +220,9 @@ private slots:
         const QJsonValue path(u"/retards"_s), label(u"Voir les retards"_s);
         QTest::newRow("both, secretary") << path << label << int(UserRole::secretaire) << true << true;
         QTest::newRow("path only, admin") << path << nul << int(UserRole::admin) << false << true;
+        // The super administrator works on the platform only: no establishment's reports.
         QTest::newRow("label only, super admin")
-            << nul << label << int(UserRole::superAdmin) << false << true;
+            << nul << label << int(UserRole::superAdmin) << false << false;
         QTest::newRow("both, manager") << path << label << int(UserRole::gerant) << true << false;
         QTest::newRow("none, manager") << nul << nul << int(UserRole::gerant) << false << false;
         QTest::newRow("none, teacher") << nul << nul << int(UserRole::enseignant) << false << false;

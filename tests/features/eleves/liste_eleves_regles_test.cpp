@@ -82,7 +82,8 @@ private slots:
         const QString anciens = ElevesQuery::repertoireAnciens;
         const QStringList tout { u"voir"_s, u"modifier"_s, u"encaisser"_s, u"sortir"_s, u"supprimer"_s };
         using R = UserRole;
-        QTest::newRow("super admin") << int(R::superAdmin) << true << actifs << tout;
+        // The super administrator works on the platform only.
+        QTest::newRow("super admin") << int(R::superAdmin) << true << actifs << QStringList { u"voir"_s };
         QTest::newRow("admin") << int(R::admin) << true << actifs << tout;
         QTest::newRow("admin, ancien")
             << int(R::admin) << false << anciens << QStringList { u"voir"_s, u"modifier"_s, u"supprimer"_s };

@@ -38,7 +38,7 @@ private slots:
     {
         QTest::addColumn<std::optional<UserRole>>("role");
         QTest::addColumn<bool>("gere");
-        QTest::newRow("super") << std::optional(UserRole::superAdmin) << true;
+        QTest::newRow("super") << std::optional(UserRole::superAdmin) << false;
         QTest::newRow("admin") << std::optional(UserRole::admin) << true;
         QTest::newRow("gerant") << std::optional(UserRole::gerant) << true;
         QTest::newRow("secretaire") << std::optional(UserRole::secretaire) << false;

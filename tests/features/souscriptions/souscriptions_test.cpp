@@ -145,8 +145,9 @@ private slots:
         QTest::addColumn<bool>("modifier");
         QTest::addColumn<bool>("effectifs");
         QTest::addColumn<bool>("annuler");
+        // The super administrator works on the platform only.
         QTest::newRow("super administrateur")
-            << std::optional(UserRole::superAdmin) << true << true << true << true;
+            << std::optional(UserRole::superAdmin) << false << false << false << false;
         QTest::newRow("administrateur") << std::optional(UserRole::admin) << true << true << true << true;
         QTest::newRow("secrétaire") << std::optional(UserRole::secretaire) << true << true << false << false;
         QTest::newRow("gérant") << std::optional(UserRole::gerant) << false << false << true << false;

@@ -1,4 +1,6 @@
+#include "common/droits.h"
 #include "common/role_wire.h"
+#include "core/router/routes.h"
 #include "shared/layout/menu_shell.h"
 
 #include <QtTest>
@@ -47,6 +49,22 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QStringList, attendus);
         QCOMPARE(libelles(role), attendus);
+    }
+
+    // The menu offers a section exactly when the router opens it, for every role of the shell.
+    void menuOffersWhatTheRouterOpens()
+    {
+        for (const QString &role : droits::rolesEtablissement()) {
+            SessionRoutage s;
+            s.statut = SessionRoutage::Statut::authentifie;
+            s.aUtilisateur = true;
+            s.role = role;
+            s.etablissementId = u"e1"_s;
+            const QList<ElementMenu> visibles = MenuShell::visibles(role);
+            for (const ElementMenu &element : MenuShell::table())
+                QVERIFY2(visibles.contains(element) == !Routes::redirect(s, element.route).has_value(),
+                    qPrintable(role + u' ' + element.route));
+        }
     }
 
     void activeEntryAndTitle_data()

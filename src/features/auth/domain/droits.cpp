@@ -1,45 +1,44 @@
 #include "features/auth/domain/droits.h"
 
-#include <algorithm>
-#include <initializer_list>
+#include "common/droits.h"
 
 namespace droits {
 
 namespace {
-bool parmi(std::optional<UserRole> role, std::initializer_list<UserRole> roles)
+bool donne(std::optional<UserRole> role, Action action)
 {
-    return role && std::find(roles.begin(), roles.end(), *role) != roles.end();
+    return role && autorise(userRoleWire(*role), action);
 }
 } // namespace
 
 bool voitFinance(std::optional<UserRole> role)
 {
-    return parmi(role, { UserRole::admin, UserRole::superAdmin, UserRole::secretaire });
+    return donne(role, Action::voirFinance);
 }
 
 bool peutEcrire(std::optional<UserRole> role)
 {
-    return parmi(role, { UserRole::admin, UserRole::superAdmin, UserRole::secretaire });
+    return donne(role, Action::ecrireEleves);
 }
 
 bool peutGererEffectifs(std::optional<UserRole> role)
 {
-    return parmi(role, { UserRole::admin, UserRole::superAdmin, UserRole::gerant });
+    return donne(role, Action::gererEffectifs);
 }
 
 bool peutAnnulerPaiement(std::optional<UserRole> role)
 {
-    return parmi(role, { UserRole::admin, UserRole::superAdmin });
+    return donne(role, Action::annulerPaiement);
 }
 
 bool voitMontantsClasses(std::optional<UserRole> role)
 {
-    return parmi(role, { UserRole::admin, UserRole::superAdmin });
+    return donne(role, Action::voirMontantsClasses);
 }
 
 bool peutGererFrais(std::optional<UserRole> role)
 {
-    return parmi(role, { UserRole::admin, UserRole::superAdmin, UserRole::gerant });
+    return donne(role, Action::ecrireFrais);
 }
 
 } // namespace droits

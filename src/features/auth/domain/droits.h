@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// What each role may see and do, as pure functions; no role (nobody signed in) may do nothing.
+// What the signed-in role may see and do, read from the shared rights table (common/droits.h);
+// no role (nobody signed in) may do nothing.
 namespace droits {
 
 // Amounts, arrears, payment badges, receipts, collecting a payment.

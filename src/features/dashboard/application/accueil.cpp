@@ -1,5 +1,6 @@
 #include "features/dashboard/application/accueil.h"
 
+#include "common/droits.h"
 #include "common/money_format.h"
 #include "core/utils/date_format.h"
 #include "core/utils/en_variants.h"
@@ -43,9 +44,10 @@ QString ligneSalutation(QTime heure, const std::optional<User> &user)
     return salutation(heure) + u", "_s + (user ? user->prenomUsuel() : QString());
 }
 
+// The button leads to the reports: shown to the roles that may open them.
 bool voitRapports(std::optional<UserRole> role)
 {
-    return role == UserRole::admin || role == UserRole::superAdmin || role == UserRole::secretaire;
+    return role && droits::autorise(userRoleWire(*role), droits::Action::exporterRapports);
 }
 
 SyntheseDashboard pourRole(const SyntheseDashboard &synthese, std::optional<UserRole> role)
