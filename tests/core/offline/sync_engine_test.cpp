@@ -10,6 +10,7 @@
 #include "support/scripted_http_server.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,12 @@ struct Fixture {
     void run(bool online = true) { TestTask::await(engine.syncNow(online)); }
 };
 
+// The console line of a failed run, expected where a test makes the run fail.
+void attendreErreurDeSynchro()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[VELARO\\] sync error: "_s));
+}
+
 } // namespace
 
 class SyncEngineTest : public QObject {
@@ -156,6 +163,7 @@ void SyncEngineTest::pushHandlesEachResult()
 
 void SyncEngineTest::moreResultsThanRowsFailsAfterMatchedRows()
 {
+    attendreErreurDeSynchro();
     Fixture f;
     f.db().enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
     f.server.enqueue(Answer::json(200, results({ result(u"applied"_s), result(u"applied"_s) })));
@@ -182,6 +190,7 @@ void SyncEngineTest::malformedPushAnswersFailTheRun_data()
 
 void SyncEngineTest::malformedPushAnswersFailTheRun()
 {
+    attendreErreurDeSynchro();
     QFETCH(Answer, answer);
     Fixture f;
     f.db().enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
@@ -276,6 +285,7 @@ void SyncEngineTest::pullStoresArraysConflictsAndCursor()
 
 void SyncEngineTest::pullWithoutCursorKeepsRowsAndOldCursor()
 {
+    attendreErreurDeSynchro();
     Fixture f;
     f.server.enqueue(Answer::json(200, pull(u"ancien"_s)));
     f.run();
@@ -387,6 +397,7 @@ void SyncEngineTest::createdRecordsReplaceTheirProvisionalRows()
 
 void SyncEngineTest::listenersAndSnapshotTransitions()
 {
+    attendreErreurDeSynchro();
     Fixture f;
     QStringList order;
     const int a = f.engine.addListener(
