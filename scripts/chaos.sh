@@ -23,6 +23,11 @@ OPERATIONS=${CHAOS_OPERATIONS:-6}
 for bin in "$SERVER_BIN" "$CHAOS_BIN"; do
   [[ -x $bin ]] || { echo "chaos.sh: $bin missing (build velaro-server and velaro-chaos)" >&2; exit 2; }
 done
+# Without the crash points the armed kills never happen and the run would prove nothing.
+grep -qx 'VELARO_POINTS_DE_CRASH:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null || {
+  echo "chaos.sh: $BUILD was configured without VELARO_POINTS_DE_CRASH=ON (use the dev, ci or asan preset)" >&2
+  exit 2
+}
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velaro-chaos.XXXXXX")

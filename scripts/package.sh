@@ -6,8 +6,13 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 deps_qml=$(scripts/deps-qml-debian.sh)
-cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr -DVELARO_DEB_DEPENDS_QML="$deps_qml"
+# Never the crash-injection hook of the test builds in a package.
+cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr -DVELARO_DEB_DEPENDS_QML="$deps_qml" -DVELARO_POINTS_DE_CRASH=OFF
 cmake --build --preset release
+if grep -l VELARO_CHAOS_KILL_AT build/release/bin/velaro build/release/bin/velaro-server; then
+  echo "package.sh: the binaries above carry the crash-injection hook" >&2
+  exit 1
+fi
 mkdir -p dist
 (cd build/release && cpack -B "$PWD/../../dist")
 rm -rf dist/_CPack_Packages

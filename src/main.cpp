@@ -2,6 +2,7 @@
 #include "app/demarrage.h"
 #include "core/router/app_router.h"
 #include "core/session/theme_controller.h"
+#include "core/utils/logging.h"
 #include "core/utils/run_detached.h"
 
 #include <QQmlApplicationEngine>
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    velaro::installerJournalConsole();
     // Everything below runs inside one guard: what escapes is reported, never silent.
     try {
         VelaroApplication app(argc, argv);

@@ -101,6 +101,13 @@ public:
         }
     }
 
+    // What the server has written on its standard error so far.
+    QByteArray erreurs()
+    {
+        m_erreurs += m_proc.readAllStandardError();
+        return m_erreurs;
+    }
+
     // Extra environment for the server process (set before start()).
     void setEnv(const QString &key, const QString &value) { m_env.insert(key, value); }
 
@@ -221,6 +228,7 @@ private:
     QHash<QString, QString> m_env;
     QTemporaryDir m_dir;
     QProcess m_proc;
+    QByteArray m_erreurs;
     QNetworkAccessManager m_nam;
     quint16 m_port = 0;
 };

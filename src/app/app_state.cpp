@@ -189,6 +189,9 @@ AppState::~AppState()
     // with what it holds (the local store among others) never released. Aborting ends each one
     // at once with a cancellation, while everything it reaches still exists.
     m_apiClient->abortAll();
+    // The same for keychain operations still waiting for the keyring.
+    if (m_services.secureStore)
+        m_services.secureStore->abortAll();
 }
 
 void AppState::restaurerSession()

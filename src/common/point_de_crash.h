@@ -13,8 +13,15 @@
 // "serveur.paiement.reponse" (a payment committed, its answer not yet sent), "serveur.push.commit" (a
 // pushed mutation applied, before its commit), "serveur.push.reponse" (a push committed, its answer not
 // yet sent).
+//
+// Only builds configured with VELARO_POINTS_DE_CRASH (the test presets) have the hook. Elsewhere a
+// call is evaluated at compile time and leaves nothing in the binary, not even the point's name.
 namespace velaro {
 
+#ifdef VELARO_POINTS_DE_CRASH
 void pointDeCrash(const char *point);
+#else
+consteval void pointDeCrash(const char *) { }
+#endif
 
 } // namespace velaro

@@ -41,29 +41,6 @@ Response Router::erreur(const ApiException &e, const QString &requestId)
     return Response::json(body, e.status());
 }
 
-namespace {
-
-QLatin1StringView nomMethode(HttpMethod method)
-{
-    switch (method) {
-    case HttpMethod::Get:
-        return "GET"_L1;
-    case HttpMethod::Post:
-        return "POST"_L1;
-    case HttpMethod::Put:
-        return "PUT"_L1;
-    case HttpMethod::Patch:
-        return "PATCH"_L1;
-    case HttpMethod::Delete:
-        return "DELETE"_L1;
-    case HttpMethod::Other:
-        break;
-    }
-    return "?"_L1;
-}
-
-} // namespace
-
 Response Router::erreurInterne(const Request &request, const QString &pattern, const char *cause)
 {
     qCWarning(lcServer).noquote() << "request" << request.requestId << nomMethode(request.method) << pattern

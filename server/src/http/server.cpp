@@ -15,6 +15,7 @@
 #include "facturation/recurrence.h"
 #include "facturation/souscriptions.h"
 #include "http/garde_taille.h"
+#include "http/journal.h"
 #include "inscription/inscription_publique.h"
 #include "paiements/paiements.h"
 #include "plateforme/plateforme.h"
@@ -24,6 +25,7 @@
 #include "sync/sync.h"
 #include "utilisateurs/utilisateurs.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -90,6 +92,8 @@ static HttpMethod methodOf(QHttpServerRequest::Method m)
 
 bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    QElapsedTimer duree;
+    duree.start();
     Request req;
     req.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     req.method = methodOf(request.method());
@@ -125,6 +129,9 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     for (const auto &h : response.headers)
         responder.writeHeader(h.first, h.second);
     responder.writeBody(response.body);
+    // Encoded, the path cannot break the line; the query, headers and body are never written.
+    qCInfo(lcAccess).noquote() << nomMethode(req.method) << request.url().path(QUrl::FullyEncoded)
+                               << response.status << duree.elapsed() << "ms" << req.requestId;
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+using namespace Qt::StringLiterals;
+
 SecureStoreError::SecureStoreError(const QString &message)
     : std::runtime_error(message.toStdString())
     , m_message(message)
@@ -13,7 +15,10 @@ SecureStore::~SecureStore() = default;
 
 QCoro::Task<void> MemorySecureStore::_yield()
 {
+    const std::weak_ptr<int> vivant = m_vivant;
     co_await QCoro::sleepFor(std::chrono::milliseconds { 0 });
+    if (vivant.expired())
+        throw SecureStoreError(u"Stockage sécurisé fermé."_s);
     if (m_failure)
         throw SecureStoreError(*m_failure);
 }

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -28,6 +29,9 @@ public:
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
     // Removing a key that is not there succeeds.
     virtual QCoro::Task<void> remove(QString key) = 0;
+    // The program is closing: every operation still waiting ends now with a SecureStoreError, while
+    // what its callers reach still exists (as ApiClient::abortAll does for requests).
+    virtual void abortAll() { }
 };
 
 // Values kept in this process's memory only: the test double, and the fallback when no keyring service
@@ -47,4 +51,6 @@ private:
 
     QHash<QString, QString> m_values;
     std::optional<QString> m_failure;
+    // Dropped with the store: an operation resumed after it fails instead of reaching it.
+    std::shared_ptr<int> m_vivant = std::make_shared<int>();
 };

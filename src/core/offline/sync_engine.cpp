@@ -146,10 +146,17 @@ QCoro::Task<void> SyncEngine::_push(std::shared_ptr<LocalDb> db)
     const QList<QJsonObject> rows = db->pendingOutbox();
     if (rows.isEmpty())
         co_return;
+    QPointer<SyncEngine> self(this);
     const QString deviceId = co_await db->deviceId();
+    if (!self)
+        co_return;
 
     const ApiResponse response = co_await m_client.post(u"/sync/push"_s, pushBody(deviceId, rows));
     velaro::pointDeCrash("sync.push.reponse");
+    // An engine gone meanwhile stores nothing: the rows stay pending and the next run pushes them
+    // again, which the server answers as duplicates.
+    if (!self)
+        co_return;
 
     const QJsonValue results
         = response.body.isObject() ? response.body.object().value("results"_L1) : QJsonValue();
@@ -244,11 +251,17 @@ void SyncEngine::_applyRemap(LocalDb &db, const QJsonObject &row, const QJsonObj
 
 QCoro::Task<void> SyncEngine::_pull(std::shared_ptr<LocalDb> db)
 {
+    QPointer<SyncEngine> self(this);
     const QString deviceId = co_await db->deviceId();
+    if (!self)
+        co_return;
     const QString since = db->getMeta(u"sync_cursor"_s).value_or(u"0"_s);
     // The answer's bytes go to the store as they are: each record is kept as the server wrote it.
     const ApiResponse response
         = co_await m_client.get(u"/sync/pull"_s, pullQuery(deviceId, since), pullOptions());
+    // An engine gone meanwhile stores nothing: the cursor stays and the next pull asks again.
+    if (!self)
+        co_return;
     // The ten arrays in their order, the conflicts, the deletions, then the cursor, which moves only
     // when everything before it was stored.
     db->applyPull(response.body.bytes());
@@ -256,9 +269,13 @@ QCoro::Task<void> SyncEngine::_pull(std::shared_ptr<LocalDb> db)
 
 QCoro::Task<void> SyncEngine::resolveConflict(QString conflictId, QString resolution)
 {
+    QPointer<SyncEngine> self(this);
     co_await m_client.post(
         u"/sync/conflicts/"_s + QString::fromLatin1(QUrl::toPercentEncoding(conflictId)) + u"/resolve"_s,
         resolutionBody(resolution));
+    // The facade may be gone with the engine; the next pull brings the server's decision.
+    if (!self)
+        co_return;
     if (const std::shared_ptr<LocalDb> db = m_offline.db())
         db->resolveConflictLocal(conflictId, resolution == "discard_local"_L1);
 }

@@ -1,6 +1,6 @@
 #include "core/utils/run_detached.h"
 
-#include <cstdio>
+#include "core/utils/logging.h"
 
 using namespace Qt::StringLiterals;
 
@@ -8,10 +8,7 @@ namespace velaro {
 
 void journal(const QString &ligne)
 {
-    const QByteArray utf8 = ligne.toUtf8();
-    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    qCWarning(lcJournal).noquote() << ligne;
 }
 
 void signalerErreurNonCapturee(const QString &erreur)

@@ -7,7 +7,8 @@
 
 namespace velaro {
 
-// Prints one "[VELARO] …" line to the debug console (standard error).
+// Prints one "[VELARO] …" line to the debug console (standard error), as a warning of the
+// velaro.journal category.
 void journal(const QString &ligne);
 
 // "[VELARO] Erreur non capturée : <error>", a line break, then what is known of the stack.

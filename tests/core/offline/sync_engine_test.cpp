@@ -10,6 +10,7 @@
 #include "support/scripted_http_server.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,7 +56,8 @@ struct Fixture {
     FakeClock clock;
     ScriptedHttpServer server;
     ApiClient client { server.baseUrl() };
-    SyncEngine engine { client, offline, clock };
+    std::unique_ptr<SyncEngine> moteur = std::make_unique<SyncEngine>(client, offline, clock);
+    SyncEngine &engine = *moteur;
     QList<SyncSnapshot> seen;
 
     Fixture()
@@ -85,6 +87,12 @@ struct Fixture {
     void run(bool online = true) { TestTask::await(engine.syncNow(online)); }
 };
 
+// The console line of a failed run, expected where a test makes the run fail.
+void attendreErreurDeSynchro()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[VELARO\\] sync error: "_s));
+}
+
 } // namespace
 
 class SyncEngineTest : public QObject {
@@ -104,6 +112,8 @@ private slots:
     void listenersAndSnapshotTransitions();
     void resolveConflict();
     void discardingLocalRemovesTheMutationsProvisionalRows();
+    void engineDestroyedWhileWaiting_data();
+    void engineDestroyedWhileWaiting();
 };
 
 void SyncEngineTest::pushHandlesEachResult()
@@ -153,6 +163,7 @@ void SyncEngineTest::pushHandlesEachResult()
 
 void SyncEngineTest::moreResultsThanRowsFailsAfterMatchedRows()
 {
+    attendreErreurDeSynchro();
     Fixture f;
     f.db().enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
     f.server.enqueue(Answer::json(200, results({ result(u"applied"_s), result(u"applied"_s) })));
@@ -179,6 +190,7 @@ void SyncEngineTest::malformedPushAnswersFailTheRun_data()
 
 void SyncEngineTest::malformedPushAnswersFailTheRun()
 {
+    attendreErreurDeSynchro();
     QFETCH(Answer, answer);
     Fixture f;
     f.db().enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
@@ -273,6 +285,7 @@ void SyncEngineTest::pullStoresArraysConflictsAndCursor()
 
 void SyncEngineTest::pullWithoutCursorKeepsRowsAndOldCursor()
 {
+    attendreErreurDeSynchro();
     Fixture f;
     f.server.enqueue(Answer::json(200, pull(u"ancien"_s)));
     f.run();
@@ -384,6 +397,7 @@ void SyncEngineTest::createdRecordsReplaceTheirProvisionalRows()
 
 void SyncEngineTest::listenersAndSnapshotTransitions()
 {
+    attendreErreurDeSynchro();
     Fixture f;
     QStringList order;
     const int a = f.engine.addListener(
@@ -475,6 +489,45 @@ void SyncEngineTest::discardingLocalRemovesTheMutationsProvisionalRows()
     TestTask::await(f.engine.resolveConflict(u"k-paiement"_s, u"discard_local"_s));
     QVERIFY(ids(u"paiements"_s).isEmpty());
     QVERIFY(db.openConflicts().isEmpty());
+}
+
+void SyncEngineTest::engineDestroyedWhileWaiting_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<Answer>("reponse");
+    QTest::newRow("push") << u"push"_s << Answer::json(200, results({ result(u"applied"_s) }));
+    QTest::newRow("pull") << u"pull"_s << Answer::json(200, pull(u"c9"_s));
+    QTest::newRow("resolution") << u"resolve"_s << Answer::json(200, QJsonObject { { u"ok"_s, true } });
+}
+
+// The program closes while the server has not answered: the engine, once gone, stores nothing of
+// the late answer and asks for nothing more.
+void SyncEngineTest::engineDestroyedWhileWaiting()
+{
+    QFETCH(QString, operation);
+    QFETCH(Answer, reponse);
+    Fixture f;
+    f.db().replaceConflicts({ QJsonObject { { u"id"_s, u"k1"_s } } });
+    if (operation == "push"_L1)
+        f.db().enqueueOutbox(u"paiement"_s, u"annuler"_s, QJsonObject { { u"id"_s, u"p1"_s } });
+    f.server.enqueue(Answer::hold());
+
+    auto issue = TestTask::run(operation == "resolve"_L1 ? f.engine.resolveConflict(u"k1"_s, u"keep_server"_s)
+                                                         : f.engine.syncNow(true),
+        0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), qsizetype(1), 5000);
+    const qsizetype vus = f.seen.size();
+    f.moteur.reset();
+    QVERIFY(f.server.answerHeld(reponse));
+    QTRY_VERIFY_WITH_TIMEOUT(issue->finished, 5000);
+
+    QVERIFY(!issue->error);
+    QCOMPARE(f.server.requests().size(), qsizetype(1));
+    QCOMPARE(f.seen.size(), vus);
+    QCOMPARE(f.db().getMeta(u"sync_cursor"_s), std::nullopt);
+    QCOMPARE(f.db().openConflicts().size(), qsizetype(1));
+    for (const OutboxRow &row : f.outbox())
+        QCOMPARE(row.status, u"pending"_s);
 }
 
 QTEST_GUILESS_MAIN(SyncEngineTest)

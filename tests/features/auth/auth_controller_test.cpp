@@ -127,6 +127,43 @@ public:
     }
 };
 
+// The storage in memory, one operation of which ("read:<key>", "write:<key>", "remove:<key>")
+// waits, once, until the test opens the gate.
+class StoreRetenu : public SecureStore {
+public:
+    MemorySecureStore memoire;
+    QString retenue;
+    Porte porte;
+    bool enAttente = false;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await _retenir(u"read:"_s + key);
+        co_return co_await memoire.read(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        co_await _retenir(u"write:"_s + key);
+        co_await memoire.write(key, value);
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        co_await _retenir(u"remove:"_s + key);
+        co_await memoire.remove(key);
+    }
+
+private:
+    QCoro::Task<void> _retenir(QString operation)
+    {
+        if (operation != retenue)
+            co_return;
+        retenue.clear();
+        enAttente = true;
+        co_await qCoro(&porte, &Porte::ouverte);
+        enAttente = false;
+    }
+};
+
 // One controller with its fakes: storage in memory, the local databases opened recorded, the
 // device's connectivity settable.
 struct Session {
@@ -233,6 +270,8 @@ private slots:
     void refreshAnsweredAfterSessionChangeIsDropped();
     void controllerDestroyedDuringOperation_data();
     void controllerDestroyedDuringOperation();
+    void controllerDestroyedWhileStorageWaits_data();
+    void controllerDestroyedWhileStorageWaits();
     void silentServerGivesConnexionImpossible_data();
     void silentServerGivesConnexionImpossible();
     void rafraichirUtilisateur_data();
@@ -787,6 +826,7 @@ void AuthControllerTest::controllerDestroyedDuringOperation_data()
     QTest::newRow("establishment") << u"select"_s << QJsonValue(login);
     QTest::newRow("password") << u"motDePasse"_s << QJsonValue(userJson(makeUser(UserRole::admin)));
     QTest::newRow("establishment list") << u"choisir"_s << QJsonValue(QJsonArray {});
+    QTest::newRow("sign-out") << u"logout"_s << QJsonValue(QJsonObject {});
 }
 
 void AuthControllerTest::controllerDestroyedDuringOperation()
@@ -801,6 +841,7 @@ void AuthControllerTest::controllerDestroyedDuringOperation()
     QCoro::Task<void> tache = operation == "login"_L1 ? c.login(u"admin"_s, u"x"_s)
         : operation == "select"_L1                    ? c.selectEtablissement(u"etab-2"_s)
         : operation == "motDePasse"_L1                ? c.changerMotDePasse(u"ancien"_s, u"nouveau-mdp"_s)
+        : operation == "logout"_L1                    ? c.logout()
                                                       : c.allerChoisirEtablissement();
     auto issue = TestTask::run(std::move(tache), 0);
     QTRY_COMPARE_WITH_TIMEOUT(s.server.heldCount(), qsizetype(1), 5000);
@@ -811,6 +852,54 @@ void AuthControllerTest::controllerDestroyedDuringOperation()
     QVERIFY(!issue->error);
     // Nothing was stored for a controller that is gone.
     QCOMPARE(s.store.values().value(TokenStorage::refreshTokenKey), u"R1"_s);
+}
+
+void AuthControllerTest::controllerDestroyedWhileStorageWaits_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("retenue");
+    QTest::newRow("sign-out, token read") << u"logout"_s << u"read:"_s + TokenStorage::refreshTokenKey;
+    QTest::newRow("restore, new token saved") << u"restore"_s << u"write:"_s + TokenStorage::refreshTokenKey;
+    QTest::newRow("restore, user cached") << u"restore"_s << u"write:"_s + TokenStorage::cachedUserKey;
+}
+
+// The program closes while the storage has not answered yet: the controller, once gone, calls
+// the server no more and leaves the storage as it is.
+void AuthControllerTest::controllerDestroyedWhileStorageWaits()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, retenue);
+    StoreRetenu store;
+    TokenStorage tokens { store };
+    FakeAuthRepository repository;
+    int appelsServeur = 0;
+    repository.onRefresh = [](QString) { return RefreshResult { u"A2"_s, u"R2"_s }; };
+    repository.onMe = [&appelsServeur](QString) {
+        ++appelsServeur;
+        return makeUser(UserRole::admin);
+    };
+    repository.onMesEtablissements = [&appelsServeur](QString) {
+        ++appelsServeur;
+        return QList<EtablissementHub> {};
+    };
+    TestTask::await(tokens.saveRefreshToken(u"R1"_s));
+    auto controller = std::make_unique<AuthController>(
+        repository, tokens, [](QString) -> QCoro::Task<void> { co_return; },
+        []() -> QCoro::Task<bool> { co_return true; }, nullptr, false);
+    // Up to the held operation, the restore runs as usual (the new token saved, the user asked for).
+    const int attendus = retenue.endsWith(TokenStorage::cachedUserKey) ? 1 : 0;
+
+    store.retenue = retenue;
+    auto issue
+        = TestTask::run(operation == "logout"_L1 ? controller->logout() : controller->_restoreSession(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(store.enAttente, 5000);
+    controller.reset();
+    store.porte.ouvrir();
+    QTRY_VERIFY_WITH_TIMEOUT(issue->finished, 5000);
+    QVERIFY(!issue->error);
+    QCOMPARE(repository.logoutCalls, 0);
+    QCOMPARE(appelsServeur, attendus);
+    QVERIFY(store.memoire.values().contains(TokenStorage::refreshTokenKey));
 }
 
 void AuthControllerTest::silentServerGivesConnexionImpossible_data()

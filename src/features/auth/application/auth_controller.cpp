@@ -187,10 +187,14 @@ QCoro::Task<void> AuthController::_restoreSession()
             if (!self || generation != m_generation)
                 co_return;
             co_await m_tokens.saveRefreshToken(tokens.refresh);
+            if (!self)
+                co_return;
             const User user = co_await m_repository.me(tokens.access);
             if (!self)
                 co_return;
             co_await _cacheSession(user);
+            if (!self)
+                co_return;
             QList<EtablissementHub> hub;
             if (user.role() == UserRole::admin) {
                 try {
@@ -326,10 +330,13 @@ QCoro::Task<void> AuthController::_logout()
     QPointer<AuthController> self(this);
     std::exception_ptr erreur;
     try {
+        // A controller gone meanwhile (the program closing) reaches neither the server nor the
+        // storage again: both may be gone with it.
         const std::optional<QString> stored = co_await m_tokens.readRefreshToken();
-        if (stored)
+        if (stored && self)
             co_await m_repository.logout(*stored);
-        co_await m_tokens.clear();
+        if (self)
+            co_await m_tokens.clear();
     } catch (...) {
         erreur = std::current_exception();
     }

@@ -54,6 +54,9 @@ QCoro::Task<> ControleurFrais::chargerTache()
     _setChargement(true);
     try {
         const QList<LigneFacturation> lignes = co_await m_frais.lister();
+        // Closed screen or newer load: its repositories are not to be reached any more.
+        if (!soi || generation != m_generation)
+            co_return;
         const QList<Classe> classes = co_await m_classesRepository.lister();
         if (!soi || generation != m_generation)
             co_return;
