@@ -69,7 +69,10 @@ void BaremeE2eTest::classScaleAndStudentSchedule()
     QCOMPARE(TestTask::await(c.classes.remplacerBareme(classe.id(), sansTenue)).size(), 10);
     QCOMPARE(TestTask::await(c.classes.obtenir(classe.id())).totalAnnee(), 205000);
 
-    // Enrolled, a student owes exactly that scale.
+    // Enrolled (by the secretary: the manager runs classes, not students), a student owes exactly
+    // that scale.
+    ClientE2e secretariat(server.baseUrl());
+    QVERIFY(secretariat.connecterDemo(u"secretaire@demo.velaro.test"_s));
     ElevesRepository::NouvelEleve nouvel;
     nouvel.classeId = classe.id();
     nouvel.modeAcces = u"NORMAL"_s;
@@ -77,8 +80,8 @@ void BaremeE2eTest::classScaleAndStudentSchedule()
     nouvel.prenom = u"Aya"_s;
     nouvel.parentNom = u"Fatou Bamba"_s;
     nouvel.parentTelephone = u"+225 07 08 09 10 11"_s;
-    const EleveDetail detail = TestTask::await(c.eleves.creer(nouvel));
-    const EleveDetail relu = TestTask::await(c.eleves.obtenir(detail.eleve().id()));
+    const EleveDetail detail = TestTask::await(secretariat.eleves.creer(nouvel));
+    const EleveDetail relu = TestTask::await(secretariat.eleves.obtenir(detail.eleve().id()));
     QCOMPARE(relu.totalDu(), 205000);
     QStringList echeancier;
     for (const EcheanceSituation &e : relu.echeancier())

@@ -109,8 +109,13 @@ void OfflineDataE2eTest::paymentsAndStudentsOnlineThenOffline()
     Client c(server.baseUrl());
     QTRY_COMPARE_WITH_TIMEOUT(c.session.statusText(), u"unauthenticated"_s, 10000);
 
-    // Sign-in opens the establishment's store; the first sync fills it.
-    TestTask::await(c.session.login(u"secretaire@demo.velaro.test"_s, u"velaro-demo"_s));
+    // Sign-in opens the establishment's store; the first sync fills it. The administrator, who alone
+    // may cancel a payment, chooses the demo school.
+    TestTask::await(c.session.login(u"admin@demo.velaro.test"_s, u"velaro-demo"_s));
+    for (const EtablissementHub &e : c.session.state().etablissementsHub()) {
+        if (e.nom() == u"Groupe Scolaire Les Flamboyants"_s)
+            TestTask::await(c.session.selectEtablissement(e.id()));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(c.sync.hasLastSyncAt(), 30000);
     QVERIFY(c.offline.db());
     LocalDb &db = *c.offline.db();
