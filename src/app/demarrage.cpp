@@ -69,13 +69,13 @@ void chargerPolicesNunito()
 }
 
 VelaroApplication::VelaroApplication(int &argc, char **argv)
-    : QGuiApplication(argc, argv)
+    : QApplication(argc, argv)
 { }
 
 bool VelaroApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QGuiApplication::notify(receiver, event);
+        return QApplication::notify(receiver, event);
     } catch (...) {
         velaro::signalerErreurNonCapturee(std::current_exception());
     }

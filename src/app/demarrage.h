@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGuiApplication>
+#include <QApplication>
 
 class QQmlEngine;
 
@@ -18,8 +18,9 @@ void verifierDonneesFrancaises();
 void chargerPolicesNunito();
 
 // An exception escaping an event handler is reported as an uncaught error instead of
-// ending the program.
-class VelaroApplication : public QGuiApplication {
+// ending the program. A QApplication rather than a QGuiApplication: the system's print
+// dialog and the charts' ChartView are built on Qt Widgets.
+class VelaroApplication : public QApplication {
     Q_OBJECT
 
 public:
