@@ -48,8 +48,8 @@ TestCase {
         }))
     }
 
-    function ouvrir(modeleRetenu) {
-        const fenetre = createTemporaryObject(fenetreComp, cas)
+    function ouvrir(modeleRetenu, hauteur) {
+        const fenetre = createTemporaryObject(fenetreComp, cas, hauteur ? { height: hauteur } : {})
         fenetre.requestActivate()
         tryVerify(() => fenetre.active)
         const modele = modeleRetenu ? fabrique.modeleEncaissementRetenu(detail())
@@ -110,6 +110,35 @@ TestCase {
         tryCompare(findChild(dialogue.contentItem, "erreurPaiement"), "message", "Hors ligne.")
         verify(dialogue.opened)
         compare(champ.texte, "25\u202F000")
+    }
+
+    // A short window and a long preview: the title and the actions stay in view, the middle scrolls;
+    // an amount above what remains is said before the confirmation.
+    function test_actions_visibles_et_depassement() {
+        const dialogue = ouvrir(false, 560)
+        const champ = findChild(dialogue.contentItem, "champMontant")
+        tryVerify(() => champ.champ.activeFocus)
+        taper("60000")
+        compare(findChild(dialogue.contentItem, "banniereDepassement").message,
+                "Ce montant dépasse le reste à payer (50\u202F000 F CFA)\u202F: 10\u202F000 F CFA seront gardés au compte de l’élève en trop-perçu.")
+        const lignes = []
+        for (let i = 0; i < 8; ++i)
+            lignes.push({ echeance_id: "e" + i, echeance_libelle: "Tranche " + (i + 1), montant_impute: 5000 })
+        dialogue.modele.montrerApercu(JSON.stringify({ imputations: lignes, reste_a_payer: 0, trop_percu: 10000 }))
+        tryVerify(() => findChild(dialogue.contentItem, "apercu").visible)
+        const fenetre = dialogue.parent
+        verify(dialogue.height <= fenetre.height)
+        verify(findChild(dialogue.contentItem, "defilementPaiement").contentHeight
+               > findChild(dialogue.contentItem, "defilementPaiement").height)
+        for (const nom of ["boutonEncaisser", "boutonAnnuler", "sousTitrePaiement"]) {
+            const item = findChild(dialogue.contentItem, nom)
+            const haut = item.mapToItem(fenetre, 0, 0).y
+            verify(haut >= 0 && haut + item.height <= fenetre.height, nom)
+        }
+        keyClick(Qt.Key_Return)
+        const confirmation = findChild(dialogue, "confirmationPaiement")
+        tryVerify(() => confirmation.opened)
+        verify(findChild(confirmation.contentItem, "depassementConfirme").visible)
     }
 
     function test_montant_vide_refuse_et_echap_ferme() {

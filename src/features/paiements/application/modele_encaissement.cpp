@@ -388,6 +388,13 @@ bool ModeleEncaissement::demanderEncaissement()
         _setErreur(messageRemisInsuffisant);
         return false;
     }
+    // The server takes no payment when no instalment is open: say so now rather than after a
+    // confirmation, with the figure.
+    if (m_detail.resteAPayer() < 1) {
+        _setErreur(u"Rien à encaisser : cet élève ne doit plus rien (reste à payer : "_s + _fmt(0)
+            + u"). Un versement sans échéance à régler serait refusé."_s);
+        return false;
+    }
     m_confirmationOuverte = true;
     return true;
 }
@@ -456,6 +463,16 @@ QString ModeleEncaissement::_messageErreur(std::exception_ptr echec)
     if (debut >= 0)
         texte.remove(debut, 12);
     return texte.trimmed().isEmpty() ? u"Une erreur est survenue."_s : texte;
+}
+
+QString ModeleEncaissement::avertissementDepassement() const
+{
+    const std::optional<qint64> m = montant();
+    const qint64 reste = m_detail.resteAPayer();
+    if (!m || reste < 1 || *m <= reste)
+        return QString();
+    return u"Ce montant dépasse le reste à payer ("_s + _fmt(reste) + u") : "_s + _fmt(*m - reste)
+        + u" seront gardés au compte de l’élève en trop-perçu."_s;
 }
 
 // ---- confirmation ----

@@ -61,6 +61,9 @@ class ModeleEncaissement : public QObject {
     Q_PROPERTY(bool mobileMoney READ mobileMoney NOTIFY saisieChanged)
     // "Monnaie à rendre : 5 000 F CFA" when the change is above 0, else "".
     Q_PROPERTY(QString texteMonnaie READ texteMonnaie NOTIFY saisieChanged)
+    // When the amount exceeds what the student still owes: the figure and what becomes of the
+    // excess, said before the confirmation; else "".
+    Q_PROPERTY(QString avertissementDepassement READ avertissementDepassement NOTIFY saisieChanged)
 
     // Preview.
     Q_PROPERTY(bool apercuOccupe READ apercuOccupe NOTIFY apercuChanged)
@@ -135,6 +138,7 @@ public:
     bool especes() const { return m_mode == ModePaiement::especes; }
     bool mobileMoney() const { return m_mode == ModePaiement::mobileMoney; }
     QString texteMonnaie() const;
+    QString avertissementDepassement() const;
 
     bool apercuOccupe() const { return m_apercuOccupe; }
     bool aApercu() const { return m_apercu.has_value(); }

@@ -34,7 +34,9 @@ Popup {
     padding: 0
 
     width: Math.min(440, (parent ? parent.width : 472) - 32)
-    height: Math.min(defilement.contentHeight, (parent ? parent.height : 700) - 48)
+    // The title and the actions stay in view; only the middle scrolls when the window is short.
+    height: Math.min(entete.implicitHeight + defilement.contentHeight + actions.implicitHeight + 80,
+                     (parent ? parent.height : 700) - 48)
     x: parent ? Math.round((parent.width - width) / 2) : 16
     y: parent ? Math.round((parent.height - height) / 2) : 24
 
@@ -64,323 +66,351 @@ Popup {
         border.color: Theme.couleurs.border
     }
 
-    Flickable {
-        id: defilement
-
+    // The title and the actions fixed, the middle scrolling.
+    ColumnLayout {
         anchors.fill: parent
-        clip: true
-        contentWidth: width
-        contentHeight: contenu.implicitHeight + 48
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        spacing: 0
 
         ColumnLayout {
-            id: contenu
+            id: entete
 
-            x: 24
-            y: 24
-            width: defilement.width - 48
-            spacing: 16
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 24
+            Layout.bottomMargin: 16
+            spacing: 4
+
+            Texte {
+                Layout.fillWidth: true
+                role: RoleTexte.TitleLarge
+                text: "Encaisser un versement"
+            }
+            Texte {
+                objectName: "sousTitrePaiement"
+                Layout.fillWidth: true
+                role: RoleTexte.BodySmall
+                color: Theme.couleurs.muted
+                text: dialogue.modele.sousTitre
+            }
+        }
+
+        Flickable {
+            id: defilement
+
+            objectName: "defilementPaiement"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: contenu.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
 
             ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 4
+                id: contenu
 
-                Texte {
+                x: 24
+                width: defilement.width - 48
+                spacing: 16
+
+                InfoBanner {
+                    objectName: "erreurPaiement"
                     Layout.fillWidth: true
-                    role: RoleTexte.TitleLarge
-                    text: "Encaisser un versement"
+                    visible: dialogue.modele.erreur !== ""
+                    message: dialogue.modele.erreur
+                    ton: Ton.Danger
+                    icone: "error_outline"
                 }
-                Texte {
-                    objectName: "sousTitrePaiement"
+
+                InfoBanner {
+                    objectName: "banniereCompte"
                     Layout.fillWidth: true
-                    role: RoleTexte.BodySmall
-                    color: Theme.couleurs.muted
-                    text: dialogue.modele.sousTitre
+                    message: dialogue.modele.banniereTexte
+                    ton: dialogue.modele.banniereTon
+                    icone: dialogue.modele.banniereIcone
                 }
-            }
-
-            InfoBanner {
-                objectName: "erreurPaiement"
-                Layout.fillWidth: true
-                visible: dialogue.modele.erreur !== ""
-                message: dialogue.modele.erreur
-                ton: Ton.Danger
-                icone: "error_outline"
-            }
-
-            InfoBanner {
-                objectName: "banniereCompte"
-                Layout.fillWidth: true
-                message: dialogue.modele.banniereTexte
-                ton: dialogue.modele.banniereTon
-                icone: dialogue.modele.banniereIcone
-            }
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                visible: dialogue.modele.choixLignes.length > 0
-                spacing: 4
-
-                Texte {
-                    role: RoleTexte.LabelMedium
-                    text: "Affecter à"
-                }
-                ListeDeroulante {
-                    objectName: "choixLigne"
-                    Layout.fillWidth: true
-                    model: dialogue.modele.choixLignes
-                    textRole: "texte"
-                    currentIndex: dialogue.modele.ligne
-                    Accessible.name: "Affecter à"
-                    onActivated: index => dialogue.modele.ligne = index
-                }
-                Texte {
-                    Layout.fillWidth: true
-                    role: RoleTexte.BodySmall
-                    color: Theme.couleurs.muted
-                    text: "Optionnel — laissez vide pour l'ordre automatique"
-                }
-            }
-
-            Flow {
-                objectName: "suggestions"
-                Layout.fillWidth: true
-                visible: dialogue.modele.suggestions.length > 0
-                spacing: 8
-
-                Repeater {
-                    model: dialogue.modele.suggestions
-
-                    // Compact chips, so that two or three share a line of the 440-wide dialog.
-                    delegate: BoutonContour {
-                        required property var modelData
-                        required property int index
-
-                        implicitHeight: 36
-                        leftPadding: 12
-                        rightPadding: 12
-                        spacing: 6
-                        font.pixelSize: Theme.police(RoleTexte.LabelMedium).pixelSize
-                        objectName: "suggestion" + index
-                        symbole: "bolt"
-                        text: modelData.texte
-                        focusPolicy: Qt.TabFocus
-                        onClicked: {
-                            dialogue.modele.choisirSuggestion(index)
-                            champMontant.texte = dialogue.modele.texteMontant
-                            champMontant.champ.forceActiveFocus()
-                        }
-                    }
-                }
-            }
-
-            MoneyField {
-                id: champMontant
-
-                objectName: "champMontant"
-                Layout.fillWidth: true
-                libelle: "Montant encaissé"
-                devise: dialogue.modele.devise
-                phraseVide: "Saisissez le montant reçu."
-                onMontantModifie: dialogue.modele.texteMontant = champMontant.texte
-                onValide: {
-                    if (!dialogue.modele.encaissement)
-                        dialogue.encaisser()
-                }
-            }
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 4
-
-                Texte {
-                    role: RoleTexte.LabelMedium
-                    text: "Mode de paiement"
-                }
-                ListeDeroulante {
-                    objectName: "choixMode"
-                    Layout.fillWidth: true
-                    model: dialogue.modele.modes
-                    currentIndex: dialogue.modele.mode
-                    Accessible.name: "Mode de paiement"
-                    onActivated: index => {
-                        dialogue.modele.mode = index
-                        if (!dialogue.modele.especes)
-                            champRemis.texte = ""
-                    }
-                }
-            }
-
-            MoneyField {
-                id: champRemis
-
-                objectName: "champRemis"
-                Layout.fillWidth: true
-                visible: dialogue.modele.especes
-                libelle: "Montant remis (optionnel)"
-                devise: dialogue.modele.devise
-                phraseVide: "Pour calculer la monnaie à rendre."
-                onMontantModifie: dialogue.modele.texteRemis = champRemis.texte
-                onValide: {
-                    if (!dialogue.modele.encaissement)
-                        dialogue.encaisser()
-                }
-            }
-
-            InfoBanner {
-                objectName: "banniereMonnaie"
-                Layout.fillWidth: true
-                visible: dialogue.modele.texteMonnaie !== ""
-                message: dialogue.modele.texteMonnaie
-                ton: Ton.Succes
-                icone: "swap_horiz"
-            }
-
-            ChampConnexion {
-                id: champReference
-
-                objectName: "champReference"
-                Layout.fillWidth: true
-                visible: dialogue.modele.mobileMoney
-                libelle: "Référence de transaction"
-                text: dialogue.modele.reference
-                onTextChanged: dialogue.modele.reference = champReference.text
-            }
-
-            ProgressBar {
-                objectName: "apercuEnCours"
-                Layout.fillWidth: true
-                visible: dialogue.modele.apercuOccupe
-                indeterminate: true
-            }
-
-            Rectangle {
-                objectName: "apercu"
-                Layout.fillWidth: true
-                visible: !dialogue.modele.apercuOccupe && dialogue.modele.aApercu
-                implicitHeight: colonneApercu.implicitHeight + 24
-                radius: 12
-                color: Theme.voile(Theme.couleurs.primary, 0.06)
-                border.width: 1
-                border.color: Theme.voile(Theme.couleurs.primary, 0.15)
 
                 ColumnLayout {
-                    id: colonneApercu
-
-                    x: 12
-                    y: 12
-                    width: parent.width - 24
-                    spacing: 8
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 8
-
-                        Symbole {
-                            nom: "account_tree"
-                            taille: 18
-                            couleur: Theme.couleurs.primary
-                        }
-                        Texte {
-                            Layout.fillWidth: true
-                            role: RoleTexte.TitleSmall
-                            text: "Répartition automatique"
-                        }
-                    }
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.choixLignes.length > 0
+                    spacing: 4
 
                     Texte {
-                        objectName: "apercuDiffere"
-                        Layout.fillWidth: true
-                        visible: dialogue.modele.apercuDiffere
-                        role: RoleTexte.BodyMedium
-                        color: Theme.couleurs.muted
-                        text: "Répartition calculée à la synchronisation."
+                        role: RoleTexte.LabelMedium
+                        text: "Affecter à"
                     }
+                    ListeDeroulante {
+                        objectName: "choixLigne"
+                        Layout.fillWidth: true
+                        model: dialogue.modele.choixLignes
+                        textRole: "texte"
+                        currentIndex: dialogue.modele.ligne
+                        Accessible.name: "Affecter à"
+                        onActivated: index => dialogue.modele.ligne = index
+                    }
+                    Texte {
+                        Layout.fillWidth: true
+                        role: RoleTexte.BodySmall
+                        color: Theme.couleurs.muted
+                        text: "Optionnel — laissez vide pour l'ordre automatique"
+                    }
+                }
+
+                Flow {
+                    objectName: "suggestions"
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.suggestions.length > 0
+                    spacing: 8
 
                     Repeater {
-                        model: dialogue.modele.apercuLignes
+                        model: dialogue.modele.suggestions
 
-                        delegate: RowLayout {
-                            id: rangeeApercu
-
+                        // Compact chips, so that two or three share a line of the 440-wide dialog.
+                        delegate: BoutonContour {
                             required property var modelData
+                            required property int index
 
+                            implicitHeight: 36
+                            leftPadding: 12
+                            rightPadding: 12
+                            spacing: 6
+                            font.pixelSize: Theme.police(RoleTexte.LabelMedium).pixelSize
+                            objectName: "suggestion" + index
+                            symbole: "bolt"
+                            text: modelData.texte
+                            focusPolicy: Qt.TabFocus
+                            onClicked: {
+                                dialogue.modele.choisirSuggestion(index)
+                                champMontant.texte = dialogue.modele.texteMontant
+                                champMontant.champ.forceActiveFocus()
+                            }
+                        }
+                    }
+                }
+
+                MoneyField {
+                    id: champMontant
+
+                    objectName: "champMontant"
+                    Layout.fillWidth: true
+                    libelle: "Montant encaissé"
+                    devise: dialogue.modele.devise
+                    phraseVide: "Saisissez le montant reçu."
+                    onMontantModifie: dialogue.modele.texteMontant = champMontant.texte
+                    onValide: {
+                        if (!dialogue.modele.encaissement)
+                            dialogue.encaisser()
+                    }
+                }
+
+                InfoBanner {
+                    objectName: "banniereDepassement"
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.avertissementDepassement !== ""
+                    message: dialogue.modele.avertissementDepassement
+                    ton: Ton.Alerte
+                    icone: "info_outline"
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+
+                    Texte {
+                        role: RoleTexte.LabelMedium
+                        text: "Mode de paiement"
+                    }
+                    ListeDeroulante {
+                        objectName: "choixMode"
+                        Layout.fillWidth: true
+                        model: dialogue.modele.modes
+                        currentIndex: dialogue.modele.mode
+                        Accessible.name: "Mode de paiement"
+                        onActivated: index => {
+                            dialogue.modele.mode = index
+                            if (!dialogue.modele.especes)
+                                champRemis.texte = ""
+                        }
+                    }
+                }
+
+                MoneyField {
+                    id: champRemis
+
+                    objectName: "champRemis"
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.especes
+                    libelle: "Montant remis (optionnel)"
+                    devise: dialogue.modele.devise
+                    phraseVide: "Pour calculer la monnaie à rendre."
+                    onMontantModifie: dialogue.modele.texteRemis = champRemis.texte
+                    onValide: {
+                        if (!dialogue.modele.encaissement)
+                            dialogue.encaisser()
+                    }
+                }
+
+                InfoBanner {
+                    objectName: "banniereMonnaie"
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.texteMonnaie !== ""
+                    message: dialogue.modele.texteMonnaie
+                    ton: Ton.Succes
+                    icone: "swap_horiz"
+                }
+
+                ChampConnexion {
+                    id: champReference
+
+                    objectName: "champReference"
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.mobileMoney
+                    libelle: "Référence de transaction"
+                    text: dialogue.modele.reference
+                    onTextChanged: dialogue.modele.reference = champReference.text
+                }
+
+                ProgressBar {
+                    objectName: "apercuEnCours"
+                    Layout.fillWidth: true
+                    visible: dialogue.modele.apercuOccupe
+                    indeterminate: true
+                }
+
+                Rectangle {
+                    objectName: "apercu"
+                    Layout.fillWidth: true
+                    visible: !dialogue.modele.apercuOccupe && dialogue.modele.aApercu
+                    implicitHeight: colonneApercu.implicitHeight + 24
+                    radius: 12
+                    color: Theme.voile(Theme.couleurs.primary, 0.06)
+                    border.width: 1
+                    border.color: Theme.voile(Theme.couleurs.primary, 0.15)
+
+                    ColumnLayout {
+                        id: colonneApercu
+
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 8
+
+                        RowLayout {
                             Layout.fillWidth: true
+                            spacing: 8
+
+                            Symbole {
+                                nom: "account_tree"
+                                taille: 18
+                                couleur: Theme.couleurs.primary
+                            }
+                            Texte {
+                                Layout.fillWidth: true
+                                role: RoleTexte.TitleSmall
+                                text: "Répartition automatique"
+                            }
+                        }
+
+                        Texte {
+                            objectName: "apercuDiffere"
+                            Layout.fillWidth: true
+                            visible: dialogue.modele.apercuDiffere
+                            role: RoleTexte.BodyMedium
+                            color: Theme.couleurs.muted
+                            text: "Répartition calculée à la synchronisation."
+                        }
+
+                        Repeater {
+                            model: dialogue.modele.apercuLignes
+
+                            delegate: RowLayout {
+                                id: rangeeApercu
+
+                                required property var modelData
+
+                                Layout.fillWidth: true
+                                spacing: 12
+
+                                Texte {
+                                    Layout.fillWidth: true
+                                    role: RoleTexte.BodyMedium
+                                    wrapMode: Text.NoWrap
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                    text: rangeeApercu.modelData.libelle
+                                }
+                                MoneyText {
+                                    texte: rangeeApercu.modelData.montant
+                                    ton: Ton.Neutre
+                                    role: RoleTexte.BodyMedium
+                                }
+                            }
+                        }
+
+                        Rectangle {
+                            Layout.fillWidth: true
+                            visible: !dialogue.modele.apercuDiffere
+                            implicitHeight: 1
+                            color: Theme.couleurs.border
+                        }
+
+                        RowLayout {
+                            objectName: "resteApres"
+                            Layout.fillWidth: true
+                            visible: !dialogue.modele.apercuDiffere && dialogue.modele.apercuTropPercu === ""
                             spacing: 12
 
                             Texte {
                                 Layout.fillWidth: true
                                 role: RoleTexte.BodyMedium
-                                wrapMode: Text.NoWrap
-                                maximumLineCount: 1
-                                elide: Text.ElideRight
-                                text: rangeeApercu.modelData.libelle
+                                font.weight: Font.DemiBold
+                                text: "Reste après ce versement"
                             }
                             MoneyText {
-                                texte: rangeeApercu.modelData.montant
-                                ton: Ton.Neutre
-                                role: RoleTexte.BodyMedium
+                                texte: dialogue.modele.apercuReste
+                                ton: dialogue.modele.apercuResteTon
+                                role: RoleTexte.TitleSmall
                             }
                         }
-                    }
 
-                    Rectangle {
-                        Layout.fillWidth: true
-                        visible: !dialogue.modele.apercuDiffere
-                        implicitHeight: 1
-                        color: Theme.couleurs.border
-                    }
-
-                    RowLayout {
-                        objectName: "resteApres"
-                        Layout.fillWidth: true
-                        visible: !dialogue.modele.apercuDiffere && dialogue.modele.apercuTropPercu === ""
-                        spacing: 12
-
-                        Texte {
+                        InfoBanner {
                             Layout.fillWidth: true
-                            role: RoleTexte.BodyMedium
-                            font.weight: Font.DemiBold
-                            text: "Reste après ce versement"
+                            visible: !dialogue.modele.apercuDiffere && dialogue.modele.apercuTropPercu !== ""
+                            message: dialogue.modele.apercuTropPercu
+                            ton: Ton.Alerte
+                            icone: "info_outline"
                         }
-                        MoneyText {
-                            texte: dialogue.modele.apercuReste
-                            ton: dialogue.modele.apercuResteTon
-                            role: RoleTexte.TitleSmall
-                        }
-                    }
-
-                    InfoBanner {
-                        Layout.fillWidth: true
-                        visible: !dialogue.modele.apercuDiffere && dialogue.modele.apercuTropPercu !== ""
-                        message: dialogue.modele.apercuTropPercu
-                        ton: Ton.Alerte
-                        icone: "info_outline"
                     }
                 }
+
             }
+        }
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 8
-                spacing: 8
+        RowLayout {
+            id: actions
 
-                Item { Layout.fillWidth: true }
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            Layout.bottomMargin: 24
+            spacing: 8
 
-                BoutonTexte {
-                    objectName: "boutonAnnuler"
-                    text: "Annuler"
-                    enabled: !dialogue.modele.encaissement
-                    onClicked: dialogue.close()
-                }
-                BoutonPlein {
-                    objectName: "boutonEncaisser"
-                    text: "Encaisser"
-                    symbole: "payments"
-                    enCours: dialogue.modele.encaissement
-                    onClicked: dialogue.encaisser()
-                }
+            Item { Layout.fillWidth: true }
+
+            BoutonTexte {
+                objectName: "boutonAnnuler"
+                text: "Annuler"
+                enabled: !dialogue.modele.encaissement
+                onClicked: dialogue.close()
+            }
+            BoutonPlein {
+                objectName: "boutonEncaisser"
+                text: "Encaisser"
+                symbole: "payments"
+                enCours: dialogue.modele.encaissement
+                onClicked: dialogue.encaisser()
             }
         }
     }
@@ -463,6 +493,14 @@ Popup {
                     role: RoleTexte.BodyMedium
                     text: modelData
                 }
+            }
+            InfoBanner {
+                objectName: "depassementConfirme"
+                Layout.fillWidth: true
+                visible: dialogue.modele.avertissementDepassement !== ""
+                message: dialogue.modele.avertissementDepassement
+                ton: Ton.Alerte
+                icone: "info_outline"
             }
             InfoBanner {
                 objectName: "monnaieConfirmee"

@@ -375,6 +375,41 @@ private slots:
         QCOMPARE(m.confirmationMonnaie(), QString());
     }
 
+    // An amount above what remains is told before the confirmation: kept as an overpayment when
+    // something is owed, refused at once when nothing is (the server would refuse it).
+    void amountAboveWhatRemains_data()
+    {
+        QTest::addColumn<qint64>("reste");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("avertissement");
+        QTest::addColumn<QString>("erreur");
+        const QString nnbsp(QChar(0x202F));
+        QTest::newRow("below") << qint64(50000) << u"40000"_s << QString() << QString();
+        QTest::newRow("exactly") << qint64(50000) << u"50000"_s << QString() << QString();
+        QTest::newRow("above") << qint64(50000) << u"60000"_s
+                               << u"Ce montant dépasse le reste à payer ("_s + f("50 000") + u")"_s + nnbsp
+                + u": "_s + f("10 000") + u" seront gardés au compte de l’élève en trop-perçu."_s
+                               << QString();
+        QTest::newRow("nothing owed") << qint64(0) << u"9999999"_s << QString()
+                                      << u"Rien à encaisser"_s + nnbsp
+                + u": cet élève ne doit plus rien (reste à payer"_s + nnbsp + u": "_s + f("0")
+                + u"). Un versement sans échéance à régler serait refusé."_s;
+    }
+
+    void amountAboveWhatRemains()
+    {
+        QFETCH(qint64, reste);
+        QFETCH(QString, montant);
+        QFETCH(QString, avertissement);
+        QFETCH(QString, erreur);
+        ModeleEncaissement &m = nouveau(detail(reste, 0, QJsonArray(), QJsonArray()));
+        m.setTexteMontant(montant);
+        QCOMPARE(m.avertissementDepassement(), avertissement);
+        QCOMPARE(m.demanderEncaissement(), erreur.isEmpty());
+        QCOMPARE(m.erreur(), erreur);
+        QCOMPARE(m_repo.encaissements.size(), 0);
+    }
+
     // "Modifier" sends nothing; a second Enter or click while the confirmation is open or the
     // collection under way sends nothing either; the collection carries the dialog's one id.
     void modifierAndDoubleSubmit()
