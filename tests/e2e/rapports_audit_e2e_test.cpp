@@ -112,7 +112,8 @@ private slots:
         const AuditLogItem &p = page.items.at(iPaiement);
         QCOMPARE(p.entite, std::optional<QString>(u"Paiement"_s));
         QVERIFY(audit_format::sousTitre(p, QTimeZone::systemTimeZone()).endsWith(u" · par "_s + caissier.nomComplet()));
-        QCOMPARE(audit_format::details(*p.details), u"{mode: Espèces, montant: 1500, reçu: %1}"_s.arg(numero));
+        QCOMPARE(audit_format::details(*p.details, u"XOF"_s),
+            u"Mode\u202f: Espèces · Montant\u202f: 1\u202f500 F CFA · Reçu\u202f: %1"_s.arg(numero));
         QVERIFY(page.total >= page.items.size());
     }
 };

@@ -4,10 +4,12 @@
 #include "http/router.h"
 #include "store/colonnes.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,50 @@ int entierQuery(const RequestContext &ctx, const QString &cle, int defaut, int m
     return v;
 }
 
+// An instant given as a filter, in the stored form (ISO-8601 UTC with milliseconds) so that the
+// text comparison in SQL orders like time.
+QString instantQuery(const RequestContext &ctx, const QString &cle)
+{
+    const QString texte = ctx.req.queryValue(cle);
+    QDateTime instant = QDateTime::fromString(texte, Qt::ISODateWithMs);
+    if (!instant.isValid())
+        instant = QDateTime::fromString(texte, Qt::ISODate);
+    if (!instant.isValid())
+        throw ApiException::badRequest(u"Paramètre « %1 » invalide."_s.arg(cle));
+    return instant.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// The filters the screen offers: the people and actions present in this establishment's log.
+QJsonObject filtresDisponibles(RequestContext &ctx)
+{
+    Statement personnes = ctx.db.prepare(uR"SQL(
+        SELECT DISTINCT a.utilisateur_id, u.nom_complet
+        FROM audit_logs a JOIN utilisateurs u ON u.id = a.utilisateur_id
+        WHERE a.etablissement_id = ?1
+        ORDER BY u.nom_complet
+    )SQL"_s);
+    personnes.bindAll({ ctx.etablissementId() });
+    QJsonArray utilisateurs;
+    while (personnes.step())
+        utilisateurs.append(QJsonObject { { u"id"_s, personnes.columnText(0) }, { u"nom"_s, personnes.columnText(1) } });
+
+    Statement codes = ctx.db.prepare(
+        u"SELECT DISTINCT action FROM audit_logs WHERE etablissement_id = ?1"_s);
+    codes.bindAll({ ctx.etablissementId() });
+    QList<QPair<QString, QString>> liste;
+    while (codes.step()) {
+        const QString code = codes.columnText(0);
+        liste.append({ libelleActionAudit(code), code });
+    }
+    std::sort(liste.begin(), liste.end(), [](const auto &a, const auto &b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    QJsonArray actions;
+    for (const auto &[libelle, code] : std::as_const(liste))
+        actions.append(QJsonObject { { u"code"_s, code }, { u"libelle"_s, libelle } });
+    return QJsonObject { { u"utilisateurs"_s, utilisateurs }, { u"actions"_s, actions } };
+}
+
 Response lister(RequestContext &ctx)
 {
     ctx.exiger(droits::Action::lireAudit);
@@ -80,17 +126,34 @@ Response lister(RequestContext &ctx)
     const int offset = entierQuery(ctx, u"offset"_s, 0, 0, std::numeric_limits<int>::max());
     const QString etab = ctx.etablissementId();
 
-    const qint64 total
-        = ctx.db.count(u"SELECT count(*) FROM audit_logs WHERE etablissement_id = ?"_s, { etab });
+    // Optional filters, each a bound parameter: an absent one matches everything.
+    const QVariant utilisateur
+        = ctx.req.hasQuery(u"utilisateur_id"_s) ? QVariant(ctx.req.queryValue(u"utilisateur_id"_s)) : QVariant();
+    const QVariant action = ctx.req.hasQuery(u"action"_s) ? QVariant(ctx.req.queryValue(u"action"_s)) : QVariant();
+    const QVariant depuis
+        = ctx.req.hasQuery(u"depuis"_s) ? QVariant(instantQuery(ctx, u"depuis"_s)) : QVariant();
+    const QVariant jusqua
+        = ctx.req.hasQuery(u"jusqu_a"_s) ? QVariant(instantQuery(ctx, u"jusqu_a"_s)) : QVariant();
+    const QString filtre = uR"SQL(
+        a.etablissement_id = ?1
+        AND (?2 IS NULL OR a.utilisateur_id = ?2)
+        AND (?3 IS NULL OR a.action = ?3)
+        AND (?4 IS NULL OR a.created_at >= ?4)
+        AND (?5 IS NULL OR a.created_at < ?5)
+    )SQL"_s;
+
+    Statement compte = ctx.db.prepare(u"SELECT count(*) FROM audit_logs a WHERE "_s + filtre);
+    compte.bindAll({ etab, utilisateur, action, depuis, jusqua });
+    const qint64 total = compte.step() ? compte.columnInt64(0) : 0;
     // The row number is the entry's stable number; it also orders entries written in the same millisecond.
     Statement st = ctx.db.prepare(uR"SQL(
         SELECT a.rowid, a.action, a.entite, a.entite_id, a.utilisateur_id, u.nom_complet, a.details, a.created_at
         FROM audit_logs a LEFT JOIN utilisateurs u ON u.id = a.utilisateur_id
-        WHERE a.etablissement_id = ?1
+        WHERE )SQL"_s + filtre + uR"SQL(
         ORDER BY a.created_at DESC, a.rowid DESC
-        LIMIT ?2 OFFSET ?3
+        LIMIT ?6 OFFSET ?7
     )SQL"_s);
-    st.bindAll({ etab, limit, offset });
+    st.bindAll({ etab, utilisateur, action, depuis, jusqua, limit, offset });
     QJsonArray items;
     while (st.step()) {
         const QString code = st.columnText(1);
@@ -113,7 +176,8 @@ Response lister(RequestContext &ctx)
             { u"created_at"_s, st.columnText(7) },
         });
     }
-    return Response::json(QJsonObject { { u"items"_s, items }, { u"total"_s, total } });
+    return Response::json(
+        QJsonObject { { u"items"_s, items }, { u"total"_s, total }, { u"filtres"_s, filtresDisponibles(ctx) } });
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,7 +43,8 @@ private slots:
         m_connectivity->setOnline(true);
         m_audit = std::make_unique<AuditRepository>(*m_api);
         // UTC+1, as in West Africa's Lagos zone.
-        m_controleur = std::make_unique<ControleurAudit>(*m_audit, QTimeZone(3600));
+        m_controleur = std::make_unique<ControleurAudit>(*m_audit, QTimeZone(3600), [] { return u"XOF"_s; },
+            [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30), QTimeZone::utc()); });
     }
 
     void cleanup()
@@ -97,7 +100,7 @@ private slots:
         QTest::addColumn<QString>("details");
         QJsonObject complet = entree(1, u"Paiement encaissé"_s);
         QTest::newRow("UTC vers l’heure locale") << complet << u"15/12/2026 10:30 · Paiement · par Awa Koné"_s
-                                                  << u"{montant: 25000, reçu: REC-000001}"_s;
+                                                  << u"Montant\u202f: 25\u202f000 F CFA · Reçu\u202f: REC-000001"_s;
         QJsonObject nu = complet;
         nu.insert(u"entite"_s, QJsonValue::Null);
         nu.remove(u"utilisateur_nom"_s);
@@ -109,7 +112,7 @@ private slots:
             QJsonObject { { u"a"_s, QJsonObject { { u"b"_s, true }, { u"c"_s, QJsonValue::Null } } },
                 { u"l"_s, QJsonArray { 1, u"x"_s, 2.5 } } });
         QTest::newRow("imbriqués, passage d’année") << imbrique << u"01/01/2027 00:30 · Paiement · par Awa Koné"_s
-                                                    << u"{a: {b: true, c: null}, l: [1, x, 2.5]}"_s;
+                                                    << u"A\u202f: (B\u202f: oui · C\u202f: —) · L\u202f: 1, x, 2,5"_s;
     }
 
     void libelles()
@@ -144,6 +147,49 @@ private slots:
         QCOMPARE(m_controleur->lignes().first().value<LigneAudit>().titre, u"Action 50"_s);
         QCOMPARE(m_controleur->total(), qint64(120));
         QCOMPARE(m_controleur->ligneTotal(), u"120 événement(s) — les plus récents en premier."_s);
+    }
+
+    // The choices come from the answer; each one reloads with its parameter, the period from the
+    // clock in the establishment's zone.
+    void filtres()
+    {
+        QJsonObject p = page({ entree(1, u"Connexion"_s) }, 1);
+        p.insert(u"filtres"_s,
+            QJsonObject { { u"utilisateurs"_s, QJsonArray { QJsonObject { { u"id"_s, u"u1"_s }, { u"nom"_s, u"Awa Koné"_s } } } },
+                { u"actions"_s,
+                    QJsonArray { QJsonObject { { u"code"_s, u"CONNEXION"_s }, { u"libelle"_s, u"Connexion"_s } } } } });
+        m_server->enqueue(ScriptedHttpServer::Answer::json(200, p));
+        TestTask::await(m_controleur->chargerTache());
+        QCOMPARE(m_controleur->personnes(), (QStringList { u"Toutes les personnes"_s, u"Awa Koné"_s }));
+        QCOMPARE(m_controleur->actions(), (QStringList { u"Toutes les actions"_s, u"Connexion"_s }));
+        QCOMPARE(m_controleur->texteVide(), u"Aucune entrée d’audit pour le moment."_s);
+
+        struct Cas {
+            std::function<void()> choisir;
+            QString cle;
+            QString valeur;
+        };
+        const QList<Cas> cas {
+            { [&] { m_controleur->setIndexPersonne(1); }, u"utilisateur_id"_s, u"u1"_s },
+            { [&] { m_controleur->setIndexAction(1); }, u"action"_s, u"CONNEXION"_s },
+            // 7 days to 15/12 in UTC+1: from 09/12 at midnight there, 08/12 at 23:00 UTC.
+            { [&] { m_controleur->setIndexPeriode(2); }, u"depuis"_s, u"2026-12-08T23:00:00.000Z"_s },
+        };
+        for (const Cas &c : cas) {
+            m_server->enqueue(ScriptedHttpServer::Answer::json(200, p));
+            c.choisir();
+            QTRY_VERIFY(!m_controleur->chargement());
+            QCOMPARE(m_server->requests().last().query.queryItemValue(c.cle, QUrl::FullyDecoded), c.valeur);
+        }
+        // Filters add up; "all" drops the parameter again.
+        const QUrlQuery q = m_server->requests().last().query;
+        QVERIFY(q.hasQueryItem(u"utilisateur_id"_s) && q.hasQueryItem(u"action"_s));
+        QCOMPARE(m_controleur->texteVide(), u"Aucune entrée pour ces filtres."_s);
+        m_server->enqueue(ScriptedHttpServer::Answer::json(200, p));
+        m_controleur->setIndexPersonne(0);
+        QTRY_VERIFY(!m_controleur->chargement());
+        QVERIFY(!m_server->requests().last().query.hasQueryItem(u"utilisateur_id"_s));
+        QCOMPARE(m_controleur->indexAction(), 1);
     }
 
     // Every failure ends the loading with a French message.

@@ -10,10 +10,26 @@ AuditRepository::AuditRepository(ApiClient &api)
     : m_api(api)
 { }
 
-QCoro::Task<PageAudit> AuditRepository::lister()
+namespace {
+
+// Outside the coroutine: GCC 12 rejects initializer lists inside them.
+QueryParams parametres(const FiltreAudit &filtre)
 {
-    // Built outside the coroutine: GCC 12 rejects initializer lists inside them.
-    const QueryParams query { { u"limit"_s, u"50"_s }, { u"offset"_s, u"0"_s } };
+    QueryParams query { { u"limit"_s, u"50"_s }, { u"offset"_s, u"0"_s } };
+    if (filtre.utilisateurId)
+        query.append({ u"utilisateur_id"_s, *filtre.utilisateurId });
+    if (filtre.action)
+        query.append({ u"action"_s, *filtre.action });
+    if (filtre.depuis)
+        query.append({ u"depuis"_s, filtre.depuis->toUTC().toString(Qt::ISODateWithMs) });
+    return query;
+}
+
+} // namespace
+
+QCoro::Task<PageAudit> AuditRepository::lister(FiltreAudit filtre)
+{
+    const QueryParams query = parametres(filtre);
     const auto appel = [&]() -> QCoro::Task<PageAudit> {
         const ApiResponse reponse = co_await m_api.get(u"/audit-logs"_s, query);
         co_return PageAudit::fromJson(JsonReader::asObject(reponse.body.json(), u"Journal d’audit"_s));

@@ -13,9 +13,9 @@ public:
     AuditRepository(const AuditRepository &) = delete;
     AuditRepository &operator=(const AuditRepository &) = delete;
 
-    // The 50 most recent entries and the log's total. Every failure, an entry that cannot be read
-    // included, reaches the caller as an ApiError.
-    QCoro::Task<PageAudit> lister();
+    // The 50 most recent entries matching the filter and their total. Every failure, an entry that
+    // cannot be read included, reaches the caller as an ApiError.
+    QCoro::Task<PageAudit> lister(FiltreAudit filtre = {});
 
 private:
     ApiClient &m_api;

@@ -1,8 +1,10 @@
 #include "features/audit/domain/audit_log_item.h"
 
+#include "common/money_format.h"
 #include "core/network/json_reader.h"
 
 #include <QJsonArray>
+#include <QLocale>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +33,15 @@ PageAudit PageAudit::fromJson(const QJsonObject &json)
     PageAudit page;
     page.items = readList(requireArray(json, u"items"_s), &AuditLogItem::fromJson, u"Entrée d’audit"_s);
     page.total = requireInt64(json, u"total"_s);
+    const QJsonObject filtres = optionalObject(json, u"filtres"_s).value_or(QJsonObject());
+    for (const QJsonValue &v : filtres.value(u"utilisateurs"_s).toArray()) {
+        const QJsonObject o = asObject(v, u"Personne du journal"_s);
+        page.personnes.append({ requireString(o, u"id"_s), requireString(o, u"nom"_s) });
+    }
+    for (const QJsonValue &v : filtres.value(u"actions"_s).toArray()) {
+        const QJsonObject o = asObject(v, u"Action du journal"_s);
+        page.actions.append({ requireString(o, u"code"_s), requireString(o, u"libelle"_s) });
+    }
     return page;
 }
 
@@ -38,31 +49,48 @@ namespace audit_format {
 
 namespace {
 
-QString valeur(const QJsonValue &v)
+const QString kDeuxPoints = u"\u202f: "_s;
+
+bool estMontant(const QString &cle)
+{
+    return cle.startsWith(u"montant"_s, Qt::CaseInsensitive) || cle.compare(u"remis"_s, Qt::CaseInsensitive) == 0;
+}
+
+QString valeur(const QString &cle, const QJsonValue &v, const QString &devise)
 {
     switch (v.type()) {
     case QJsonValue::String:
-        return v.toString();
+        return v.toString().isEmpty() ? u"—"_s : v.toString();
     case QJsonValue::Double: {
         const double d = v.toDouble();
         const qint64 entier = v.toInteger();
-        return double(entier) == d ? QString::number(entier) : QString::number(d);
+        if (double(entier) != d)
+            return QLocale(QLocale::French).toString(d);
+        return estMontant(cle) ? money_format::formatMontant(entier, devise) : QString::number(entier);
     }
     case QJsonValue::Bool:
-        return v.toBool() ? u"true"_s : u"false"_s;
+        return v.toBool() ? u"oui"_s : u"non"_s;
     case QJsonValue::Object:
-        return details(v.toObject());
+        return u"("_s + details(v.toObject(), devise) + u")"_s;
     case QJsonValue::Array: {
         QStringList parties;
         for (const QJsonValue &e : v.toArray())
-            parties << valeur(e);
-        return u"["_s + parties.join(u", "_s) + u"]"_s;
+            parties << valeur(cle, e, devise);
+        return parties.join(u", "_s);
     }
     case QJsonValue::Null:
     case QJsonValue::Undefined:
         break;
     }
-    return u"null"_s;
+    return u"—"_s;
+}
+
+QString capitale(QString texte)
+{
+    texte.replace(u'_', u' ');
+    if (!texte.isEmpty())
+        texte[0] = texte[0].toUpper();
+    return texte;
 }
 
 } // namespace
@@ -77,12 +105,12 @@ QString sousTitre(const AuditLogItem &item, const QTimeZone &zone)
     return parties.join(u" · "_s);
 }
 
-QString details(const QJsonObject &details)
+QString details(const QJsonObject &details, const QString &devise)
 {
     QStringList parties;
     for (auto it = details.begin(); it != details.end(); ++it)
-        parties << it.key() + u": "_s + valeur(it.value());
-    return u"{"_s + parties.join(u", "_s) + u"}"_s;
+        parties << capitale(it.key()) + kDeuxPoints + valeur(it.key(), it.value(), devise);
+    return parties.join(u" · "_s);
 }
 
 } // namespace audit_format

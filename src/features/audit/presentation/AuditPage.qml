@@ -7,7 +7,8 @@ import QtQuick.Layouts
 import Velaro
 
 // The "Journal d’audit" screen ("/audit"): the 50 most recent entries of the establishment's log
-// and the total, loaded on opening and on refresh (the icon or F5).
+// matching the filters (person, action, period), and their total, loaded on opening, on each filter
+// change and on refresh (the icon or F5).
 Item {
     id: page
 
@@ -46,11 +47,48 @@ Item {
         ]
     }
 
+    Flow {
+        id: filtres
+
+        objectName: "filtresAudit"
+        x: page.marge
+        y: entete.y + entete.height + 8
+        width: page.width - 2 * page.marge
+        spacing: 12
+
+        readonly property real largeurFiltre: Theme.estCompact ? width : Math.min(260, (width - 2 * spacing) / 3)
+
+        ListeDeroulante {
+            objectName: "filtrePersonne"
+            width: filtres.largeurFiltre
+            model: page.audit.personnes
+            currentIndex: page.audit.indexPersonne
+            Accessible.name: "Personne"
+            onActivated: choix => page.audit.indexPersonne = choix
+        }
+        ListeDeroulante {
+            objectName: "filtreAction"
+            width: filtres.largeurFiltre
+            model: page.audit.actions
+            currentIndex: page.audit.indexAction
+            Accessible.name: "Action"
+            onActivated: choix => page.audit.indexAction = choix
+        }
+        ListeDeroulante {
+            objectName: "filtrePeriode"
+            width: filtres.largeurFiltre
+            model: page.audit.periodes
+            currentIndex: page.audit.indexPeriode
+            Accessible.name: "Période"
+            onActivated: choix => page.audit.indexPeriode = choix
+        }
+    }
+
     Item {
         id: corps
 
         anchors.fill: parent
-        anchors.topMargin: entete.y + entete.height + 8
+        anchors.topMargin: filtres.y + filtres.height + 12
 
         BusyIndicator {
             objectName: "chargementAudit"
@@ -72,7 +110,7 @@ Item {
             anchors.fill: parent
             visible: !page.audit.chargement && page.audit.erreur === "" && page.audit.lignes.length === 0
             icone: "history"
-            titre: "Aucune entrée d’audit pour le moment."
+            titre: page.audit.texteVide
         }
 
         Texte {
@@ -158,7 +196,8 @@ Item {
                         color: page.couleurs.muted
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
-                        wrapMode: Text.NoWrap
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         text: rangee.modelData.details
                     }
