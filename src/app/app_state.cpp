@@ -78,6 +78,11 @@ AppState::AppState(AppServices services, QObject *parent)
     m_offline = std::make_unique<OfflineFacade>(*m_services.connectivity, *m_services.paths, *m_clock);
 
     OfflineFacade *offline = m_offline.get();
+    m_invalidationDifferee.setSingleShot(true);
+    m_invalidationDifferee.setInterval(0);
+    connect(&m_invalidationDifferee, &QTimer::timeout, this, &AppState::invaliderApresEcriture);
+    connect(m_apiClient.get(), &ApiClient::ecritureAboutie, &m_invalidationDifferee, qOverload<>(&QTimer::start));
+    connect(offline, &OfflineFacade::ecritureLocale, &m_invalidationDifferee, qOverload<>(&QTimer::start));
     m_authController = std::make_unique<AuthController>(
         *m_authRepository, *m_tokens,
         [offline](QString id) -> QCoro::Task<void> { co_await offline->open(std::move(id)); },
@@ -134,7 +139,8 @@ AppState::AppState(AppServices services, QObject *parent)
     m_rapportsRepository = std::make_unique<RapportsRepository>(*m_apiClient);
     m_rapports = std::make_unique<ControleurRapports>(*m_rapportsRepository, *m_documents);
     m_auditRepository = std::make_unique<AuditRepository>(*m_apiClient);
-    m_audit = std::make_unique<ControleurAudit>(*m_auditRepository);
+    m_audit = std::make_unique<ControleurAudit>(
+        *m_auditRepository, QTimeZone::systemTimeZone(), [this] { return m_etatSession->devise(); });
     if (!m_services.pressePapiers)
         m_services.pressePapiers = std::make_unique<PressePapiersSysteme>();
     if (!m_services.liens)
@@ -210,9 +216,10 @@ void AppState::invaliderApresChangementEtablissement()
     m_dashboard->invalidate();
 }
 
-void AppState::invaliderApresEncaissement()
+void AppState::invaliderApresEcriture()
 {
     m_paiementsHistoriques->invalidateAll();
+    m_souscriptions->invalidateAll();
     m_eleves->invalidate();
     m_eleveDetails->invalidateAll();
     m_dashboard->invalidate();

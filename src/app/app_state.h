@@ -33,6 +33,7 @@
 #include "features/paiements/application/paiements_provider.h"
 #include "features/souscriptions/application/souscriptions_provider.h"
 
+#include <QTimer>
 #include <QObject>
 #include <QUrl>
 
@@ -173,9 +174,12 @@ public:
     SouscriptionsProviders *souscriptionsProviders() const { return m_souscriptions.get(); }
     ControleurFrais *frais() const { return m_controleurFrais.get(); }
 
-    // Recompute the views that depend on the establishment, then those showing balances.
+    // Recompute the views that depend on the establishment.
     Q_INVOKABLE void invaliderApresChangementEtablissement();
-    Q_INVOKABLE void invaliderApresEncaissement();
+    // Recompute every view a write may change (balances, lists, the dashboard). Called by itself,
+    // once per turn of the event loop, after each write the server accepted or the local store
+    // queued: screens do not call it.
+    void invaliderApresEcriture();
 
     // The container the QML singletons are served from. Only the singleton factories
     // read it; models get their dependencies through their constructors.
@@ -183,6 +187,8 @@ public:
     static void definirCourant(AppState *state);
 
 private:
+    // Coalesces the writes of one turn of the event loop into one invalidation.
+    QTimer m_invalidationDifferee;
     // Declared in construction order; destroyed in reverse, users before what they use.
     AppServices m_services;
     std::unique_ptr<TokenStorage> m_tokens;

@@ -143,7 +143,7 @@ private slots:
         } catch (const ApiError &e) {
             QFAIL(qPrintable(e.code() + u" "_s + e.message()));
         }
-        state.invaliderApresEncaissement();
+        state.invaliderApresEcriture();
         QTRY_COMPARE_WITH_TIMEOUT(state.elevesQueryProvider()->page(), derniere - 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!eleves->loading() && eleves->resultat().items().size() == 20, 10000);
         eleves->unwatch();

@@ -138,6 +138,7 @@ ApiRequest ApiClient::_build(QByteArray method, QString path, QueryParams query,
     request.headers = std::move(options.headers);
     request.asBytes = options.asBytes;
     request.receiveTimeout = options.receiveTimeout;
+    request.lecture = options.lecture;
     return request;
 }
 
@@ -194,8 +195,13 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     const FailureHook failureHook = request.repeated ? FailureHook {} : m_failureHook;
 
     std::optional<HttpFailure> failure;
+    QPointer<ApiClient> self(this);
+    const bool ecriture = request.method != "GET" && !request.lecture;
     try {
-        co_return co_await _transmit(request);
+        ApiResponse answer = co_await _transmit(request);
+        if (ecriture && self)
+            emit self->ecritureAboutie();
+        co_return answer;
     } catch (const HttpFailure &caught) {
         failure = caught;
     }

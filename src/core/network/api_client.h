@@ -93,6 +93,11 @@ public:
 
     QUrl urlFor(const QString &path, const QueryParams &query) const;
 
+signals:
+    // A request that writes (any method but GET, unless marked `lecture`) was answered with success:
+    // what screens show may be out of date.
+    void ecritureAboutie();
+
 private:
     QCoro::Task<ApiResponse> _transmit(ApiRequest request);
     ApiRequest _build(QByteArray method, QString path, QueryParams query, RequestOptions options) const;

@@ -36,6 +36,8 @@ struct RequestOptions {
     bool asBytes = false;
     // In place of the client's receive time-out for this request.
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // A request other than GET that changes nothing (a preview): no write is announced for it.
+    bool lecture = false;
 };
 
 // A request as the repositories build it: everything needed to send it again unchanged.
@@ -48,6 +50,7 @@ struct ApiRequest {
     std::optional<MultipartBody> multipart;
     bool asBytes = false;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    bool lecture = false;
     // Set on a request that a failure hook sends again: its failure goes straight to the hook that
     // repeated it, so one repository request gets at most one repetition.
     bool repeated = false;

@@ -592,6 +592,8 @@ void LocalDb::enqueueOutbox(const QString &entity, const QString &op, const QJso
     const std::optional<QString> &clientEntityId)
 {
     insertOutbox(entity, op, payload, clientEntityId);
+    if (m_apresEcriture)
+        m_apresEcriture();
 }
 
 void LocalDb::enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QString &entity,
@@ -619,6 +621,8 @@ void LocalDb::enregistrerLocalEtOutbox(const QList<LocalRows> &records, const QS
     insertOutbox(entity, op, payload, clientEntityId);
     velaro::pointDeCrash("local.ecriture");
     transaction.commit();
+    if (m_apresEcriture)
+        m_apresEcriture();
 }
 
 QList<QJsonObject> LocalDb::pendingOutbox()

@@ -66,6 +66,9 @@ public:
     LocalDb &operator=(const LocalDb &) = delete;
 
     const QString &etablissementId() const { return m_etablissementId; }
+    // Called after each write queued for the server (enqueueOutbox, enregistrerLocalEtOutbox) has
+    // been committed.
+    void setApresEcriture(std::function<void()> f) { m_apresEcriture = std::move(f); }
     const QString &filePath() const { return m_path; }
     bool isOpen() const { return m_db.isOpen(); }
     // Closes the connection; later calls on this instance throw.
@@ -139,6 +142,8 @@ private:
     void _nouvelleGeneration();
 
     QString m_etablissementId;
+
+    std::function<void()> m_apresEcriture;
     QString m_path;
     const Clock &m_clock;
     Database m_db;

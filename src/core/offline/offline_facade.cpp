@@ -4,6 +4,7 @@
 #include "core/offline/connectivity.h"
 #include "core/utils/clock.h"
 
+#include <QPointer>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +72,10 @@ std::shared_ptr<LocalDb> OfflineFacade::openNow(const QString &etablissementId)
     }
     try {
         m_db = LocalDb::openFile(m_paths.applicationSupportDir(), etablissementId, m_clock);
+        m_db->setApresEcriture([self = QPointer<OfflineFacade>(this)] {
+            if (self)
+                emit self->ecritureLocale();
+        });
     } catch (...) {
         if (hadOne)
             emit dbChanged();

@@ -52,6 +52,8 @@ public:
 
 signals:
     void dbChanged();
+    // A write was kept in the open store for the server (offline): what screens show may be out of date.
+    void ecritureLocale();
 
 private:
     Connectivity &m_connectivity;

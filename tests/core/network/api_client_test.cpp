@@ -18,6 +18,7 @@ class ApiClientTest : public QObject {
 
 private slots:
     void verbsQueryAndJsonBody();
+    void writesAreAnnounced();
     void answerBodiesAreDecoded();
     void errorAnswersBecomeApiErrors_data();
     void errorAnswersBecomeApiErrors();
@@ -64,6 +65,38 @@ void ApiClientTest::verbsQueryAndJsonBody()
     QCOMPARE(requests[4].path, u"/api/v1/souscriptions/s1"_s);
     // No Authorization unless a hook or the caller adds one.
     QVERIFY(!requests[0].header("Authorization"));
+}
+
+// Every successful request but a GET or one marked as a read announces a write, once: screens
+// are invalidated from it. A refused write announces nothing.
+void ApiClientTest::writesAreAnnounced()
+{
+    ScriptedHttpServer server;
+    ApiClient client(server.baseUrl());
+    QSignalSpy ecritures(&client, &ApiClient::ecritureAboutie);
+    for (int i = 0; i < 6; ++i)
+        server.enqueue(ScriptedHttpServer::Answer::json(200, QJsonObject { { u"ok"_s, true } }));
+    server.enqueue(ScriptedHttpServer::Answer::json(422, QJsonObject { { u"code"_s, u"VALIDATION"_s } }));
+
+    TestTask::await(client.get(u"/eleves"_s));
+    QCOMPARE(ecritures.size(), 0);
+    RequestOptions lecture;
+    lecture.lecture = true;
+    TestTask::await(client.post(u"/paiements/preview"_s, QJsonObject(), {}, lecture));
+    QCOMPARE(ecritures.size(), 0);
+    TestTask::await(client.post(u"/paiements"_s, QJsonObject()));
+    TestTask::await(client.put(u"/classes/c1/bareme"_s, QJsonArray()));
+    TestTask::await(client.patch(u"/eleves/e1"_s, QJsonObject()));
+    TestTask::await(client.del(u"/souscriptions/s1"_s));
+    QCOMPARE(ecritures.size(), 4);
+    bool refuse = false;
+    try {
+        TestTask::await(client.post(u"/eleves"_s, QJsonObject()));
+    } catch (const HttpFailure &) {
+        refuse = true;
+    }
+    QVERIFY(refuse);
+    QCOMPARE(ecritures.size(), 4);
 }
 
 void ApiClientTest::answerBodiesAreDecoded()

@@ -47,8 +47,6 @@ Item {
     }
 
     function apresEnregistrement() {
-        Etat.classesProvider.invalidate()
-        Etat.invaliderApresEncaissement()
         questionAppliquer.open()
         charger()
     }
@@ -235,6 +233,5 @@ Item {
 
         objectName: "dialogueAppliquer"
         ecran: page
-        onApplique: Etat.classesProvider.invalidate()
     }
 }

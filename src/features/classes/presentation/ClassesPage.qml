@@ -45,7 +45,6 @@ Item {
             EcouteErreurs.executer(page, rappel => Etat.tarifs.creer(nom, capacite, rappel), "", resultat => {
                 if (!resultat.ok)
                     return
-                Etat.classesProvider.invalidate()
                 AppRouter.go("/classes/" + resultat.valeur.id)
             })
         })
@@ -60,7 +59,6 @@ Item {
             EcouteErreurs.executer(page, rappel => Etat.tarifs.supprimer(id, rappel), "", resultat => {
                 if (!resultat.ok)
                     return
-                Etat.classesProvider.invalidate()
                 page.charger()
             })
         })

@@ -30,7 +30,7 @@ Item {
     function encaisser() {
         if (!detail || !barre.peutEncaisser)
             return
-        Encaissement.encaisserPour(page, detail, () => Etat.paiementsProvider.invalidateAll())
+        Encaissement.encaisserPour(page, detail, () => {})
     }
 
     function modifier() {
@@ -45,8 +45,6 @@ Item {
         EcouteErreurs.executer(page, rappel => Etat.eleves.sortirAnnee(id, rappel), "", resultat => {
             if (!resultat.ok)
                 return
-            Etat.eleveDetailProvider.invalidate(id)
-            Etat.invaliderApresEncaissement()
             AppRouter.go("/eleves")
         })
     }
@@ -56,7 +54,6 @@ Item {
         EcouteErreurs.executer(page, rappel => Etat.eleves.supprimer(id, rappel), "", resultat => {
             if (!resultat.ok)
                 return
-            Etat.invaliderApresEncaissement()
             AppRouter.go("/eleves")
         })
     }

@@ -105,7 +105,6 @@ Flickable {
         FormulaireEleve.ouvrir(page, null, resultat => {
             if (!resultat || !resultat.detail)
                 return
-            Etat.invaliderApresEncaissement()
             const id = resultat.detail.eleve.id
             if (resultat.encaisserEnsuite && !resultat.detail.fraisInscriptionPayes)
                 Encaissement.encaisserPour(page, resultat.detail, () => AppRouter.go("/eleves/" + id))
@@ -123,10 +122,7 @@ Flickable {
     }
 
     function _modifier(eleve: var) {
-        _avecDetail(eleve, detail => FormulaireEleve.ouvrir(page, detail.eleve, enregistre => {
-            if (enregistre === true)
-                Etat.invaliderApresEncaissement()
-        }))
+        _avecDetail(eleve, detail => FormulaireEleve.ouvrir(page, detail.eleve, () => {}))
     }
 
     function _encaisser(eleve: var) {
@@ -143,15 +139,10 @@ Flickable {
     }
 
     // Taking out and deleting are online only: a refusal or a network failure is shown and the
-    // list stays as it is; after a success the balances and the page are reloaded (and an emptied
-    // last page gives way to the last one with rows).
+    // list stays as it is; after a success the balances and the page are reloaded by the write
+    // itself (and an emptied last page gives way to the last one with rows).
     function _apresRetrait(operation: var) {
-        EcouteErreurs.executer(page, operation, "", resultat => {
-            if (!resultat.ok)
-                return
-            // Reloads the page of students too.
-            Etat.invaliderApresEncaissement()
-        })
+        EcouteErreurs.executer(page, operation, "", () => {})
     }
 
     function _sortirAnnee(eleve: var) {

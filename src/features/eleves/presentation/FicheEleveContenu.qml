@@ -63,8 +63,6 @@ Flickable {
                                "Paiement annulé. Les imputations ont été recalculées.", resultat => {
             if (!resultat.ok)
                 return
-            Etat.invaliderApresEncaissement()
-            Etat.paiementsProvider.invalidateAll()
         })
     }
 
@@ -126,8 +124,6 @@ Flickable {
             holder: fiche.holderSouscriptions
             inscriptionId: fiche.donnees.inscription.id
             peutModifier: fiche.voitFinance
-            // Balances and instalments follow the change.
-            onChange: Etat.eleveDetailProvider.invalidate(fiche.donnees.eleve.id)
             Component.onCompleted: {
                 if (fiche.operationSouscription)
                     operation = fiche.operationSouscription

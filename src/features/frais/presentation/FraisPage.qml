@@ -69,10 +69,7 @@ Item {
     function archiver(ligne: var) {
         const id = ligne.id
         EcouteErreurs.executer(page, rappel => page.operations.archiverLigne(id, rappel),
-                               "Ligne « " + ligne.libelle + " » archivée.", resultat => {
-            if (resultat.ok)
-                Etat.invaliderApresEncaissement()
-        })
+                               "Ligne « " + ligne.libelle + " » archivée.", () => {})
     }
 
     Shortcut {
@@ -183,7 +180,6 @@ Item {
         LigneFormDialog {
             onCreee: message => {
                 EcouteErreurs.afficherMessage(page, message, Ton.Succes)
-                Etat.invaliderApresEncaissement()
             }
         }
     }
@@ -198,7 +194,6 @@ Item {
         RecurrenceDialog {
             onGenere: message => {
                 EcouteErreurs.afficherMessage(page, message, Ton.Succes)
-                Etat.invaliderApresEncaissement()
             }
         }
     }

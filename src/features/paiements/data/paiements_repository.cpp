@@ -165,7 +165,10 @@ QCoro::Task<PaiementPreview> PaiementsRepository::preview(
         };
         if (ligneCibleeId)
             body.insert(u"ligne_facturation_ciblee_id"_s, *ligneCibleeId);
-        const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body, {}, _options());
+        // A preview records nothing: no write to announce.
+        RequestOptions options = _options();
+        options.lecture = true;
+        const ApiResponse response = co_await m_api.post(u"/paiements/preview"_s, body, {}, options);
         co_return PaiementPreview::fromJson(reponseObjet(response, u"aperçu"_s));
     };
     co_return co_await OfflineFirst::enLigneSinonLocal(

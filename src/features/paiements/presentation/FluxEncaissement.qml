@@ -24,8 +24,6 @@ QtObject {
         dialogue.termine.connect(resultat => {
             dialogue.destroy()
             if (resultat) {
-                // Whatever became of the screen, the balances shown anywhere are out of date.
-                Etat.invaliderApresEncaissement()
                 if (ecran && ecran.Window.window) {
                     const paiement = resultat.paiement
                     EcouteErreurs.afficherMessage(ecran, "Paiement " + paiement.numeroRecu + " enregistré.",

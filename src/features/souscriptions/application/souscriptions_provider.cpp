@@ -63,6 +63,12 @@ void SouscriptionsProviders::invalidate(const QString &inscriptionId)
         h->invalidate();
 }
 
+void SouscriptionsProviders::invalidateAll()
+{
+    for (SouscriptionsProvider *h : std::as_const(m_holders))
+        h->invalidate();
+}
+
 void SouscriptionsProviders::agir(const QString &inscriptionId, const QVariant &etat, const QJSValue &rappel)
 {
     velaro::lancerPourQml(

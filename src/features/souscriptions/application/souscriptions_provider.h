@@ -46,6 +46,7 @@ public:
     Q_INVOKABLE void unwatch(const QString &inscriptionId);
     Q_INVOKABLE SouscriptionsProvider *holder(const QString &inscriptionId) const;
     Q_INVOKABLE void invalidate(const QString &inscriptionId);
+    void invalidateAll();
 
     // Runs the call of the state's situation (a SouscriptionEtat of the list): ends a running
     // subscription, subscribes, or resumes an ended one. rappel(null, null) or rappel(error).
