@@ -22,8 +22,19 @@ T.ToolButton {
     Accessible.role: Accessible.Button
     Accessible.name: infobulle
 
-    ToolTip.visible: infobulle !== "" && (hovered || visualFocus)
+    // Once the button is used its tooltip stays away until the pointer leaves, and it never lingers:
+    // the menu button's would otherwise sit over the page title after the drawer closes.
+    property bool bulleEcartee: false
+
+    onPressed: bulleEcartee = true
+    onHoveredChanged: {
+        if (!hovered)
+            bulleEcartee = false
+    }
+
+    ToolTip.visible: infobulle !== "" && !bulleEcartee && (hovered || visualFocus)
     ToolTip.delay: 500
+    ToolTip.timeout: 4000
     ToolTip.text: infobulle
 
     contentItem: Item {

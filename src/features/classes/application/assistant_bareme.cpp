@@ -94,6 +94,8 @@ QVariantList AssistantBareme::versQml(const QList<PeriodeDraft> &liste, bool mon
         QVariantMap m;
         m.insert(u"ordre"_s, p.ordre);
         m.insert(u"type"_s, p.typeWire());
+        // The registration instalment stays: supprimerPeriode refuses it.
+        m.insert(u"supprimable"_s, p.type != TypeFrais::inscription);
         m.insert(u"libelle"_s, p.libelle);
         m.insert(u"montant"_s, p.montant);
         m.insert(

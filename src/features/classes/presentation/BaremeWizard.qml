@@ -366,7 +366,7 @@ AppCard {
                     objectName: "periode" + index
                     Layout.fillWidth: true
                     periode: modelData
-                    supprimable: modelData.type !== "INSCRIPTION"
+                    supprimable: modelData.supprimable
                     onLibelleModifie: texte => etat.modifierPeriode(index, "libelle", texte)
                     onMontantModifie: texte => etat.modifierPeriode(index, "montant", texte)
                     onDateModifiee: texte => etat.modifierPeriode(index, "dateLimite", texte)

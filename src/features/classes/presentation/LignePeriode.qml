@@ -75,9 +75,10 @@ RowLayout {
         }
         onClicked: selecteur.ouvrir(ligne.periode.dateLimite)
 
-        SelecteurDate {
+        CalendrierPopup {
             id: selecteur
 
+            couleurs: ligne.couleurs
             onChoisie: date => ligne.dateModifiee(date)
         }
     }

@@ -156,8 +156,6 @@ ColumnLayout {
                 Layout.fillWidth: true
                 libelle: "Date de début"
                 couleurs: champs.couleurs
-                dateMin: new Date(2020, 0, 1)
-                dateMax: new Date(2100, 0, 1)
                 valeur: champs.modele.dateDebut
                 onChoisi: v => champs.modele.dateDebut = v
             }
@@ -166,8 +164,6 @@ ColumnLayout {
                 Layout.fillWidth: true
                 libelle: "Date de fin"
                 couleurs: champs.couleurs
-                dateMin: new Date(2020, 0, 1)
-                dateMax: new Date(2100, 0, 1)
                 valeur: champs.modele.dateFin
                 onChoisi: v => champs.modele.dateFin = v
             }
