@@ -218,6 +218,18 @@ Item {
             keyClick(Qt.Key_Space)
             compare(d.encaisserEnsuite, false)
             compare(bouton.text, "Inscrire")
+            // The label sits beside the box, whole, and a click on it toggles the box.
+            const caseE = champ(d, "caseEncaisser")
+            const libelle = champ(d, "libelleEncaisser")
+            verify(libelle.mapToItem(d.contentItem, 0, 0).x >= caseE.mapToItem(d.contentItem, 0, 0).x + caseE.width)
+            verify(!libelle.truncated && libelle.lineCount >= 1)
+            // At the bottom of the form: scrolled into view first.
+            const vue = champ(d, "defilementFormulaire")
+            vue.contentItem.contentY = Math.max(0, vue.contentItem.contentHeight - vue.height)
+            tryVerify(() => libelle.mapToItem(null, 0, libelle.height).y <= d.footer.mapToItem(null, 0, 0).y)
+            mouseClick(libelle)
+            compare(d.encaisserEnsuite, true)
+            compare(caseE.checked, true)
             compare(champ(d, "conseil").text,
                     "Conseil : 1 classe(s) sans frais d'inscription. Configurez-les avant d'inscrire si possible.")
         }

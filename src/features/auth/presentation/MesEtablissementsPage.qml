@@ -151,15 +151,23 @@ Page {
                 id: grille
 
                 objectName: "grilleEtablissements"
-                anchors.fill: parent
+                // Only as wide as its columns, and centred: two schools sit in the middle, not
+                // at the left of four empty places.
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: colonnes * (largeurCarte + espace) - espace
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
-                // Cards at most 280 wide, 12 apart both ways, width to height 1.05.
+                // Cards 220 to 280 wide, 12 apart both ways, width to height 1.05, as many columns
+                // as fit and no more than there are schools.
                 readonly property int espace: 12
-                readonly property int colonnes: Math.max(1, Math.ceil(width / (280 + espace)))
-                readonly property real largeurCarte: (width - espace * (colonnes - 1)) / colonnes
+                readonly property real largeurDispo: parent.width
+                readonly property int colonnes: Math.max(1, Math.min(count,
+                    Math.floor((largeurDispo + espace) / (220 + espace))))
+                readonly property real largeurCarte: Math.min(280, (largeurDispo - espace * (colonnes - 1)) / colonnes)
                 cellWidth: largeurCarte + espace
                 cellHeight: largeurCarte / 1.05 + espace
                 // The last column's gap falls outside the view.

@@ -47,9 +47,6 @@ Dialog {
         if (_repondu)
             return
         _repondu = true
-        // A student enrolled or changed: every view of students and balances is stale.
-        if (resultat)
-            Etat.invaliderApresEncaissement()
         termine(resultat)
         close()
     }
@@ -177,6 +174,7 @@ Dialog {
     ScrollView {
         id: defilement
 
+        objectName: "defilementFormulaire"
         anchors.fill: parent
         clip: true
         contentWidth: availableWidth
@@ -398,33 +396,57 @@ Dialog {
                 onValide: dialogue.soumettre(false)
             }
 
-            CheckBox {
-                id: caseEncaisser
-
-                objectName: "caseEncaisser"
+            // The box and its two lines side by side: a CheckBox's own content item draws its
+            // text under the indicator when it wraps. A click on the text toggles too.
+            RowLayout {
+                objectName: "ligneEncaisser"
                 visible: !dialogue.edition
-                enabled: !dialogue.sansClasse
-                checked: dialogue.encaisserEnsuite
-                onToggled: dialogue.encaisserEnsuite = checked
-                Keys.onReturnPressed: dialogue.soumettre(false)
-                Keys.onEnterPressed: dialogue.soumettre(false)
                 Layout.fillWidth: true
                 Layout.leftMargin: -8
+                spacing: 0
 
-                contentItem: ColumnLayout {
+                CheckBox {
+                    id: caseEncaisser
+
+                    objectName: "caseEncaisser"
+                    Layout.alignment: Qt.AlignTop
+                    enabled: !dialogue.sansClasse
+                    checked: dialogue.encaisserEnsuite
+                    onToggled: dialogue.encaisserEnsuite = checked
+                    Keys.onReturnPressed: dialogue.soumettre(false)
+                    Keys.onEnterPressed: dialogue.soumettre(false)
+                    Accessible.name: libelleEncaisser.text
+                    Accessible.description: aideEncaisser.text
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     spacing: 0
+                    opacity: caseEncaisser.enabled ? 1 : 0.5
 
                     Texte {
+                        id: libelleEncaisser
+
+                        objectName: "libelleEncaisser"
+                        Layout.fillWidth: true
                         role: RoleTexte.BodyMedium
                         text: "Encaisser les frais d'inscription ensuite"
-                        leftPadding: caseEncaisser.indicator.width + caseEncaisser.spacing
-                        Layout.fillWidth: true
                     }
                     Texte {
-                        role: RoleTexte.BodySmall
-                        text: "Ouverture automatique du paiement après inscription"
-                        leftPadding: caseEncaisser.indicator.width + caseEncaisser.spacing
+                        id: aideEncaisser
+
                         Layout.fillWidth: true
+                        role: RoleTexte.BodySmall
+                        color: Theme.couleurs.muted
+                        text: "Ouverture automatique du paiement après inscription"
+                    }
+
+                    TapHandler {
+                        enabled: caseEncaisser.enabled
+                        onTapped: {
+                            caseEncaisser.toggle()
+                            dialogue.encaisserEnsuite = caseEncaisser.checked
+                        }
                     }
                 }
             }

@@ -15,7 +15,7 @@ RowLayout {
     property string devise
     property bool peutAnnuler: false
 
-    readonly property bool valide: paiement !== null && paiement.statut === "VALIDE"
+    readonly property bool valide: paiement !== null && !paiement.annule
     readonly property color couleurEtat: valide ? Theme.couleurTonPour(Ton.Succes, Material.theme) : Theme.couleurs.error
 
     signal recu()
