@@ -159,17 +159,31 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     }
     req.path = fullPath.mid(prefix.size());
     if (!m_travailleurs) {
-        livrer(suivi, requete, rang, terminer(m_router.dispatch(m_services, req)));
+        Response response = m_router.dispatch(m_services, req);
+        if (response.flux) {
+            response.flux(m_services.db, [&](const QByteArray &piece) { response.body += piece; });
+            response.flux = nullptr;
+        }
+        livrer(suivi, requete, rang, terminer(response));
         return true;
     }
     const bool ecrit = req.method != HttpMethod::Get;
     auto tache = [this, req = std::move(req), terminer, suivi, requete, rang](Services &services) mutable {
-        auto ecriture = terminer(m_router.dispatch(services, req));
-        QMetaObject::invokeMethod(
-            this, [this, suivi, requete, rang, ecriture = std::move(ecriture)]() mutable {
-                livrer(suivi, requete, rang, std::move(ecriture));
-            },
-            Qt::QueuedConnection);
+        Response response = m_router.dispatch(services, req);
+        if (!response.flux) {
+            auto ecriture = terminer(response);
+            QMetaObject::invokeMethod(
+                this, [this, suivi, requete, rang, ecriture = std::move(ecriture)]() mutable {
+                    livrer(suivi, requete, rang, std::move(ecriture));
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        Response journal;
+        journal.status = response.status;
+        diffuser(services, std::move(response), suivi, requete, rang, req);
+        // Logged once the whole body has gone to the connection.
+        terminer(journal);
     };
     if (ecrit)
         m_travailleurs->ecrire(std::move(tache));
@@ -178,8 +192,74 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     return true;
 }
 
+void VelaroHttpServer::diffuser(Services &services, Response response, const QPointer<QTcpSocket> &socket,
+    const QHttpServerRequest *request, quint64 rang, const Request &req)
+{
+    const auto poster = [&](std::function<void(Sortie &)> changement) {
+        QMetaObject::invokeMethod(
+            this, [this, socket, request, rang, changement = std::move(changement)] {
+                mettreAJour(socket, request, rang, changement);
+            },
+            Qt::QueuedConnection);
+    };
+    Response tete = response;
+    tete.flux = nullptr;
+    poster([tete, requestId = req.requestId](Sortie &s) {
+        s.entete = [tete, requestId](QHttpServerResponder &responder) {
+            responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(tete.status));
+            responder.writeHeader("Content-Type", tete.contentType == "application/json"
+                    ? QByteArray("application/json; charset=utf-8")
+                    : tete.contentType);
+            responder.writeHeader("Transfer-Encoding", "chunked");
+            responder.writeHeader("X-Request-Id", requestId.toLatin1());
+            responder.writeHeader("Cache-Control", "no-store");
+            for (const auto &h : tete.headers)
+                responder.writeHeader(h.first, h.second);
+            responder.writeBody(QByteArray());
+        };
+    });
+    // Pieces are gathered up to this size before they go, so that a row is not a chunk of its own.
+    constexpr qsizetype kMorceau = 64 * 1024;
+    const auto cadrer = [](const QByteArray &octets) -> QByteArray {
+        return QByteArray::number(octets.size(), 16) + "\r\n" + octets + "\r\n";
+    };
+    QByteArray tampon;
+    try {
+        response.flux(services.db, [&](const QByteArray &piece) {
+            tampon += piece;
+            if (tampon.size() >= kMorceau) {
+                poster([piece = cadrer(tampon)](Sortie &s) { s.pieces.append(piece); });
+                tampon.clear();
+            }
+        });
+        QByteArray fin = tampon.isEmpty() ? QByteArray() : cadrer(tampon);
+        fin += "0\r\n\r\n";
+        poster([fin](Sortie &s) {
+            s.pieces.append(fin);
+            s.finie = true;
+        });
+    } catch (const std::exception &e) {
+        // The head is gone already: the client sees a body cut short, never a complete wrong one.
+        qCWarning(lcServer).noquote() << "request" << req.requestId << nomMethode(req.method) << req.path
+                                      << "failed while streaming:" << e.what();
+        poster([](Sortie &s) {
+            s.finie = true;
+            s.rompue = true;
+        });
+    }
+}
+
 void VelaroHttpServer::livrer(const QPointer<QTcpSocket> &socket, const QHttpServerRequest *request, quint64 rang,
     std::function<void(QHttpServerResponder &)> ecriture)
+{
+    mettreAJour(socket, request, rang, [&](Sortie &s) {
+        s.entete = std::move(ecriture);
+        s.finie = true;
+    });
+}
+
+void VelaroHttpServer::mettreAJour(const QPointer<QTcpSocket> &socket, const QHttpServerRequest *request,
+    quint64 rang, const std::function<void(Sortie &)> &changement)
 {
     // A connection closed meanwhile takes its request with it: nothing to answer.
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
@@ -187,12 +267,28 @@ void VelaroHttpServer::livrer(const QPointer<QTcpSocket> &socket, const QHttpSer
     const auto it = m_sorties.find(socket.data());
     if (it == m_sorties.end())
         return;
-    it->pretes.emplace(rang, std::move(ecriture));
-    while (!it->pretes.empty() && it->pretes.begin()->first == it->aEcrire) {
-        QHttpServerResponder responder = makeResponder(*request, socket.data());
-        it->pretes.begin()->second(responder);
-        it->pretes.erase(it->pretes.begin());
+    changement(it->enCours[rang]);
+    while (!it->enCours.empty() && it->enCours.begin()->first == it->aEcrire) {
+        Sortie &s = it->enCours.begin()->second;
+        if (!s.entamee) {
+            if (!s.entete)
+                break;
+            QHttpServerResponder responder = makeResponder(*request, socket.data());
+            s.entete(responder);
+            s.entamee = true;
+        }
+        for (const QByteArray &piece : std::as_const(s.pieces))
+            socket->write(piece);
+        s.pieces.clear();
+        if (!s.finie)
+            break;
+        const bool rompue = s.rompue;
+        it->enCours.erase(it->enCours.begin());
         ++it->aEcrire;
+        if (rompue) {
+            socket->disconnectFromHost();
+            break;
+        }
     }
 }
 

@@ -45,14 +45,29 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    // One answer of a connection: its head (with the whole body when it is not streamed), then the
+    // pieces of a streamed body as they come.
+    struct Sortie {
+        std::function<void(QHttpServerResponder &)> entete;
+        QList<QByteArray> pieces;
+        bool entamee = false;
+        bool finie = false;
+        bool rompue = false; // the body broke off: the connection is closed
+    };
     // The answers of one connection not written yet, by their rank in its requests.
     struct Sorties {
         quint64 prochain = 0;
         quint64 aEcrire = 0;
-        std::map<quint64, std::function<void(QHttpServerResponder &)>> pretes;
+        std::map<quint64, Sortie> enCours;
     };
+    // Main thread: changes the answer of rank `rang` and writes whatever can be written, in order.
+    void mettreAJour(const QPointer<QTcpSocket> &socket, const QHttpServerRequest *request, quint64 rang,
+        const std::function<void(Sortie &)> &changement);
     void livrer(const QPointer<QTcpSocket> &socket, const QHttpServerRequest *request, quint64 rang,
         std::function<void(QHttpServerResponder &)> ecriture);
+    // On the request's thread: runs a streamed body and sends it on, piece by piece, chunked.
+    void diffuser(Services &services, Response response, const QPointer<QTcpSocket> &socket,
+        const QHttpServerRequest *request, quint64 rang, const Request &req);
 
     const Router &m_router;
     Services &m_services;
