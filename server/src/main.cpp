@@ -60,8 +60,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption restoreOpt(u"restore"_s,
         u"Remet la copie FICHIER à la place de la base --db (serveur arrêté), puis quitte."_s, u"FICHIER"_s);
     const QCommandLineOption threadsOpt(u"threads"_s,
-        u"Fils de traitement des lectures, chacun avec sa connexion à la base (0 : autant que de cœurs, "
-        "au moins 2). Les écritures ont leur propre fil."_s,
+        u"Fils de traitement des lectures, chacun avec sa connexion à la base (0 : un de moins que de cœurs, "
+        "au moins 1). Les écritures ont leur propre fil."_s,
         u"N"_s, u"0"_s);
     parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, adminOpt, etabOpt, todayOpt,
         backupOpt, restoreOpt, threadsOpt });

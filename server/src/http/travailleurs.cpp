@@ -41,13 +41,17 @@ void Travailleurs::ouvrir(Database &db, const QString &dbPath)
 {
     db.open(dbPath);
     // Payments are money: a committed transaction must survive a power cut (FULL, not NORMAL).
+    // A page cache of its own per connection (16 MiB rather than 2): a whole-school read stays in
+    // memory instead of asking the kernel for every page again.
     db.execScript("PRAGMA busy_timeout = 5000; PRAGMA foreign_keys = ON; "
-                  "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+                  "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -16000;");
 }
 
 int Travailleurs::nombreParDefaut()
 {
-    return std::max(2, QThread::idealThreadCount());
+    // One core is left to the writer and to the connections' thread, so that reads in numbers
+    // never starve a payment of processor time.
+    return std::max(1, QThread::idealThreadCount() - 1);
 }
 
 Travailleurs::Travailleurs(const QString &dbPath, const Services &modele, int lecteurs)

@@ -31,7 +31,7 @@ public:
     void lire(Tache tache) { m_lecture.ajouter(std::move(tache)); }
     void ecrire(Tache tache) { m_ecriture.ajouter(std::move(tache)); }
 
-    // 0 asks for the default: as many as the machine has cores, at least 2.
+    // The default number of reading threads: one less than the machine's cores, at least one.
     static int nombreParDefaut();
 
     // Opens one connection with the server's settings.
