@@ -5,7 +5,8 @@
 //   bench_server_scale [--server PATH] [--tailles 500,5000]
 // Prints "taille N ENDPOINT MS" lines, then "growth ENDPOINT RATIO" (time at the largest size ÷ time
 // at the smallest), "contention RATIO" (p99 of payments beside dashboards ÷ p50 of payments alone)
-// and "memoire_pull_kb N KB" (the server's peak resident memory after its full pulls).
+// and "memoire_pull_kb N KB" (the server's peak resident memory after its full pulls; each size also
+// prints the peak before them, so that what the pull adds shows).
 #include "common/database.h"
 #include "demo/demo_seed.h"
 #include "http/context.h"
@@ -238,8 +239,11 @@ Mesures mesurer(const QString &serveur, int eleves)
     chrono("retards", 7, [&] { return client.envoyer("GET", u"/retards"_s, {}, secretaire, pageMilieu); });
     chrono("eleves", 7, [&] { return client.envoyer("GET", u"/eleves"_s, {}, secretaire, pageMilieu); });
     chrono("recherche", 7, [&] { return client.envoyer("GET", u"/recherche"_s, {}, secretaire, recherche); });
+    const qint64 picAvantPull = picMemoireKo(proc.processId());
     chrono("pull", 3, [&] { return client.envoyer("GET", u"/sync/pull"_s, {}, secretaire); });
     out.memoirePullKo = picMemoireKo(proc.processId());
+    std::printf("taille %d memoire_pic_avant_pull_kb %lld memoire_pic_apres_pull_kb %lld\n", eleves, picAvantPull,
+        out.memoirePullKo);
 
     // Payments on enrolments in arrears, one after the other.
     QStringList inscriptions;

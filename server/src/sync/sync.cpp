@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
@@ -662,6 +663,14 @@ Response pull(RequestContext &ctx)
                 envoyer(QByteArrayLiteral("]"));
             };
         }
+        // The rows of every table as of one moment.
+        d.execScript("BEGIN");
+        const auto fin = qScopeGuard([&d] {
+            try {
+                if (d.inTransaction())
+                    d.execScript("COMMIT");
+            } catch (...) { }
+        });
         envoyer(QByteArrayLiteral("{"));
         bool premiere = true;
         for (const auto &[cle, ecrire] : cles) {
