@@ -182,7 +182,7 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         Response journal;
         journal.status = response.status;
         diffuser(services, std::move(response), suivi, requete, rang, req);
-        // Logged once the whole body has gone to the connection.
+        // Logged once the whole body is produced and handed to the connection.
         terminer(journal);
     };
     if (ecrit)
