@@ -3,14 +3,10 @@
 #include "demo/demo_seed.h"
 #include "http/context.h"
 #include "paiements/situation.h"
-#include "store/changes.h"
 #include "store/schema.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace velaro::server;
@@ -159,72 +155,6 @@ private slots:
         QVERIFY(partiels > 0);
         if (jour > QDate(2026, 9, 15))
             QVERIFY(enRetard > 0);
-    }
-
-    // The shared cache gives the same figures after each kind of change, whether it computes only the
-    // enrolments touched (a payment cancelled, a subscription, a student renamed, one leaving) or the
-    // whole year again (an instalment changed, another day).
-    void cacheFollowsEveryChange()
-    {
-        const QString etab = m_db.scalar(u"SELECT etablissement_id FROM inscriptions GROUP BY etablissement_id "
-                                         "ORDER BY count(*) DESC LIMIT 1"_s)
-                                 .toString();
-        const QString annee = m_db.scalar(u"SELECT id FROM annees WHERE etablissement_id = ?"_s, { etab }).toString();
-        ServerConfig config;
-        config.aujourdhuiFixe = QDate(2026, 12, 15);
-        Services services { m_db, config };
-        Request req;
-        RequestContext ctx(req, services);
-        ctx.caller.etablissementId = etab;
-
-        const auto comparer = [&] {
-            const QDate jour = services.aujourdhui();
-            QList<SituationInscrit> attendu = situationsUneParUne(m_db, etab, annee, jour, {});
-            QList<SituationInscrit> obtenu = situationsAnnee(ctx, annee);
-            const auto parId = [](const SituationInscrit &a, const SituationInscrit &b) {
-                return a.inscriptionId < b.inscriptionId;
-            };
-            std::sort(attendu.begin(), attendu.end(), parId);
-            std::sort(obtenu.begin(), obtenu.end(), parId);
-            QCOMPARE(obtenu.size(), attendu.size());
-            for (qsizetype k = 0; k < attendu.size(); ++k)
-                QCOMPARE(empreinte(obtenu.at(k)), empreinte(attendu.at(k)));
-        };
-        const auto ecrire = [&](const QString &sql, const QVariantList &args) {
-            const Stamp st = tamponner(m_db, etab, u"2026-12-15T10:00:00.000Z"_s);
-            QVERIFY(m_db.exec(sql, QVariantList { st.seq } + args) > 0);
-        };
-        const QString paiement = m_db.scalar(u"SELECT id FROM paiements WHERE etablissement_id = ? AND statut = "
-                                             "'VALIDE' ORDER BY rowid DESC LIMIT 1"_s,
-                                         { etab })
-                                     .toString();
-        const QString inscription = m_db.scalar(u"SELECT i.id FROM inscriptions i WHERE i.etablissement_id = ? "
-                                                "AND i.statut = 'INSCRIT' AND NOT EXISTS (SELECT 1 FROM "
-                                                "souscriptions_frais s WHERE s.inscription_id = i.id) LIMIT 1"_s,
-                                            { etab })
-                                        .toString();
-        const QString cantine = m_db.scalar(u"SELECT id FROM lignes_facturation WHERE annee_id = ? AND obligatoire = 0"_s,
-                                        { annee })
-                                    .toString();
-
-        comparer(); // the whole year, first time
-        ecrire(u"UPDATE paiements SET statut = 'ANNULE', seq = ? WHERE id = ?"_s, { paiement });
-        comparer();
-        ecrire(u"INSERT INTO souscriptions_frais(id, etablissement_id, inscription_id, ligne_facturation_id, actif, "
-               "date_debut, seq, created_at, updated_at) VALUES ('s-cache', ?2, ?3, ?4, 1, '2026-09-01', ?1, '', '')"_s,
-            { etab, inscription, cantine });
-        comparer();
-        ecrire(u"UPDATE eleves SET nom = 'Zzz', seq = ? WHERE id = (SELECT eleve_id FROM inscriptions WHERE id = ?)"_s,
-            { inscription });
-        comparer();
-        ecrire(u"UPDATE inscriptions SET statut = 'SORTI', seq = ? WHERE id = ?"_s, { inscription });
-        comparer();
-        ecrire(u"UPDATE echeances SET montant = montant + 1000, seq = ? WHERE id = (SELECT e.id FROM echeances e "
-               "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id WHERE l.annee_id = ? LIMIT 1)"_s,
-            { annee });
-        comparer();
-        services.config.aujourdhuiFixe = QDate(2027, 2, 1);
-        comparer();
     }
 
 private:

@@ -132,7 +132,7 @@ Response synthese(RequestContext &ctx)
     )SQL"_s,
         { etab, anneeId });
 
-    const QList<SituationInscrit> inscrits = situationsAnnee(ctx, anneeId);
+    const QList<SituationInscrit> inscrits = situationsAnnee(db, etab, anneeId, today);
     qint64 payees = 0, dues = 0, totalDu = 0, resteGlobal = 0, montantRetard = 0;
     for (const SituationInscrit &i : inscrits) {
         const Situation &s = i.situation;

@@ -12,7 +12,6 @@ class Database;
 namespace velaro::server {
 
 class Router;
-class RequestContext;
 
 // One current enrolment of the year with its situation on the given day.
 struct SituationInscrit {
@@ -29,10 +28,6 @@ struct Retard {
 // Every current enrolment of the year (of one class when classeId is not empty).
 QList<SituationInscrit> situationsAnnee(Database &db, const QString &etablissementId, const QString &anneeId,
     const QDate &aujourdhui, const QString &classeId = {});
-
-// The same for the caller's establishment, through the shared cache: computed whole once a day,
-// then only the enrolments whose rows changed since are computed again. In no particular order.
-QList<SituationInscrit> situationsAnnee(RequestContext &ctx, const QString &anneeId, const QString &classeId = {});
 
 // The enrolments with an overdue amount, largest first, then by name (then enrolment, so that
 // pages never overlap).

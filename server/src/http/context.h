@@ -8,8 +8,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
-#include <QMutex>
 #include <QString>
 
 #include <functional>
@@ -32,15 +30,6 @@ struct ServerConfig {
     QString dossierDonnees;
 };
 
-struct SituationsEnCache; // dashboard/retards.cpp
-// The year's balances last computed, by establishment and year, with the change counter they were
-// computed at: a later read recomputes only the enrolments whose rows changed since. Shared by the
-// request threads.
-struct CacheSituations {
-    QMutex verrou;
-    QHash<QString, std::shared_ptr<const SituationsEnCache>> parAnnee;
-};
-
 // What every handler may use. One instance per request thread, each with its own connection; the
 // limiters are shared by all of them for the life of the server.
 struct Services {
@@ -50,7 +39,6 @@ struct Services {
     std::shared_ptr<LimiteurConnexions> tentatives = std::make_shared<LimiteurConnexions>();
     // Refused public registrations per client address, likewise.
     std::shared_ptr<LimiteurInscriptions> inscriptionsRefusees = std::make_shared<LimiteurInscriptions>();
-    std::shared_ptr<CacheSituations> situations = std::make_shared<CacheSituations>();
 
     // Every reading of the date or time goes through these two, so that tests can fix them.
     QDateTime maintenant() const

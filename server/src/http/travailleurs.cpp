@@ -64,9 +64,9 @@ Travailleurs::Travailleurs(const QString &dbPath, const Services &modele, int le
 void Travailleurs::demarrer(File &file, const QString &dbPath, const Services &modele)
 {
     m_threads.emplace_back([&file, dbPath, config = modele.config, tentatives = modele.tentatives,
-                               inscriptions = modele.inscriptionsRefusees, situations = modele.situations] {
+                               inscriptions = modele.inscriptionsRefusees] {
         Database db;
-        Services services { db, config, tentatives, inscriptions, situations };
+        Services services { db, config, tentatives, inscriptions };
         Tache tache;
         while (file.prendre(tache)) {
             try {
