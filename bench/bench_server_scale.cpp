@@ -65,7 +65,8 @@ void copierEleves(Database &db, const QString &etab, int nombre, const QString &
                     table, colonnes.join(u", "_s), valeurs.join(u", "_s), filtre),
             { suffixe });
     };
-    const QString inscriptions = u"SELECT id FROM inscriptions WHERE eleve_id IN (SELECT id FROM temp.choix)"_s;
+    const QString inscriptions
+        = u"SELECT id FROM inscriptions WHERE eleve_id IN (SELECT id FROM temp.choix)"_s;
     const QString paiements = u"SELECT id FROM paiements WHERE inscription_id IN ("_s + inscriptions + u")"_s;
     copier(u"eleves"_s, u"id IN (SELECT id FROM temp.choix)"_s);
     copier(u"inscriptions"_s, u"eleve_id IN (SELECT id FROM temp.choix)"_s);
@@ -138,8 +139,8 @@ public:
         req.setRawHeader("Content-Type", "application/json");
         if (!jeton.isEmpty())
             req.setRawHeader("Authorization", "Bearer " + jeton.toUtf8());
-        return nam.sendCustomRequest(
-            req, methode, methode == "GET" ? QByteArray() : QJsonDocument(corps).toJson(QJsonDocument::Compact));
+        return nam.sendCustomRequest(req, methode,
+            methode == "GET" ? QByteArray() : QJsonDocument(corps).toJson(QJsonDocument::Compact));
     }
 
     QString jeton(const QString &email)
@@ -148,7 +149,8 @@ public:
             QJsonObject { { u"identifiant"_s, email }, { u"mot_de_passe"_s, kMotDePasse } });
         QString access = l.json.value(u"access"_s).toString();
         if (l.json.value(u"doit_choisir_etablissement"_s).toBool()) {
-            const QString id = l.json.value(u"etablissements"_s).toArray().first().toObject().value(u"id"_s).toString();
+            const QString id
+                = l.json.value(u"etablissements"_s).toArray().first().toObject().value(u"id"_s).toString();
             access = envoyer("POST", u"/auth/select-etablissement"_s,
                 QJsonObject { { u"etablissement_id"_s, id } }, access)
                          .json.value(u"access"_s)
@@ -202,7 +204,8 @@ Mesures mesurer(const QString &serveur, int eleves)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_LOGGING_RULES"_s, u"velaro.server.access.info=false"_s);
     proc.setProcessEnvironment(env);
-    proc.start(serveur, { u"--port"_s, u"0"_s, u"--db"_s, chemin, u"--today"_s, kAujourdhui.toString(Qt::ISODate) });
+    proc.start(
+        serveur, { u"--port"_s, u"0"_s, u"--db"_s, chemin, u"--today"_s, kAujourdhui.toString(Qt::ISODate) });
     if (!proc.waitForStarted())
         qFatal("cannot start %s", qPrintable(serveur));
     QByteArray sortie;
@@ -242,12 +245,13 @@ Mesures mesurer(const QString &serveur, int eleves)
     const qint64 picAvantPull = picMemoireKo(proc.processId());
     chrono("pull", 3, [&] { return client.envoyer("GET", u"/sync/pull"_s, {}, secretaire); });
     out.memoirePullKo = picMemoireKo(proc.processId());
-    std::printf("taille %d memoire_pic_avant_pull_kb %lld memoire_pic_apres_pull_kb %lld\n", eleves, picAvantPull,
-        out.memoirePullKo);
+    std::printf("taille %d memoire_pic_avant_pull_kb %lld memoire_pic_apres_pull_kb %lld\n", eleves,
+        picAvantPull, out.memoirePullKo);
 
     // Payments on enrolments in arrears, one after the other.
     QStringList inscriptions;
-    for (const auto &v : client.envoyer("GET", u"/retards"_s, {}, secretaire, page).json.value(u"items"_s).toArray())
+    for (const auto &v :
+        client.envoyer("GET", u"/retards"_s, {}, secretaire, page).json.value(u"items"_s).toArray())
         inscriptions << v.toObject().value(u"inscription_id"_s).toString();
     if (inscriptions.isEmpty())
         qFatal("no enrolment in arrears");

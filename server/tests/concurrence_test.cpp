@@ -33,7 +33,8 @@ class ConcurrenceTest : public QObject {
                 e.methode == "GET" ? QByteArray() : QJsonDocument(e.corps).toJson(QJsonDocument::Compact)));
         }
         const auto finies = [&] {
-            return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+            return std::all_of(
+                replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
         };
         // An answer still missing then stays with status 0, which the callers' checks report.
         if (!QTest::qWaitFor(finies, 60000))
@@ -75,7 +76,8 @@ private slots:
         QVERIFY(!m_admin.isEmpty() && !m_secretaire.isEmpty());
         const HttpReply r = m_server.get(u"/retards"_s, m_secretaire);
         QCOMPARE(r.status, 200);
-        m_inscription = r.obj().value(u"items"_s).toArray().first().toObject().value(u"inscription_id"_s).toString();
+        m_inscription
+            = r.obj().value(u"items"_s).toArray().first().toObject().value(u"inscription_id"_s).toString();
         QVERIFY(!m_inscription.isEmpty());
     }
 
@@ -149,8 +151,8 @@ private slots:
         const HttpReply l = m_server.login(kSecretaire);
         QCOMPARE(l.status, 200);
         const QString refresh = l.obj().value(u"refresh"_s).toString();
-        const QList<HttpReply> r = enParallele(
-            QList<Envoi>(5, Envoi { "POST", u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh } }, {} }));
+        const QList<HttpReply> r = enParallele(QList<Envoi>(
+            5, Envoi { "POST", u"/auth/refresh"_s, QJsonObject { { u"refresh"_s, refresh } }, {} }));
         int acceptes = 0;
         for (const HttpReply &h : r) {
             acceptes += h.status == 200;

@@ -15,8 +15,8 @@ namespace {
 
 // The year's situations as they were computed before the set-based reads: one enrolment at a time,
 // each read on its own. Kept here as the reference the new reads must match.
-QList<SituationInscrit> situationsUneParUne(Database &db, const QString &etablissementId, const QString &anneeId,
-    const QDate &aujourdhui, const QString &classeId)
+QList<SituationInscrit> situationsUneParUne(Database &db, const QString &etablissementId,
+    const QString &anneeId, const QDate &aujourdhui, const QString &classeId)
 {
     QList<SituationInscrit> out;
     Statement st = db.prepare(
@@ -56,8 +56,8 @@ QList<SituationInscrit> situationsUneParUne(Database &db, const QString &etablis
 QString empreinte(const SituationInscrit &i)
 {
     const Situation &s = i.situation;
-    QString t = u"%1 %2 %3 du=%4 paye=%5 reste=%6 trop=%7 insc=%8 retard=%9 echu=%10"_s.arg(i.inscriptionId,
-        i.nom, i.classe)
+    QString t = u"%1 %2 %3 du=%4 paye=%5 reste=%6 trop=%7 insc=%8 retard=%9 echu=%10"_s
+                    .arg(i.inscriptionId, i.nom, i.classe)
                     .arg(s.totalDu)
                     .arg(s.totalPaye)
                     .arg(s.resteAPayer)
@@ -100,12 +100,15 @@ private slots:
         // and a student who left.
         m_db.exec(u"UPDATE paiements SET montant = montant / 2 WHERE rowid % 9 = 0"_s);
         m_db.exec(u"UPDATE paiements SET montant = montant + 150000 WHERE rowid % 11 = 0"_s);
-        m_db.exec(u"UPDATE paiements SET statut = 'ANNULE', motif_annulation = 'Erreur' WHERE rowid % 7 = 0"_s);
-        m_db.exec(u"INSERT INTO souscriptions_frais(id, etablissement_id, inscription_id, ligne_facturation_id, "
-                  "actif, date_debut, seq, created_at, updated_at) "
-                  "SELECT 's-' || i.id, i.etablissement_id, i.id, l.id, (i.rowid % 6) <> 0, '2026-09-01', 0, '', '' "
-                  "FROM inscriptions i JOIN lignes_facturation l ON l.annee_id = i.annee_id "
-                  "WHERE l.obligatoire = 0 AND i.rowid % 3 = 0"_s);
+        m_db.exec(
+            u"UPDATE paiements SET statut = 'ANNULE', motif_annulation = 'Erreur' WHERE rowid % 7 = 0"_s);
+        m_db.exec(
+            u"INSERT INTO souscriptions_frais(id, etablissement_id, inscription_id, ligne_facturation_id, "
+            "actif, date_debut, seq, created_at, updated_at) "
+            "SELECT 's-' || i.id, i.etablissement_id, i.id, l.id, (i.rowid % 6) <> 0, '2026-09-01', 0, '', "
+            "'' "
+            "FROM inscriptions i JOIN lignes_facturation l ON l.annee_id = i.annee_id "
+            "WHERE l.obligatoire = 0 AND i.rowid % 3 = 0"_s);
         m_db.exec(u"UPDATE inscriptions SET statut = 'SORTI' WHERE rowid % 37 = 0"_s);
         QVERIFY(m_db.count(u"SELECT count(*) FROM paiements WHERE statut = 'ANNULE'"_s) > 0);
         QVERIFY(m_db.count(u"SELECT count(*) FROM souscriptions_frais WHERE actif = 1"_s) > 0);
@@ -128,8 +131,8 @@ private slots:
         while (annees.step()) {
             const QString etab = annees.columnText(0);
             const QString annee = annees.columnText(1);
-            const QString uneClasse = m_db.scalar(u"SELECT id FROM classes WHERE annee_id = ? LIMIT 1"_s, { annee })
-                                          .toString();
+            const QString uneClasse
+                = m_db.scalar(u"SELECT id FROM classes WHERE annee_id = ? LIMIT 1"_s, { annee }).toString();
             for (const QString &classe : { QString(), uneClasse }) {
                 const QList<SituationInscrit> attendu = situationsUneParUne(m_db, etab, annee, jour, classe);
                 const QList<SituationInscrit> obtenu = situationsAnnee(m_db, etab, annee, jour, classe);
