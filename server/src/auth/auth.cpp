@@ -132,7 +132,7 @@ Response login(RequestContext &ctx)
     // and per client address.
     const QString cle = trouve ? u"u:"_s + st.columnText(0) : u"i:"_s + identifiant.toLower();
     const QString adresse = ctx.req.remote.toString();
-    LimiteurConnexions &tentatives = ctx.services.tentatives;
+    LimiteurConnexions &tentatives = *ctx.services.tentatives;
     if (const qint64 attente = tentatives.attente(cle, adresse, maintenant); attente > 0)
         throw ApiException(429, u"TROP_DE_TENTATIVES"_s,
             u"Trop de tentatives de connexion. Réessayez dans %1."_s.arg(delaiLisible(attente)),

@@ -1,11 +1,14 @@
 #include "auth/tentatives.h"
 
+#include <QMutexLocker>
+
 #include <algorithm>
 
 namespace velaro::server {
 
 qint64 LimiteurConnexions::attente(const QString &compte, const QString &adresse, qint64 maintenantMs)
 {
+    const QMutexLocker verrou(&m_verrou);
     const auto it = m_etats.constFind(cle(compte, adresse));
     if (it == m_etats.cend())
         return 0;
@@ -14,6 +17,7 @@ qint64 LimiteurConnexions::attente(const QString &compte, const QString &adresse
 
 void LimiteurConnexions::echec(const QString &compte, const QString &adresse, qint64 maintenantMs)
 {
+    const QMutexLocker verrou(&m_verrou);
     // Many addresses guessing at once must not grow the table without end.
     if (m_etats.size() > 10000)
         m_etats.removeIf([&](const auto &e) { return e.value().dernierEchec < maintenantMs - kOubliMs; });
@@ -31,6 +35,7 @@ void LimiteurConnexions::echec(const QString &compte, const QString &adresse, qi
 
 void LimiteurConnexions::reussite(const QString &compte, const QString &adresse)
 {
+    const QMutexLocker verrou(&m_verrou);
     m_etats.remove(cle(compte, adresse));
 }
 
@@ -42,6 +47,7 @@ void LimiteurInscriptions::oublier(QList<qint64> &instants, qint64 maintenantMs)
 
 qint64 LimiteurInscriptions::attente(const QString &adresse, qint64 maintenantMs)
 {
+    const QMutexLocker verrou(&m_verrou);
     const auto it = m_refus.find(adresse);
     if (it == m_refus.end())
         return 0;
@@ -54,6 +60,7 @@ qint64 LimiteurInscriptions::attente(const QString &adresse, qint64 maintenantMs
 
 void LimiteurInscriptions::refus(const QString &adresse, qint64 maintenantMs)
 {
+    const QMutexLocker verrou(&m_verrou);
     // Many addresses at once must not grow the table without end.
     if (m_refus.size() > 10000) {
         m_refus.removeIf([&](auto it) {

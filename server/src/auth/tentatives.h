@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 namespace velaro::server {
@@ -9,7 +10,7 @@ namespace velaro::server {
 // Failed sign-ins counted per account AND client address. After kEchecsLibres failures the pair
 // waits before its next attempt: 30 s, then twice as long after each further failure, up to
 // 15 minutes. The same account from another address is not slowed, so nobody can lock a
-// colleague out by knowing their e-mail.
+// colleague out by knowing their e-mail. Shared by the request threads: each call is atomic.
 class LimiteurConnexions {
 public:
     static constexpr int kEchecsLibres = 5;
@@ -31,6 +32,7 @@ private:
     };
     static QString cle(const QString &compte, const QString &adresse) { return compte + u'|' + adresse; }
 
+    QMutex m_verrou;
     QHash<QString, Etat> m_etats;
 };
 
@@ -49,6 +51,7 @@ public:
 private:
     void oublier(QList<qint64> &instants, qint64 maintenantMs) const;
 
+    QMutex m_verrou;
     QHash<QString, QList<qint64>> m_refus; // by address, oldest first
 };
 

@@ -37,8 +37,13 @@ QList<SituationInscrit> situationsAnnee(Database &db, const QString &etablisseme
             out.append(s);
         }
     }
+    QList<InscriptionClasse> cles;
+    cles.reserve(out.size());
+    for (const SituationInscrit &i : std::as_const(out))
+        cles.append({ i.inscriptionId, i.classeId });
+    const QHash<QString, situation_compte::Entrees> entrees = entreesSituationsAnnee(db, anneeId, cles);
     for (SituationInscrit &i : out) {
-        i.situation = situationInscription(db, i.inscriptionId, aujourdhui);
+        i.situation = situation_compte::situation(entrees.value(i.inscriptionId), aujourdhui);
         qint64 echu = 0;
         qint64 nonImpute = i.situation.totalPaye;
         for (const EcheanceDue &e : std::as_const(i.situation.echeances)) {

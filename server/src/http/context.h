@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,14 +30,15 @@ struct ServerConfig {
     QString dossierDonnees;
 };
 
-// What every handler may use. One instance for the life of the server.
+// What every handler may use. One instance per request thread, each with its own connection; the
+// limiters are shared by all of them for the life of the server.
 struct Services {
     Database &db;
     ServerConfig config;
     // Failed sign-ins, kept in memory for the life of the server.
-    LimiteurConnexions tentatives = {};
+    std::shared_ptr<LimiteurConnexions> tentatives = std::make_shared<LimiteurConnexions>();
     // Refused public registrations per client address, likewise.
-    LimiteurInscriptions inscriptionsRefusees = {};
+    std::shared_ptr<LimiteurInscriptions> inscriptionsRefusees = std::make_shared<LimiteurInscriptions>();
 
     // Every reading of the date or time goes through these two, so that tests can fix them.
     QDateTime maintenant() const

@@ -12,7 +12,10 @@
 #include <QUrlQuery>
 
 #include <exception>
+#include <functional>
 #include <optional>
+
+class Database;
 
 namespace velaro::server {
 
@@ -98,6 +101,10 @@ struct Response {
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
+    // A body produced piece by piece on the request's thread, on its connection, and sent chunked as
+    // it comes (body is then unused): an answer as large as the school is never held whole.
+    using Envoyer = std::function<void(const QByteArray &piece)>;
+    std::function<void(Database &db, const Envoyer &envoyer)> flux;
 
     static Response json(const QJsonObject &object, int status = 200);
     static Response json(const QJsonArray &array, int status = 200);

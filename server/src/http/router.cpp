@@ -49,6 +49,39 @@ Response Router::erreurInterne(const Request &request, const QString &pattern, c
         ApiException(500, u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s), request.requestId);
 }
 
+namespace {
+
+// A signed-in read sees the database as of one moment (WAL gives each reader its snapshot) even
+// while payments commit beside it: the dashboard's figures, and a balance's payments and their
+// allocations, always agree. Public reads stay outside (the captcha writes).
+class LectureCoherente {
+public:
+    explicit LectureCoherente(Database &db)
+        : m_db(db)
+    {
+        if (!m_db.inTransaction()) {
+            m_db.execScript("BEGIN");
+            m_active = true;
+        }
+    }
+    ~LectureCoherente()
+    {
+        if (m_active && m_db.inTransaction()) {
+            try {
+                m_db.execScript("COMMIT");
+            } catch (...) { }
+        }
+    }
+    LectureCoherente(const LectureCoherente &) = delete;
+    LectureCoherente &operator=(const LectureCoherente &) = delete;
+
+private:
+    Database &m_db;
+    bool m_active = false;
+};
+
+} // namespace
+
 Response Router::dispatch(Services &services, Request &request) const
 {
     const QStringList segments = request.path.split(u'/', Qt::SkipEmptyParts);
@@ -77,8 +110,11 @@ Response Router::dispatch(Services &services, Request &request) const
     const bool writes = request.method != HttpMethod::Get;
     try {
         std::optional<Transaction> tx;
+        std::optional<LectureCoherente> lecture;
         if (writes)
             tx.emplace(services.db);
+        else if (found->acces != Acces::Public)
+            lecture.emplace(services.db);
         if (found->acces != Acces::Public) {
             ctx.caller = authentifier(services, request);
             if (found->acces == Acces::Etablissement) {

@@ -66,10 +66,12 @@ void registerAllRoutes(Router &router)
     registerInscriptionPubliqueRoutes(router);
 }
 
-VelaroHttpServer::VelaroHttpServer(const Router &router, Services &services, QObject *parent)
+VelaroHttpServer::VelaroHttpServer(
+    const Router &router, Services &services, Travailleurs *travailleurs, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_router(router)
     , m_services(services)
+    , m_travailleurs(travailleurs)
 { }
 
 static HttpMethod methodOf(QHttpServerRequest::Method m)
@@ -90,10 +92,30 @@ static HttpMethod methodOf(QHttpServerRequest::Method m)
     }
 }
 
+static void ecrireReponse(QHttpServerResponder &responder, const Response &response, const QString &requestId)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
+    if (!response.contentType.isEmpty()) {
+        QByteArray type = response.contentType;
+        if (type == "application/json")
+            type += "; charset=utf-8";
+        responder.writeHeader("Content-Type", type);
+    }
+    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    responder.writeHeader("X-Request-Id", requestId.toLatin1());
+    responder.writeHeader("Cache-Control", "no-store");
+    for (const auto &h : response.headers)
+        responder.writeHeader(h.first, h.second);
+    responder.writeBody(response.body);
+}
+
+// Over this, a request is worth a warning of its own: the operator looks for what is slow.
+static constexpr qint64 kRequeteLenteMs = 500;
+
 bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    QElapsedTimer duree;
-    duree.start();
+    auto duree = std::make_shared<QElapsedTimer>();
+    duree->start();
     Request req;
     req.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     req.method = methodOf(request.method());
@@ -104,35 +126,170 @@ bool VelaroHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
 
     const QString prefix = u"/api/v1"_s;
     const QString fullPath = request.url().path();
-    Response response;
+    // Encoded, the path cannot break the line; the query, headers and body are never written.
+    const QByteArray cheminJournal = request.url().path(QUrl::FullyEncoded).toUtf8();
+    const auto terminer = [duree, cheminJournal, methode = req.method, requestId = req.requestId](
+                              const Response &response) {
+        const qint64 ms = duree->elapsed();
+        qCInfo(lcAccess).noquote() << nomMethode(methode) << cheminJournal << response.status << ms << "ms"
+                                   << requestId;
+        if (ms > kRequeteLenteMs)
+            qCWarning(lcAccess).noquote() << "slow request:" << nomMethode(methode) << cheminJournal << ms << "ms"
+                                          << requestId;
+        return [response, requestId](QHttpServerResponder &responder) {
+            ecrireReponse(responder, response, requestId);
+        };
+    };
+
+    Sorties &sorties = m_sorties[socket];
+    if (sorties.prochain == 0)
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_sorties.remove(socket); });
+    const quint64 rang = sorties.prochain++;
+    const QPointer<QTcpSocket> suivi(socket);
+    const QHttpServerRequest *requete = &request;
+
     if (req.rawBody.size() > tailleMaxCorps(fullPath.toUtf8())) {
         // A chunked body escapes the check on the announced length.
-        response = Router::erreur(corpsTropGrand(fullPath.toUtf8()), req.requestId);
-    } else if (fullPath == prefix || fullPath.startsWith(prefix + u'/')) {
-        req.path = fullPath.mid(prefix.size());
-        response = m_router.dispatch(m_services, req);
-    } else {
-        response = Router::erreur(ApiException::introuvable(), req.requestId);
+        livrer(suivi, requete, rang, terminer(Router::erreur(corpsTropGrand(fullPath.toUtf8()), req.requestId)));
+        return true;
     }
-
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
-    if (!response.contentType.isEmpty()) {
-        QByteArray type = response.contentType;
-        if (type == "application/json")
-            type += "; charset=utf-8";
-        responder.writeHeader("Content-Type", type);
+    if (fullPath != prefix && !fullPath.startsWith(prefix + u'/')) {
+        livrer(suivi, requete, rang, terminer(Router::erreur(ApiException::introuvable(), req.requestId)));
+        return true;
     }
-    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
-    responder.writeHeader("X-Request-Id", req.requestId.toLatin1());
-    responder.writeHeader("Cache-Control", "no-store");
-    for (const auto &h : response.headers)
-        responder.writeHeader(h.first, h.second);
-    responder.writeBody(response.body);
-    // Encoded, the path cannot break the line; the query, headers and body are never written.
-    qCInfo(lcAccess).noquote() << nomMethode(req.method) << request.url().path(QUrl::FullyEncoded)
-                               << response.status << duree.elapsed() << "ms" << req.requestId;
+    req.path = fullPath.mid(prefix.size());
+    if (!m_travailleurs) {
+        Response response = m_router.dispatch(m_services, req);
+        if (response.flux) {
+            response.flux(m_services.db, [&](const QByteArray &piece) { response.body += piece; });
+            response.flux = nullptr;
+        }
+        livrer(suivi, requete, rang, terminer(response));
+        return true;
+    }
+    const bool ecrit = req.method != HttpMethod::Get;
+    auto tache = [this, req = std::move(req), terminer, suivi, requete, rang](Services &services) mutable {
+        Response response = m_router.dispatch(services, req);
+        if (!response.flux) {
+            auto ecriture = terminer(response);
+            QMetaObject::invokeMethod(
+                this, [this, suivi, requete, rang, ecriture = std::move(ecriture)]() mutable {
+                    livrer(suivi, requete, rang, std::move(ecriture));
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        Response journal;
+        journal.status = response.status;
+        diffuser(services, std::move(response), suivi, requete, rang, req);
+        // Logged once the whole body is produced and handed to the connection.
+        terminer(journal);
+    };
+    if (ecrit)
+        m_travailleurs->ecrire(std::move(tache));
+    else
+        m_travailleurs->lire(std::move(tache));
     return true;
+}
+
+void VelaroHttpServer::diffuser(Services &services, Response response, const QPointer<QTcpSocket> &socket,
+    const QHttpServerRequest *request, quint64 rang, const Request &req)
+{
+    const auto poster = [&](std::function<void(Sortie &)> changement) {
+        QMetaObject::invokeMethod(
+            this, [this, socket, request, rang, changement = std::move(changement)] {
+                mettreAJour(socket, request, rang, changement);
+            },
+            Qt::QueuedConnection);
+    };
+    Response tete = response;
+    tete.flux = nullptr;
+    poster([tete, requestId = req.requestId](Sortie &s) {
+        s.entete = [tete, requestId](QHttpServerResponder &responder) {
+            responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(tete.status));
+            responder.writeHeader("Content-Type", tete.contentType == "application/json"
+                    ? QByteArray("application/json; charset=utf-8")
+                    : tete.contentType);
+            responder.writeHeader("Transfer-Encoding", "chunked");
+            responder.writeHeader("X-Request-Id", requestId.toLatin1());
+            responder.writeHeader("Cache-Control", "no-store");
+            for (const auto &h : tete.headers)
+                responder.writeHeader(h.first, h.second);
+            responder.writeBody(QByteArray());
+        };
+    });
+    // Pieces are gathered up to this size before they go, so that a row is not a chunk of its own.
+    constexpr qsizetype kMorceau = 64 * 1024;
+    const auto cadrer = [](const QByteArray &octets) -> QByteArray {
+        return QByteArray::number(octets.size(), 16) + "\r\n" + octets + "\r\n";
+    };
+    QByteArray tampon;
+    try {
+        response.flux(services.db, [&](const QByteArray &piece) {
+            tampon += piece;
+            if (tampon.size() >= kMorceau) {
+                poster([piece = cadrer(tampon)](Sortie &s) { s.pieces.append(piece); });
+                tampon.clear();
+            }
+        });
+        QByteArray fin = tampon.isEmpty() ? QByteArray() : cadrer(tampon);
+        fin += "0\r\n\r\n";
+        poster([fin](Sortie &s) {
+            s.pieces.append(fin);
+            s.finie = true;
+        });
+    } catch (const std::exception &e) {
+        // The head is gone already: the client sees a body cut short, never a complete wrong one.
+        qCWarning(lcServer).noquote() << "request" << req.requestId << nomMethode(req.method) << req.path
+                                      << "failed while streaming:" << e.what();
+        poster([](Sortie &s) {
+            s.finie = true;
+            s.rompue = true;
+        });
+    }
+}
+
+void VelaroHttpServer::livrer(const QPointer<QTcpSocket> &socket, const QHttpServerRequest *request, quint64 rang,
+    std::function<void(QHttpServerResponder &)> ecriture)
+{
+    mettreAJour(socket, request, rang, [&](Sortie &s) {
+        s.entete = std::move(ecriture);
+        s.finie = true;
+    });
+}
+
+void VelaroHttpServer::mettreAJour(const QPointer<QTcpSocket> &socket, const QHttpServerRequest *request,
+    quint64 rang, const std::function<void(Sortie &)> &changement)
+{
+    // A connection closed meanwhile takes its request with it: nothing to answer.
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const auto it = m_sorties.find(socket.data());
+    if (it == m_sorties.end())
+        return;
+    changement(it->enCours[rang]);
+    while (!it->enCours.empty() && it->enCours.begin()->first == it->aEcrire) {
+        Sortie &s = it->enCours.begin()->second;
+        if (!s.entamee) {
+            if (!s.entete)
+                break;
+            QHttpServerResponder responder = makeResponder(*request, socket.data());
+            s.entete(responder);
+            s.entamee = true;
+        }
+        for (const QByteArray &piece : std::as_const(s.pieces))
+            socket->write(piece);
+        s.pieces.clear();
+        if (!s.finie)
+            break;
+        const bool rompue = s.rompue;
+        it->enCours.erase(it->enCours.begin());
+        ++it->aEcrire;
+        if (rompue) {
+            socket->disconnectFromHost();
+            break;
+        }
+    }
 }
 
 void VelaroHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -152,10 +309,7 @@ VelaroServer::~VelaroServer() = default;
 quint16 VelaroServer::start()
 {
     try {
-        m_db.open(m_options.dbPath);
-        // Payments are money: a committed transaction must survive a power cut (FULL, not NORMAL).
-        m_db.execScript("PRAGMA busy_timeout = 5000; PRAGMA foreign_keys = ON; "
-                        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+        Travailleurs::ouvrir(m_db, m_options.dbPath);
         creerSchema(m_db);
     } catch (const SqliteError &e) {
         throw std::runtime_error((u"Impossible d’ouvrir la base de données « %1 » : %2"_s.arg(
@@ -167,13 +321,17 @@ quint16 VelaroServer::start()
     if (config.dossierDonnees.isEmpty() && !m_options.dbPath.startsWith(u':'))
         config.dossierDonnees = QFileInfo(m_options.dbPath).absolutePath();
     m_services = std::make_unique<Services>(Services { m_db, config });
+    // An in-memory database exists once per connection: it keeps to the main thread.
+    if (!m_options.dbPath.startsWith(u':'))
+        m_travailleurs = std::make_unique<Travailleurs>(m_options.dbPath, *m_services,
+            m_options.threads > 0 ? m_options.threads : Travailleurs::nombreParDefaut());
     if (!m_options.adminEmail.isEmpty())
         creerPremierAdministrateur(
             *m_services, m_options.adminEmail, m_options.etablissementNom, m_options.adminMotDePasse);
     if (m_options.demo)
         seedDemo(*m_services, demoPassword());
     registerAllRoutes(m_router);
-    m_http = std::make_unique<VelaroHttpServer>(m_router, *m_services);
+    m_http = std::make_unique<VelaroHttpServer>(m_router, *m_services, m_travailleurs.get());
     auto *tcp = new ServeurTcpGarde(m_http.get());
     const quint16 port = tcp->listen(m_options.bind, m_options.port) ? tcp->serverPort() : 0;
     if (port != 0)

@@ -87,7 +87,7 @@ bool consommerCaptcha(RequestContext &ctx, const QJsonObject &corps)
 Response inscrire(RequestContext &ctx)
 {
     const QString adresse = ctx.req.remote.toString();
-    LimiteurInscriptions &limiteur = ctx.services.inscriptionsRefusees;
+    LimiteurInscriptions &limiteur = *ctx.services.inscriptionsRefusees;
     const auto refuser = [&](const ApiException &e) {
         limiteur.refus(adresse, nowMs(ctx.services));
         return Router::erreur(e, ctx.req.requestId);

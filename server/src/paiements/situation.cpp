@@ -91,6 +91,125 @@ situation_compte::Entrees entreesSituation(Database &db, const QString &inscript
     return in;
 }
 
+QHash<QString, situation_compte::Entrees> entreesSituationsAnnee(
+    Database &db, const QString &anneeId, const QList<InscriptionClasse> &inscriptions)
+{
+    QHash<QString, situation_compte::Entrees> out;
+    if (inscriptions.isEmpty())
+        return out;
+    QHash<QString, situation_compte::Ligne> lignes;
+    {
+        Statement st = db.prepareCached(
+            u"SELECT id, libelle, type, portee, differencie_par_classe, obligatoire, actif, ordre_imputation "
+            "FROM lignes_facturation WHERE annee_id = ?"_s);
+        st.bind(1, anneeId);
+        while (st.step()) {
+            situation_compte::Ligne l;
+            l.id = st.columnText(0);
+            l.libelle = st.columnText(1);
+            l.type = st.columnText(2);
+            l.anneeId = anneeId;
+            l.portee = st.columnText(3);
+            l.differencieParClasse = st.columnBool(4);
+            l.obligatoire = st.columnBool(5);
+            l.actif = st.columnBool(6);
+            if (!st.isNull(7))
+                l.ordreImputation = st.columnInt64(7);
+            lignes.insert(l.id, l);
+        }
+    }
+    QHash<QString, QStringList> lignesDeClasse; // class -> its lines given by class
+    {
+        Statement st = db.prepareCached(
+            u"SELECT lc.ligne_facturation_id, lc.classe_id FROM lignes_facturation_classes lc "
+            "JOIN lignes_facturation l ON l.id = lc.ligne_facturation_id WHERE l.annee_id = ?"_s);
+        st.bind(1, anneeId);
+        while (st.step())
+            lignesDeClasse[st.columnText(1)].append(st.columnText(0));
+    }
+    QList<situation_compte::Echeance> echeances;
+    {
+        Statement st = db.prepareCached(
+            u"SELECT e.id, e.ligne_facturation_id, e.classe_id, e.ordre, e.libelle, e.montant, e.date_limite "
+            "FROM echeances e JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
+            "WHERE l.annee_id = ?"_s);
+        st.bind(1, anneeId);
+        while (st.step()) {
+            echeances.append(situation_compte::Echeance { st.columnText(0), st.columnText(1),
+                st.isNull(2) ? QString() : st.columnText(2), int(st.columnInt64(3)), st.columnText(4),
+                st.columnInt64(5), st.columnText(6) });
+        }
+    }
+    // What every enrolment of a class shares is built once per class (and shared, not copied).
+    struct DeClasse {
+        QHash<QString, situation_compte::Ligne> lignes;
+        QList<situation_compte::Echeance> echeances;
+    };
+    QHash<QString, DeClasse> parClasse;
+    for (const InscriptionClasse &i : inscriptions) {
+        auto c = parClasse.find(i.classeId);
+        if (c == parClasse.end()) {
+            DeClasse d;
+            d.lignes = lignes;
+            for (const QString &ligneId : lignesDeClasse.value(i.classeId)) {
+                const auto it = d.lignes.find(ligneId);
+                if (it != d.lignes.end())
+                    it->classeIds.append(i.classeId);
+            }
+            for (const situation_compte::Echeance &e : std::as_const(echeances)) {
+                if (e.classeId.isEmpty() || e.classeId == i.classeId)
+                    d.echeances.append(e);
+            }
+            c = parClasse.insert(i.classeId, d);
+        }
+        situation_compte::Entrees in;
+        in.classeId = i.classeId;
+        in.anneeId = anneeId;
+        in.lignes = c->lignes;
+        in.echeances = c->echeances;
+        out.insert(i.inscriptionId, in);
+    }
+    {
+        Statement st = db.prepareCached(
+            u"SELECT s.inscription_id, s.ligne_facturation_id FROM souscriptions_frais s "
+            "JOIN inscriptions i ON i.id = s.inscription_id WHERE i.annee_id = ? AND s.actif = 1"_s);
+        st.bind(1, anneeId);
+        while (st.step()) {
+            const auto it = out.find(st.columnText(0));
+            if (it != out.end())
+                it->lignesSouscrites.insert(st.columnText(1));
+        }
+    }
+    {
+        // One order over the year keeps each enrolment's payments in the order they were made.
+        Statement st = db.prepareCached(
+            u"SELECT p.inscription_id, p.id, p.montant, p.statut, p.ligne_facturation_ciblee_id "
+            "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id WHERE i.annee_id = ? "
+            "ORDER BY p.date_paiement, p.rowid"_s);
+        st.bind(1, anneeId);
+        while (st.step()) {
+            const auto it = out.find(st.columnText(0));
+            if (it != out.end())
+                it->paiements.append(situation_compte::Paiement { st.columnText(1), st.columnInt64(2),
+                    st.columnText(3) == u"VALIDE"_s, st.isNull(4) ? QString() : st.columnText(4), true });
+        }
+    }
+    {
+        Statement st = db.prepareCached(
+            u"SELECT p.inscription_id, im.paiement_id, im.echeance_id, im.montant_impute FROM imputations im "
+            "JOIN paiements p ON p.id = im.paiement_id JOIN inscriptions i ON i.id = p.inscription_id "
+            "WHERE i.annee_id = ? AND p.statut = 'VALIDE'"_s);
+        st.bind(1, anneeId);
+        while (st.step()) {
+            const auto it = out.find(st.columnText(0));
+            if (it != out.end())
+                it->imputations.append(
+                    situation_compte::Imputation { st.columnText(1), st.columnText(2), st.columnInt64(3) });
+        }
+    }
+    return out;
+}
+
 QList<EcheanceDue> echeancesDues(Database &db, const QString &inscriptionId)
 {
     return situation_compte::echeancesDues(entreesSituation(db, inscriptionId));

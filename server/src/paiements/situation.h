@@ -3,6 +3,7 @@
 #include "common/situation_compte.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -18,6 +19,15 @@ using Situation = situation_compte::Situation;
 // year, the lines of that year, their instalments for the whole school or for its class, its
 // running subscriptions, its payments and their allocations. Empty for an unknown enrolment.
 situation_compte::Entrees entreesSituation(Database &db, const QString &inscriptionId);
+
+// The same for many enrolments of one year at once, read in a handful of set-based queries (not
+// seven per enrolment): keyed by enrolment id, for the enrolments given with their class.
+struct InscriptionClasse {
+    QString inscriptionId;
+    QString classeId;
+};
+QHash<QString, situation_compte::Entrees> entreesSituationsAnnee(
+    Database &db, const QString &anneeId, const QList<InscriptionClasse> &inscriptions);
 
 // The instalments an enrolment owes, in allocation order, with what valid payments allocated to them.
 QList<EcheanceDue> echeancesDues(Database &db, const QString &inscriptionId);

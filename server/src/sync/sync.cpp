@@ -13,11 +13,13 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 
 #include <functional>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -549,7 +551,7 @@ Response push(RequestContext &ctx)
 struct TablePull {
     QString cle; // the pull key and the table name
     droits::Action action;
-    std::function<QJsonObject(RequestContext &, const QString &)> lire;
+    std::function<QJsonObject(Database &, const QString &)> lire;
 };
 
 Response pull(RequestContext &ctx)
@@ -573,42 +575,34 @@ Response pull(RequestContext &ctx)
         since = 0;
 
     const QDate today = ctx.services.aujourdhui();
-    const std::vector<TablePull> tables {
-        { u"annees"_s, droits::Action::lireAnnees, [](RequestContext &c, const QString &id) { return anneeJson(c.db, id); } },
+    std::vector<TablePull> tables {
+        { u"annees"_s, droits::Action::lireAnnees, [](Database &d, const QString &id) { return anneeJson(d, id); } },
         { u"classes"_s, droits::Action::lireClasses,
-            [today](RequestContext &c, const QString &id) { return classeJson(c.db, id, today); } },
-        { u"eleves"_s, droits::Action::lireEleves,
-            [](RequestContext &c, const QString &id) { return eleveJson(c.db, id); } },
+            [today](Database &d, const QString &id) { return classeJson(d, id, today); } },
+        { u"eleves"_s, droits::Action::lireEleves, [](Database &d, const QString &id) { return eleveJson(d, id); } },
         { u"inscriptions"_s, droits::Action::lireEleves,
-            [](RequestContext &c, const QString &id) { return inscriptionJson(c.db, id); } },
+            [](Database &d, const QString &id) { return inscriptionJson(d, id); } },
         { u"echeances"_s, droits::Action::lireEleves,
-            [](RequestContext &c, const QString &id) { return echeanceJson(c.db, id); } },
+            [](Database &d, const QString &id) { return echeanceJson(d, id); } },
         { u"paiements"_s, droits::Action::encaisser,
-            [](RequestContext &c, const QString &id) { return paiementJson(c.db, id); } },
+            [](Database &d, const QString &id) { return paiementJson(d, id); } },
         { u"imputations"_s, droits::Action::encaisser,
-            [](RequestContext &c, const QString &id) { return imputationJson(c.db, id); } },
+            [](Database &d, const QString &id) { return imputationJson(d, id); } },
         { u"lignes_facturation"_s, droits::Action::lireEleves,
-            [](RequestContext &c, const QString &id) { return ligneJson(c.db, id); } },
+            [](Database &d, const QString &id) { return ligneJson(d, id); } },
         { u"lignes_facturation_classes"_s, droits::Action::lireEleves,
-            [](RequestContext &c, const QString &id) { return ligneClasseJson(c.db, id); } },
+            [](Database &d, const QString &id) { return ligneClasseJson(d, id); } },
         { u"souscriptions_frais"_s, droits::Action::lireEleves,
-            [](RequestContext &c, const QString &id) { return souscriptionJson(c.db, id); } },
+            [](Database &d, const QString &id) { return souscriptionJson(d, id); } },
     };
 
-    QJsonObject out;
     QStringList lisibles;
-    for (const TablePull &t : tables) {
-        QJsonArray rows;
-        if (ctx.aLeRole(t.action)) {
+    std::vector<std::pair<TablePull, bool>> parTable; // with whether the caller may read it
+    for (TablePull &t : tables) {
+        const bool lisible = ctx.aLeRole(t.action);
+        if (lisible)
             lisibles << t.cle;
-            // The table name is one of the literals above, never outside input.
-            Statement st = db.prepare(u"SELECT id FROM "_s + t.cle
-                + u" WHERE etablissement_id = ? AND seq > ? AND seq <= ? ORDER BY seq"_s);
-            st.bindAll({ etab, since, curseur });
-            while (st.step())
-                rows.append(t.lire(ctx, st.columnText(0)));
-        }
-        out.insert(t.cle, rows);
+        parTable.emplace_back(std::move(t), lisible);
     }
 
     QJsonArray suppressions;
@@ -623,7 +617,6 @@ Response pull(RequestContext &ctx)
                     QJsonObject { { u"entity"_s, st.columnText(0) }, { u"id"_s, st.columnText(1) } });
         }
     }
-    out.insert(u"suppressions"_s, suppressions);
 
     // The open conflicts of this device or of this user's pushes.
     QJsonArray conflits;
@@ -637,9 +630,57 @@ Response pull(RequestContext &ctx)
         while (st.step())
             conflits.append(conflitJson(db, st));
     }
-    out.insert(u"conflicts"_s, conflits);
-    out.insert(u"cursor"_s, QString::number(curseur));
-    return Response::json(out);
+
+    // The rows are written one by one as they are read, in the bytes a whole compact JSON object
+    // would give: its keys in their sorted order, each row as QJsonDocument writes it.
+    Response r;
+    r.flux = [parTable = std::move(parTable), etab, since, curseur, suppressions, conflits](
+                 Database &d, const Response::Envoyer &envoyer) {
+        std::map<QString, std::function<void()>> cles;
+        const auto tableau = [&](const QJsonArray &a) {
+            envoyer(QJsonDocument(a).toJson(QJsonDocument::Compact));
+        };
+        cles[u"suppressions"_s] = [&] { tableau(suppressions); };
+        cles[u"conflicts"_s] = [&] { tableau(conflits); };
+        cles[u"cursor"_s] = [&] {
+            envoyer('"' + QByteArray::number(curseur) + '"');
+        };
+        for (const auto &[t, lisible] : parTable) {
+            cles[t.cle] = [&, lisible = lisible] {
+                envoyer(QByteArrayLiteral("["));
+                if (lisible) {
+                    // The table name is one of the literals above, never outside input.
+                    Statement st = d.prepare(u"SELECT id FROM "_s + t.cle
+                        + u" WHERE etablissement_id = ? AND seq > ? AND seq <= ? ORDER BY seq"_s);
+                    st.bindAll({ etab, since, curseur });
+                    bool premier = true;
+                    while (st.step()) {
+                        QByteArray ligne = QJsonDocument(t.lire(d, st.columnText(0))).toJson(QJsonDocument::Compact);
+                        envoyer(premier ? ligne : QByteArrayLiteral(",") + ligne);
+                        premier = false;
+                    }
+                }
+                envoyer(QByteArrayLiteral("]"));
+            };
+        }
+        // The rows of every table as of one moment.
+        d.execScript("BEGIN");
+        const auto fin = qScopeGuard([&d] {
+            try {
+                if (d.inTransaction())
+                    d.execScript("COMMIT");
+            } catch (...) { }
+        });
+        envoyer(QByteArrayLiteral("{"));
+        bool premiere = true;
+        for (const auto &[cle, ecrire] : cles) {
+            envoyer((premiere ? QByteArray() : QByteArrayLiteral(",")) + '"' + cle.toUtf8() + "\":");
+            premiere = false;
+            ecrire();
+        }
+        envoyer(QByteArrayLiteral("}"));
+    };
+    return r;
 }
 
 Response resoudre(RequestContext &ctx)
