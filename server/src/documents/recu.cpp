@@ -160,15 +160,15 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
     f.espace(8).filet(0.8, marine).espace(10);
 
     f.tableau(ligne(u"REÇU DE PAIEMENT"_s, u"N° "_s + d.numero, style(13, true)));
-    f.texte(u"Date : "_s + dateAffichee(d.datePaiement), style(9.5, false, gris));
+    f.texte(u"Date\u202F: "_s + dateAffichee(d.datePaiement), style(9.5, false, gris));
     if (d.statut == u"ANNULE"_s) {
         f.espace(4).texte(
-            u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif : "_s + d.motif), style(11, true, rouge));
+            u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif\u202F: "_s + d.motif), style(11, true, rouge));
     }
     f.espace(12)
-        .texte(u"Élève : "_s + d.eleveNom, style(11, true))
-        .texte(u"Matricule : "_s + d.matricule, style(10))
-        .texte(u"Classe : "_s + d.classe + u" · Année scolaire "_s + d.annee, style(10))
+        .texte(u"Élève\u202F: "_s + d.eleveNom, style(11, true))
+        .texte(u"Matricule\u202F: "_s + d.matricule, style(10))
+        .texte(u"Classe\u202F: "_s + d.classe + u" · Année scolaire "_s + d.annee, style(10))
         .espace(12);
 
     const QString devise = d.devise.toUpper();
@@ -176,16 +176,16 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
     PdfFlux montant;
     montant.tableau(ligne(u"Montant payé"_s, formatMontant(d.montant, d.devise), style(13, true)))
         .espace(2)
-        .texte(u"Arrêté le présent reçu à la somme de : "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
+        .texte(u"Arrêté le présent reçu à la somme de\u202F: "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
             style(10));
     f.cadre(montant, PdfCadreStyle { 0.8, filetClair, Qt::transparent, 4, 6 }).espace(10);
 
-    f.texte(u"Mode de paiement : "_s + libelleModePaiement(d.mode), style(10));
+    f.texte(u"Mode de paiement\u202F: "_s + libelleModePaiement(d.mode), style(10));
     if (!d.reference.isEmpty())
-        f.texte(u"Référence : "_s + d.reference, style(10));
+        f.texte(u"Référence\u202F: "_s + d.reference, style(10));
     if (d.remis) {
-        f.texte(u"Montant remis : "_s + formatMontant(*d.remis, d.devise)
-                + (d.monnaie ? u" · Monnaie rendue : "_s + formatMontant(*d.monnaie, d.devise) : QString()),
+        f.texte(u"Montant remis\u202F: "_s + formatMontant(*d.remis, d.devise)
+                + (d.monnaie ? u" · Monnaie rendue\u202F: "_s + formatMontant(*d.monnaie, d.devise) : QString()),
             style(10));
     }
     f.espace(12).texte(u"Imputations"_s, style(11, true, marine)).espace(4).filet(0.8, filetClair).espace(4);
@@ -211,11 +211,11 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
         f.tableau(imputations);
     f.espace(4).filet(0.8, filetClair).espace(14);
 
-    f.texte(u"Encaissé par : "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
-        .texte(u"Signature et cachet :"_s, style(10));
+    f.texte(u"Encaissé par\u202F: "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
+        .texte(u"Signature et cachet\u202F:"_s, style(10));
     doc.setPiedDePage([gris](int, int) {
         PdfFlux pied;
-        pied.texte(u"Reçu établi par VELARO. Conservez-le : il fait foi du paiement."_s, PdfStyle { 8, false, gris });
+        pied.texte(u"Reçu établi par VELARO. Conservez-le\u202F: il fait foi du paiement."_s, PdfStyle { 8, false, gris });
         return pied;
     });
     try {

@@ -134,6 +134,6 @@ StyleTexte AppThemeQml::style(int role) const
     if (RoleTexte::existe(role))
         return AppTheme::style(RoleTexte::Role(role));
     if (QJSEngine *moteur = qjsEngine(this))
-        moteur->throwError(QJSValue::ReferenceError, QStringLiteral("Rôle de texte inconnu : %1").arg(role));
+        moteur->throwError(QJSValue::ReferenceError, QStringLiteral("Rôle de texte inconnu\u202F: %1").arg(role));
     return {};
 }

@@ -150,7 +150,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("refus du serveur") << 422 << true << u"Aucune année scolaire active."_s;
         QTest::newRow("document impossible à ouvrir") << 200 << false
-                                                      << u"Impossible d’ouvrir le document « retards.csv » : aucune "
+                                                      << u"Impossible d’ouvrir le document «\u202Fretards.csv\u202F»\u202F: aucune "
                                                          u"application n’est disponible."_s;
     }
 

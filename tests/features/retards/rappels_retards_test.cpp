@@ -57,7 +57,7 @@ private slots:
         QVERIFY(r.message.contains(u"contacter le secrétariat."_s));
         QVERIFY(r.message.endsWith(u"Avec nos salutations distinguées,\nÉcole Les Flamboyants"_s));
         QCOMPARE(r.sms,
-            u"Bonjour, École Les Flamboyants : un solde de "_s + montant
+            u"Bonjour, École Les Flamboyants\u202F: un solde de "_s + montant
                 + u" reste dû pour Awa Traoré (6e A). Merci de le régler ou de contacter le secrétariat."_s);
 
         // No parent name, no school name; the school's telephone and e-mail when known.
@@ -165,8 +165,8 @@ private slots:
         const QString deux = fichierRappels(
             { retard(u"Awa"_s, u"CM1"_s, 10), retard(u"Léo"_s, u"CM2"_s, 20) }, e, u"toutes les classes"_s, true);
         QVERIFY(deux.startsWith(u"Rappels de paiement – toutes les classes\n2 rappels à envoyer\nListe incomplète"_s));
-        QCOMPARE(deux.count(u"Objet : Rappel de paiement"_s), 2);
-        QCOMPARE(deux.count(u"SMS :\n"_s), 2);
+        QCOMPARE(deux.count(u"Objet\u202F: Rappel de paiement"_s), 2);
+        QCOMPARE(deux.count(u"SMS\u202F:\n"_s), 2);
         QVERIFY(deux.contains(u"Léo · CM2 · Mme Koné · +225 07 00"_s));
     }
 };

@@ -88,7 +88,7 @@ QList<TuileAccueil> tuiles(
     if (s.inscriptionsDues)
         ajouter(u"Inscriptions dues"_s, nombre(*s.inscriptionsDues), Alerte, u"schedule"_s, u"/eleves"_s);
     if (s.encaisseJour)
-        ajouter(u"Encaissé aujourd'hui"_s, montant(*s.encaisseJour), Succes, u"today"_s);
+        ajouter(u"Encaissé aujourd’hui"_s, montant(*s.encaisseJour), Succes, u"today"_s);
     if (s.encaisseSemaine)
         ajouter(u"Cette semaine"_s, montant(*s.encaisseSemaine), Succes, u"date_range"_s);
     if (s.encaisseMois)

@@ -226,7 +226,7 @@ Dialog {
                     }
                     Texte {
                         role: RoleTexte.BodySmall
-                        text: "Créez d'abord une classe et ses frais d'inscription, puis revenez ici."
+                        text: "Créez d’abord une classe et ses frais d’inscription, puis revenez ici."
                         Layout.fillWidth: true
                     }
                     BoutonTexte {
@@ -339,7 +339,7 @@ Dialog {
 
                 objectName: "choixModeAcces"
                 visible: !dialogue.edition && !dialogue.chargementClasses
-                libelle: "Mode d'accès"
+                libelle: "Mode d’accès"
                 options: ReglesFormulaireEleve.modesAcces
                 valeur: dialogue.modeAcces
                 onChoisi: v => dialogue.modeAcces = v === "" ? "NORMAL" : v
@@ -354,7 +354,7 @@ Dialog {
                 Texte {
                     role: RoleTexte.TitleSmall
                     font.weight: Font.Bold
-                    text: "Parent / contact d'urgence *"
+                    text: "Parent / contact d’urgence *"
                     Layout.fillWidth: true
                 }
                 Texte {
@@ -416,7 +416,7 @@ Dialog {
 
                     Texte {
                         role: RoleTexte.BodyMedium
-                        text: "Encaisser les frais d'inscription ensuite"
+                        text: "Encaisser les frais d’inscription ensuite"
                         leftPadding: caseEncaisser.indicator.width + caseEncaisser.spacing
                         Layout.fillWidth: true
                     }
@@ -534,7 +534,7 @@ Dialog {
             if (_oui)
                 dialogue.soumettre(true)
             else
-                dialogue.texteErreur = "Inscription annulée : classe pleine."
+                dialogue.texteErreur = "Inscription annulée\u202F: classe pleine."
         }
 
         background: Rectangle {
@@ -552,7 +552,7 @@ Dialog {
         contentItem: Texte {
             objectName: "messageExcedent"
             role: RoleTexte.BodyMedium
-            text: questionExcedent.message + "\n\nVoulez-vous quand même inscrire cet élève en excédent ?"
+            text: questionExcedent.message + "\n\nVoulez-vous quand même inscrire cet élève en excédent\u202F?"
             textFormat: Text.PlainText
         }
         footer: RowLayout {

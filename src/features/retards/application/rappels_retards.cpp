@@ -20,7 +20,7 @@ constexpr qsizetype kNomMin = 10;
 QString smsAvec(const QString &etablissement, const QString &eleve, const QString &classe,
     const QString &montant, const QString &suite)
 {
-    const QString debut = etablissement.isEmpty() ? u"Bonjour, "_s : QString(u"Bonjour, "_s + etablissement + u" : "_s);
+    const QString debut = etablissement.isEmpty() ? u"Bonjour, "_s : QString(u"Bonjour, "_s + etablissement + u"\u202F: "_s);
     return debut + u"un solde de "_s + montant + u" reste dû pour "_s + eleve + u" ("_s + classe + u"). "_s
         + suite;
 }
@@ -77,7 +77,7 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
         + u"Sauf erreur de notre part, un solde de "_s + montant + u" reste dû pour la scolarité de "_s + eleve
         + u" en classe de "_s + classe + u", dont l’échéance est passée.\n\n"_s
         + u"Nous vous remercions de bien vouloir le régler dès que possible. Si le paiement a déjà été "
-          u"effectué, merci de ne pas tenir compte de ce message ; pour toute question, vous pouvez "
+          u"effectué, merci de ne pas tenir compte de ce message\u202F; pour toute question, vous pouvez "
           u"contacter "_s
         + joindre + u".\n\n"_s + u"Avec nos salutations distinguées,\n"_s
         + (etablissement.isEmpty() ? u"Le secrétariat"_s : etablissement);
@@ -124,13 +124,13 @@ QString fichierRappels(const QList<RetardListItem> &retards, const Expediteur &e
     QString out = u"Rappels de paiement – "_s + filtre + u'\n' + QString::number(n)
         + (n >= 2 ? u" rappels à envoyer"_s : u" rappel à envoyer"_s) + u'\n';
     if (incomplet)
-        out += u"Liste incomplète : seuls les %1 premiers élèves en retard sont repris.\n"_s.arg(n);
+        out += u"Liste incomplète\u202F: seuls les %1 premiers élèves en retard sont repris.\n"_s.arg(n);
     for (const RetardListItem &r : retards) {
         const Rappel rappel = rappelPour(r, expediteur);
         out += u"\n────────────────────────────────────────\n"_s;
         out += r.nom.trimmed() + u" · "_s + libelleClasse(r.classe) + u" · "_s + r.parentNom.trimmed() + u" · "_s
             + r.parentTel.trimmed() + u"\n\n"_s;
-        out += u"Objet : "_s + rappel.objet + u"\n\n"_s + rappel.message + u"\n\nSMS :\n"_s + rappel.sms + u'\n';
+        out += u"Objet\u202F: "_s + rappel.objet + u"\n\n"_s + rappel.message + u"\n\nSMS\u202F:\n"_s + rappel.sms + u'\n';
     }
     return out;
 }

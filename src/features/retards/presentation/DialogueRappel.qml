@@ -118,7 +118,7 @@ Dialog {
                 width: parent.width
                 role: RoleTexte.BodySmall
                 couleurs: dialogue.couleurs
-                text: "Rien n’est envoyé automatiquement : copiez le texte ou ouvrez-le dans votre messagerie."
+                text: "Rien n’est envoyé automatiquement\u202F: copiez le texte ou ouvrez-le dans votre messagerie."
             }
         }
     }
