@@ -5,10 +5,15 @@
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
 #include "common/pdf_document.h"
+#include "common/type_frais_libelle.h"
 #include "http/http.h"
 #include "http/journal.h"
+#include "paiements/situation.h"
 
 #include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -23,6 +28,7 @@ using money_format::montantEnLettres;
 namespace {
 
 struct DonneesRecu {
+    QString inscriptionId, paiementId;
     QString numero, mode, reference, datePaiement, statut, motif, caissier;
     qint64 montant = 0;
     std::optional<qint64> remis, monnaie;
@@ -41,7 +47,8 @@ DonneesRecu lire(Database &db, const QString &paiementId)
                               u"p.montant_remis, p.monnaie, p.date_paiement, "
                               "p.statut, p.motif_annulation, u.nom_complet, el.prenom || ' ' || el.nom, "
                               "el.matricule, c.nom, a.libelle, "
-                              "et.nom, et.adresse, et.telephone, et.email, et.devise, et.logo_url, et.logo_fichier "
+                              "et.nom, et.adresse, et.telephone, et.email, et.devise, et.logo_url, et.logo_fichier, "
+                              "p.inscription_id "
                               "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves "
                               "el ON el.id = i.eleve_id "
                               "JOIN classes c ON c.id = i.classe_id JOIN annees a ON a.id = i.annee_id "
@@ -73,17 +80,18 @@ DonneesRecu lire(Database &db, const QString &paiementId)
     d.devise = st.columnText(18);
     d.logoUrl = st.columnText(19);
     d.logoFichier = st.columnText(20);
-    Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute FROM imputations i "
+    d.inscriptionId = st.columnText(21);
+    d.paiementId = paiementId;
+    Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute, l.type FROM imputations i "
                               "JOIN echeances e ON e.id = i.echeance_id "
                               "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
                               "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
     im.bind(1, paiementId);
     while (im.step()) {
         const QString echeance = im.columnText(0);
-        const QString ligne = im.columnText(1);
-        const QString libelle
-            = echeance.contains(ligne, Qt::CaseInsensitive) ? echeance : ligne + u" — "_s + echeance;
-        d.imputations.append({ libelle, im.columnInt64(2) });
+        // A line named after its type's wire word reads as the type's label, as on the fees screen.
+        const QString ligne = libelleLigneFacturation(im.columnText(1), im.columnText(3));
+        d.imputations.append({ libelleImputation(ligne, echeance), im.columnInt64(2) });
     }
     return d;
 }
@@ -100,6 +108,22 @@ QImage logo(const DonneesRecu &d, const QString &dossierLogos)
     if (!taille.isValid() || taille.width() > 8000 || taille.height() > 8000)
         return {};
     return lecteur.read();
+}
+
+// The enrolment's balance just after this payment: the payments made after it are left out, so a
+// receipt printed again later still says what the parent owed when paying.
+situation_compte::Situation situationApres(Database &db, const DonneesRecu &d)
+{
+    situation_compte::Entrees in = entreesSituation(db, d.inscriptionId);
+    const auto suite = std::find_if(in.paiements.begin(), in.paiements.end(),
+        [&](const situation_compte::Paiement &p) { return p.id == d.paiementId; });
+    if (suite != in.paiements.end())
+        in.paiements.erase(suite + 1, in.paiements.end());
+    QSet<QString> retenus;
+    for (const situation_compte::Paiement &p : std::as_const(in.paiements))
+        retenus.insert(p.id);
+    in.imputations.removeIf([&](const situation_compte::Imputation &i) { return !retenus.contains(i.paiementId); });
+    return situation_compte::situation(in, QDate::currentDate());
 }
 
 QString dateAffichee(const QString &iso)
@@ -209,7 +233,16 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
         f.texte(u"Aucune échéance imputée."_s, style(9.5, false, gris));
     if (!imputations.lignes.isEmpty())
         f.tableau(imputations);
-    f.espace(4).filet(0.8, filetClair).espace(14);
+    f.espace(4).filet(0.8, filetClair).espace(6);
+
+    // What the parent still owes once this payment is counted; nothing for a cancelled payment.
+    if (d.statut != u"ANNULE"_s) {
+        const situation_compte::Situation apres = situationApres(db, d);
+        f.tableau(ligne(u"Reste à payer"_s, formatMontant(apres.resteAPayer, d.devise), style(11, true, marine)));
+        if (apres.tropPercu > 0)
+            f.tableau(ligne(u"Trop-perçu"_s, formatMontant(apres.tropPercu, d.devise), style(10)));
+    }
+    f.espace(14);
 
     f.texte(u"Encaissé par\u202F: "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
         .texte(u"Signature et cachet\u202F:"_s, style(10));

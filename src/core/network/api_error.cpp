@@ -44,7 +44,7 @@ QString ApiError::messageForCode(const std::optional<QString> &code)
         { u"BAREME_VERROUILLE"_s,
             u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être supprimées."_s },
         { u"IMPUTATION_IMPOSSIBLE"_s, u"Aucune échéance à imputer."_s },
-        { u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s },
+        { u"IDENTIFIANTS_INVALIDES"_s, u"Identifiant ou mot de passe incorrect."_s },
         { u"VALIDATION_ERROR"_s, u"Certaines informations saisies sont invalides."_s },
     };
     if (code) {

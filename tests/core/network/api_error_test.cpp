@@ -56,7 +56,7 @@ void ApiErrorTest::messageForCode_data()
         { u"BAREME_VERROUILLE"_s,
             u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être supprimées."_s },
         { u"IMPUTATION_IMPOSSIBLE"_s, u"Aucune échéance à imputer."_s },
-        { u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s },
+        { u"IDENTIFIANTS_INVALIDES"_s, u"Identifiant ou mot de passe incorrect."_s },
         { u"VALIDATION_ERROR"_s, u"Certaines informations saisies sont invalides."_s },
         // Exact, case-sensitive comparison; anything else gets the general message.
         { u"validation_error"_s, u"Une erreur est survenue."_s },

@@ -1,6 +1,7 @@
 #include "features/retards/application/rappels_retards.h"
 
 #include "common/money_format.h"
+#include "features/retards/application/decompte_sms.h"
 
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -109,8 +110,13 @@ private slots:
         QFETCH(QString, telephone);
         QFETCH(bool, entier);
         const Expediteur e { etablissement, u"XOF"_s, telephone, {} };
-        const QString s = rappelPour(retard(eleve, classe, 1250000), e).sms;
+        const Rappel r = rappelPour(retard(eleve, classe, 1250000), e);
+        const QString s = r.sms;
         QVERIFY2(s.size() <= longueurMaxSms, qPrintable(QString::number(s.size())));
+        // The version offered for one text message: GSM alphabet, one part, the amount whole.
+        const sms::Decompte court = sms::compter(r.smsUnePartie);
+        QVERIFY2(court.gsm7 && court.parties == 1, qPrintable(r.smsUnePartie));
+        QVERIFY(r.smsUnePartie.contains(sms::versGsm7(money_format::formatMontant(1250000, u"XOF"_s))));
         QVERIFY(s.contains(money_format::formatMontant(1250000, u"XOF"_s)));
         QCOMPARE(s.toUtf8(), QString::fromUtf8(s.toUtf8()).toUtf8()); // no lone surrogate
         QCOMPARE(s.contains(u'…'), !entier);

@@ -6,6 +6,8 @@
 #include "core/utils/en_variants.h"
 #include "features/auth/domain/droits.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 QVariantList VueAccueil::aFaireListe() const
@@ -37,6 +39,18 @@ QString salutation(QTime heure)
     if (heure.hour() < 18)
         return u"Bon après-midi"_s;
     return u"Bonsoir"_s;
+}
+
+QString formuleFin(QTime heure)
+{
+    return heure.hour() < 18 ? u"Bonne journée"_s : u"Bonne soirée"_s;
+}
+
+QString accorderFormule(const QString &message, QTime heure)
+{
+    static const QRegularExpression formule(u"Bonne (journée|soirée)[ \\x{A0}\\x{202F}]*!\\s*$"_s);
+    QString out = message;
+    return out.replace(formule, formuleFin(heure) + u"\u202F!"_s);
 }
 
 QString ligneSalutation(QTime heure, const std::optional<User> &user)

@@ -146,7 +146,8 @@ Carte carteClasse(const Classe &classe, const QString &devise)
     if (!c.aJour) {
         c.retards = QString::number(classe.nbElevesEnRetard()) + u" en retard"_s;
         if (classe.resteARecouvrer() >= 1)
-            c.retards += u" · "_s + money_format::formatMontant(classe.resteARecouvrer(), devise);
+            // Everything the class still owes, not only what is overdue.
+            c.retards += u" · reste à recouvrer "_s + money_format::formatMontant(classe.resteARecouvrer(), devise);
     }
     return c;
 }

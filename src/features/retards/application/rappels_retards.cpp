@@ -1,6 +1,7 @@
 #include "features/retards/application/rappels_retards.h"
 
 #include "common/money_format.h"
+#include "features/retards/application/decompte_sms.h"
 
 #include <algorithm>
 #include <QTextBoundaryFinder>
@@ -29,6 +30,29 @@ QString libelleClasse(const QString &classe)
 {
     const QString c = classe.trimmed();
     return c.isEmpty() ? u"—"_s : c;
+}
+
+// The first text message of `suites` that fits, as rappelPour() says, written through `ecrire` and
+// measured by `taille` against longueurMaxSms; `couperFin` cuts the last resort.
+template <typename Ecrire, typename Taille, typename Couper>
+QString ajuster(const QString &etablissement, const QString &eleve, const QString &classe, const QString &montant,
+    const QStringList &suites, Ecrire ecrire, Taille taille, Couper couperFin)
+{
+    for (const QString &suite : suites) {
+        std::array<QString, 3> noms { etablissement, eleve, classe };
+        for (;;) {
+            const QString texte = ecrire(smsAvec(noms[0], noms[1], noms[2], montant, suite));
+            const qsizetype exces = taille(texte) - longueurMaxSms;
+            if (exces <= 0)
+                return texte;
+            auto plusLong = std::max_element(noms.begin(), noms.end(),
+                [](const QString &a, const QString &b) { return a.size() < b.size(); });
+            if (plusLong->size() <= kNomMin)
+                break;
+            *plusLong = couper(*plusLong, qMax(kNomMin, plusLong->size() - exces));
+        }
+    }
+    return couperFin(ecrire(smsAvec(etablissement, eleve, classe, montant, suites.constLast())));
 }
 
 } // namespace
@@ -82,30 +106,12 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
         + joindre + u".\n\n"_s + u"Avec nos salutations distinguées,\n"_s
         + (etablissement.isEmpty() ? u"Le secrétariat"_s : etablissement);
 
-    // The whole text first; then the longest of the school, student and class names is shortened,
-    // never below kNomMin; then shorter endings: the telephone alone (a text message is answered by
-    // a call), then no contact; a cut at the very end last.
-    QStringList suites { u"Merci de le régler ou de contacter "_s + joindre + u'.' };
-    if (const QString tel = e.telephone.trimmed(); !tel.isEmpty() && !e.email.trimmed().isEmpty())
-        suites << u"Merci de le régler ou d’appeler le "_s + tel + u'.';
-    suites << u"Merci de le régler."_s;
-    for (const QString &suite : suites) {
-        std::array<QString, 3> noms { etablissement, eleve, classe };
-        for (;;) {
-            const QString sms = smsAvec(noms[0], noms[1], noms[2], montant, suite);
-            const qsizetype exces = sms.size() - longueurMaxSms;
-            if (exces <= 0) {
-                out.sms = sms;
-                return out;
-            }
-            auto plusLong = std::max_element(noms.begin(), noms.end(),
-                [](const QString &a, const QString &b) { return a.size() < b.size(); });
-            if (plusLong->size() <= kNomMin)
-                break;
-            *plusLong = couper(*plusLong, qMax(kNomMin, plusLong->size() - exces));
-        }
-    }
-    out.sms = couper(smsAvec(etablissement, eleve, classe, montant, suites.constLast()), longueurMaxSms);
+    out.sms = ajuster(etablissement, eleve, classe, montant, suites, [](const QString &t) { return t; },
+        [](const QString &t) { return t.size(); },
+        [](const QString &t) { return couper(t, longueurMaxSms); });
+    out.smsUnePartie = ajuster(etablissement, eleve, classe, montant, suites, sms::versGsm7,
+        [](const QString &t) { return qsizetype(sms::compter(t).unites); },
+        [](const QString &t) { return sms::couperGsm7(t, sms::maxGsm); });
     return out;
 }
 
