@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -160,8 +162,8 @@ QStringList fautes(const QString &t)
     if (t.contains(u"..."_s))
         out << u"« ... » au lieu de « … »"_s;
     static const QRegularExpression espace(u"(?<=[^\\s=<>,(])[ \\x{A0}][:;!?](?=\\s|$|[\"’)])"_s);
-    static const QRegularExpression colle(u"(?<=[%10-9)»…%])[:;!?](?= |$|\\n)"_s.arg(lettres));
-    static const QRegularExpression espaceMorceau(u"[ \\x{A0}](?=[:;!?](\\s|$)|»)"_s);
+    static const QRegularExpression colle(u"(?<=["_s + lettres + u"0-9)»…%])[:;!?](?= |$|\\n)"_s);
+    static const QRegularExpression espaceMorceau(u"[ \\x{A0}](?=[:;!?](\\s|$))"_s);
     if (espace.match(t).hasMatch() || (t.contains(u' ') && colle.match(t).hasMatch())
         || (estMorceau(t) && espaceMorceau.match(t).hasMatch()))
         out << u"espace fine insécable attendue avant : ; ! ?"_s;

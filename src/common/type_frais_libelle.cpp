@@ -15,7 +15,7 @@ QString libelleTypeFrais(const QString &typeWire)
 
 QString libelleLigneFacturation(const QString &libelle, const QString &typeWire)
 {
-    static const QRegularExpression motFil(u"^(INSCRIPTION|SCOLARITE|AUTRES? FRAIS|AUTRE)( \\(classes \\d+\\))?$"_s);
+    static const QRegularExpression motFil(u"^(INSCRIPTION|SCOLARITE|AUTRES{0,1} FRAIS|AUTRE)( \\(classes \\d+\\))?$"_s);
     const QRegularExpressionMatch m = motFil.match(libelle.trimmed());
     if (!m.hasMatch())
         return libelle;

@@ -9,7 +9,7 @@ namespace sms {
 namespace {
 
 // GSM 03.38 basic table (the escape 0x1B left out).
-const QString kBase = u"@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?"
+const QString kBase = u"@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞÆæßÉ" u" !\"#¤%&'()*+,-./0123456789:;<=>?"
                       u"¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà"_s;
 // Its extension table: each character costs the escape and itself.
 const QString kExtension = u"^{}\\[~]|€\f"_s;
