@@ -118,7 +118,7 @@ QString lire(const QString &s)
                 continue;
             }
         }
-        out += e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t') : e;
+        out += e == u'n' ? QChar(u'\n') : e == u'r' ? QChar(u'\r') : e == u't' ? QChar(u'\t') : e;
     }
     return out;
 }
