@@ -106,6 +106,13 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
         + joindre + u".\n\n"_s + u"Avec nos salutations distinguées,\n"_s
         + (etablissement.isEmpty() ? u"Le secrétariat"_s : etablissement);
 
+    // The whole text first; then the longest of the school, student and class names is shortened,
+    // never below kNomMin; then shorter endings: the telephone alone (a text message is answered by
+    // a call), then no contact; a cut at the very end last.
+    QStringList suites { u"Merci de le régler ou de contacter "_s + joindre + u'.' };
+    if (const QString tel = e.telephone.trimmed(); !tel.isEmpty() && !e.email.trimmed().isEmpty())
+        suites << u"Merci de le régler ou d’appeler le "_s + tel + u'.';
+    suites << u"Merci de le régler."_s;
     out.sms = ajuster(etablissement, eleve, classe, montant, suites, [](const QString &t) { return t; },
         [](const QString &t) { return t.size(); },
         [](const QString &t) { return couper(t, longueurMaxSms); });
