@@ -11,11 +11,11 @@
 #include "paiements/situation.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QSet>
 
 #include <algorithm>
-#include <QGuiApplication>
-#include <QImageReader>
 
 using namespace Qt::StringLiterals;
 
