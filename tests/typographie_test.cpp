@@ -193,27 +193,26 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("qml");
-        QTest::addColumn<QString>("ligne"); // the literal's source line, for the log-line rule
         QTest::addColumn<int>("nbFautes");
-        QTest::newRow("apostrophe") << u"\"Date d'inscription\""_s << true << QString() << 1;
-        QTest::newRow("typographic apostrophe") << u"'Date d’inscription'"_s << true << QString() << 0;
-        QTest::newRow("space before colon") << u"u\"Classe : \"_s"_s << false << QString() << 1;
-        QTest::newRow("narrow space, escaped") << u"u\"Classe\\u202F: \"_s"_s << false << QString() << 0;
-        QTest::newRow("nothing before question mark") << u"\"Sortir de l’année?\""_s << true << QString() << 1;
-        QTest::newRow("dots") << u"\"Chargement...\""_s << true << QString() << 1;
-        QTest::newRow("guillemets") << u"\"Créez-la avec « Nouvelle ligne ».\""_s << true << QString() << 1;
+        QTest::newRow("apostrophe") << u"\"Date d'inscription\""_s << true << 1;
+        QTest::newRow("typographic apostrophe") << u"'Date d’inscription'"_s << true << 0;
+        QTest::newRow("space before colon") << u"u\"Classe : \"_s"_s << false << 1;
+        QTest::newRow("narrow space, escaped") << u"u\"Classe\\u202F: \"_s"_s << false << 0;
+        QTest::newRow("nothing before question mark") << u"\"Sortir de l’année?\""_s << true << 1;
+        QTest::newRow("dots") << u"\"Chargement...\""_s << true << 1;
+        QTest::newRow("guillemets") << u"\"Créez-la avec « Nouvelle ligne ».\""_s << true << 1;
         QTest::newRow("guillemets, narrow") << u"\"Créez-la avec «\\u202FNouvelle ligne\\u202F».\""_s << true
-                                            << QString() << 0;
-        QTest::newRow("piece") << u"x + u\" : \"_s + y"_s << false << QString() << 1;
-        QTest::newRow("closing piece") << u"x + \" ».\""_s << true << QString() << 1;
-        QTest::newRow("sql") << u"u\"SELECT id FROM eleves WHERE nom = ? AND classe = ?\"_s"_s << false << QString()
+                                            << 0;
+        QTest::newRow("piece") << u"x + u\" : \"_s + y"_s << false << 1;
+        QTest::newRow("closing piece") << u"x + \" ».\""_s << true << 1;
+        QTest::newRow("sql") << u"u\"SELECT id FROM eleves WHERE nom = ? AND classe = ?\"_s"_s << false
                              << 0;
-        QTest::newRow("mime") << u"\"text/csv; charset=utf-8\""_s << false << QString() << 0;
-        QTest::newRow("time format") << u"u\"HH:mm\"_s"_s << false << QString() << 0;
-        QTest::newRow("format pieces") << u"u\"%1:%2\"_s"_s << false << QString() << 0;
-        QTest::newRow("comment") << u"// l'élève ... : rien\n"_s << false << QString() << 0;
-        QTest::newRow("character literal") << u"x.remove(u'\"'); y(\"C'est\")"_s << false << QString() << 1;
-        QTest::newRow("log line") << u"qCWarning(lc) << \"request failed:\" << e;"_s << false << QString() << 0;
+        QTest::newRow("mime") << u"\"text/csv; charset=utf-8\""_s << false << 0;
+        QTest::newRow("time format") << u"u\"HH:mm\"_s"_s << false << 0;
+        QTest::newRow("format pieces") << u"u\"%1:%2\"_s"_s << false << 0;
+        QTest::newRow("comment") << u"// l'élève ... : rien\n"_s << false << 0;
+        QTest::newRow("character literal") << u"x.remove(u'\"'); y(\"C'est\")"_s << false << 1;
+        QTest::newRow("log line") << u"qCWarning(lc) << \"request failed:\" << e;"_s << false << 0;
     }
 
     void jugement()

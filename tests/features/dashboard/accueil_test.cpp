@@ -184,7 +184,7 @@ private slots:
                                      << QStringList { u"Élèves inscrits=1240"_s, u"Classes=12"_s,
                                             u"Classes sans barème=2"_s, u"Inscriptions payées=200"_s,
                                             u"Inscriptions dues=40"_s,
-                                            u"Encaissé aujourd'hui=25"_s + nnbsp + u"000 F CFA"_s,
+                                            u"Encaissé aujourd’hui=25"_s + nnbsp + u"000 F CFA"_s,
                                             u"Cette semaine=180"_s + nnbsp + u"000 F CFA"_s,
                                             u"Ce mois=1"_s + nnbsp + u"250"_s + nnbsp + u"000 F CFA"_s,
                                             u"Année scolaire=48"_s + nnbsp + u"000"_s + nnbsp

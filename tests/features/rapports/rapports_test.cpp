@@ -78,7 +78,7 @@ private slots:
         for (const QVariant &p : m_controleur->periodes())
             offertes << p.toMap().value(u"valeur"_s).toString() + u'=' + p.toMap().value(u"libelle"_s).toString();
         QCOMPARE(offertes,
-            (QStringList { u"jour=Aujourd'hui"_s, u"semaine=Cette semaine"_s, u"mois=Ce mois"_s,
+            (QStringList { u"jour=Aujourd’hui"_s, u"semaine=Cette semaine"_s, u"mois=Ce mois"_s,
                 u"annee=Année scolaire"_s }));
     }
 
