@@ -27,7 +27,7 @@ ThemeVelaro AppTheme::_construire(bool sombre)
     // On the light blue of the dark theme white reads poorly: text on primary is the night colour.
     c.primaryForeground = hex(sombre ? 0x0D1117 : 0xFFFFFF);
     c.secondary = hex(sombre ? 0x2FBF6B : 0x01712E);
-    c.error = hex(sombre ? 0xFF6B5E : 0xDA1A13);
+    c.error = hex(sombre ? 0xFF6B5E : 0xC81A13);
     c.surface = hex(sombre ? 0x161B22 : 0xFFFFFF);
     c.foreground = hex(sombre ? 0xE6EDF3 : 0x1C2530);
     c.background = hex(sombre ? 0x0D1117 : 0xF5F7FA);

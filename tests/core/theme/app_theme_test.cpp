@@ -43,7 +43,7 @@ private slots:
             { "primary", "#011f56", "#6ba5ff" },
             { "primaryForeground", "#ffffff", "#0d1117" },
             { "secondary", "#01712e", "#2fbf6b" },
-            { "error", "#da1a13", "#ff6b5e" },
+            { "error", "#c81a13", "#ff6b5e" },
             { "surface", "#ffffff", "#161b22" },
             { "foreground", "#1c2530", "#e6edf3" },
             { "background", "#f5f7fa", "#0d1117" },
