@@ -357,7 +357,8 @@ private slots:
             if (r.status != 200)
                 return QString();
             QProcess pdftotext;
-            pdftotext.start(u"pdftotext"_s, { u"-"_s, u"-"_s });
+            // In layout mode a label and its amount stay on one line.
+            pdftotext.start(u"pdftotext"_s, { u"-layout"_s, u"-"_s, u"-"_s });
             if (!pdftotext.waitForStarted(10000))
                 return u"(pdftotext)"_s;
             pdftotext.write(r.body);
