@@ -238,7 +238,7 @@ private slots:
             << classe(u"A"_s, QJsonValue::Null, 12) << u"12 élève(s)"_s << true << QString();
         QTest::newRow("retards et reste")
             << classe(u"A"_s, 30, 20, 2, 45000) << u"20 / 30 places"_s << false
-            << u"2 en retard · reste à recouvrer "_s + money_format::formatMontant(45000, kDevise);
+            << u"2 en retard · à recouvrer "_s + money_format::formatMontant(45000, kDevise);
         QTest::newRow("retards sans reste")
             << classe(u"A"_s, 30, 20, 2, 0) << u"20 / 30 places"_s << false << u"2 en retard"_s;
     }

@@ -147,7 +147,7 @@ Carte carteClasse(const Classe &classe, const QString &devise)
         c.retards = QString::number(classe.nbElevesEnRetard()) + u" en retard"_s;
         if (classe.resteARecouvrer() >= 1)
             // Everything the class still owes, not only what is overdue.
-            c.retards += u" · reste à recouvrer "_s + money_format::formatMontant(classe.resteARecouvrer(), devise);
+            c.retards += u" · à recouvrer "_s + money_format::formatMontant(classe.resteARecouvrer(), devise);
     }
     return c;
 }

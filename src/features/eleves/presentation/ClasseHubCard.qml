@@ -121,9 +121,7 @@ T.AbstractButton {
                 visible: carte.voitFinance
                 role: RoleTexte.BodySmall
                 couleurs: carte.couleurs
-                // "… · reste à recouvrer 881 000 F CFA" goes on a second line on a narrow card.
-                wrapMode: Text.WordWrap
-                maximumLineCount: 2
+                wrapMode: Text.NoWrap
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 text: carte.lignes.aJour ? "Paiements à jour" : carte.lignes.retards
