@@ -35,10 +35,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Serveur REST de référence VELARO (HTTP + SQLite)."_s);
     parser.addHelpOption();
-    const QCommandLineOption portOpt(u"port"_s, u"Port d’écoute (0 : un port libre)."_s, u"N"_s, u"8080"_s);
+    const QCommandLineOption portOpt(u"port"_s, u"Port d’écoute (0\u202F: un port libre)."_s, u"N"_s, u"8080"_s);
     const QCommandLineOption dbOpt(u"db"_s, u"Fichier de la base SQLite."_s, u"PATH"_s);
     const QCommandLineOption demoOpt(u"demo"_s,
-        u"Installe une fois l’école de démonstration (mot de passe : "
+        u"Installe une fois l’école de démonstration (mot de passe\u202F: "
         "VELARO_DEMO_PASSWORD, par défaut velaro-demo en boucle locale)."_s);
     const QCommandLineOption ttlOpt(
         u"access-ttl"_s, u"Durée de vie des jetons d’accès en secondes (900)."_s, u"S"_s, u"900"_s);
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption bindOpt(
         u"bind"_s, u"Adresse d’écoute (127.0.0.1)."_s, u"ADDR"_s, u"127.0.0.1"_s);
     const QCommandLineOption adminOpt(u"admin-email"_s,
-        u"Crée au démarrage l’établissement --etablissement et son administrateur (mot de passe : "
+        u"Crée au démarrage l’établissement --etablissement et son administrateur (mot de passe\u202F: "
         "VELARO_ADMIN_PASSWORD, à changer à la première connexion)."_s,
         u"EMAIL"_s);
     const QCommandLineOption etabOpt(
@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     bool ok = false;
     const int port = parser.value(portOpt).toInt(&ok);
     if (!ok || port < 0 || port > 65535) {
-        err << "Port invalide : " << parser.value(portOpt) << Qt::endl;
+        err << "Port invalide\u202F: " << parser.value(portOpt) << Qt::endl;
         return 2;
     }
     options.port = quint16(port);
@@ -91,19 +91,19 @@ int main(int argc, char *argv[])
             err << QString::fromUtf8(e.what()) << Qt::endl;
             return 1;
         }
-        err << (parser.isSet(backupOpt) ? "Sauvegarde écrite : " : "Base restaurée : ")
+        err << (parser.isSet(backupOpt) ? "Sauvegarde écrite\u202F: " : "Base restaurée\u202F: ")
             << (parser.isSet(backupOpt) ? parser.value(backupOpt) : options.dbPath) << Qt::endl;
         return 0;
     }
     const int ttl = parser.value(ttlOpt).toInt(&ok);
     if (!ok || ttl < 1) {
-        err << "Durée --access-ttl invalide : " << parser.value(ttlOpt) << Qt::endl;
+        err << "Durée --access-ttl invalide\u202F: " << parser.value(ttlOpt) << Qt::endl;
         return 2;
     }
     options.config.accessTtlSeconds = ttl;
     const int grace = parser.value(graceOpt).toInt(&ok);
     if (!ok || grace < 0 || grace > 300) {
-        err << "Durée --refresh-grace invalide : " << parser.value(graceOpt) << Qt::endl;
+        err << "Durée --refresh-grace invalide\u202F: " << parser.value(graceOpt) << Qt::endl;
         return 2;
     }
     options.config.refreshGraceSeconds = grace;
@@ -114,13 +114,13 @@ int main(int argc, char *argv[])
     }
     options.threads = threads;
     if (!options.bind.setAddress(parser.value(bindOpt))) {
-        err << "Adresse --bind invalide : " << parser.value(bindOpt) << Qt::endl;
+        err << "Adresse --bind invalide\u202F: " << parser.value(bindOpt) << Qt::endl;
         return 2;
     }
     if (parser.isSet(todayOpt)) {
         options.config.aujourdhuiFixe = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
         if (!options.config.aujourdhuiFixe.isValid()) {
-            err << "Date --today invalide : " << parser.value(todayOpt) << Qt::endl;
+            err << "Date --today invalide\u202F: " << parser.value(todayOpt) << Qt::endl;
             return 2;
         }
     }

@@ -23,7 +23,7 @@ private:
 
     static QJsonArray baremeComplet()
     {
-        return { e(u"INSCRIPTION"_s, u"Frais d'inscription"_s, 25000, u"2026-12-30"_s),
+        return { e(u"INSCRIPTION"_s, u"Frais d’inscription"_s, 25000, u"2026-12-30"_s),
             e(u"SCOLARITE"_s, u"Scolarité — période 1"_s, 60000, u"2027-01-15"_s),
             e(u"SCOLARITE"_s, u"Scolarité — période 2"_s, 60000, u"2027-03-15"_s),
             e(u"SCOLARITE"_s, u"Scolarité — période 3"_s, 60000, u"2027-05-15"_s),
@@ -213,7 +213,7 @@ private slots:
 
         const QStringList avant = bareme(classe);
         // The paid tuition instalment brought below what was paid: refused, nothing changes.
-        QJsonArray tropCourt { e(u"INSCRIPTION"_s, u"Frais d'inscription"_s, 25000, u"2026-12-30"_s) };
+        QJsonArray tropCourt { e(u"INSCRIPTION"_s, u"Frais d’inscription"_s, 25000, u"2026-12-30"_s) };
         tropCourt.append(e(u"SCOLARITE"_s, u"P1"_s, 1000, u"2027-01-15"_s));
         QCOMPARE(enregistrer(classe, tropCourt).code(), u"BAREME_VERROUILLE"_s);
         QCOMPARE(bareme(classe), avant);
@@ -221,10 +221,10 @@ private slots:
         // Tuition and the other fee absent: the paid tuition instalment stays, the unpaid ones and the
         // other fee go.
         const HttpReply r = enregistrer(
-            classe, QJsonArray { e(u"INSCRIPTION"_s, u"Frais d'inscription"_s, 25000, u"2026-12-30"_s) });
+            classe, QJsonArray { e(u"INSCRIPTION"_s, u"Frais d’inscription"_s, 25000, u"2026-12-30"_s) });
         QCOMPARE(r.status, 200);
         QCOMPARE(bareme(classe),
-            (QStringList { u"INSCRIPTION 1 Frais d'inscription 25000"_s,
+            (QStringList { u"INSCRIPTION 1 Frais d’inscription 25000"_s,
                 u"SCOLARITE 1 Scolarité — période 1 60000"_s }));
     }
 

@@ -348,6 +348,55 @@ private slots:
         QVERIFY(texte.contains(u"1re tranche"_s));
     }
 
+    // The receipt names the fee type as the fees screen does and says what remains to pay once the
+    // payment is counted: a receipt printed again after a later payment still gives its own figure.
+    void receiptSaysWhatRemainsAfterThePayment()
+    {
+        const auto texteDuRecu = [&](const QString &paiementId) {
+            const HttpReply r = m_server.get(u"/paiements/%1/recu"_s.arg(paiementId), m_secretaire);
+            if (r.status != 200)
+                return QString();
+            QProcess pdftotext;
+            // In layout mode a label and its amount stay on one line.
+            pdftotext.start(u"pdftotext"_s, { u"-layout"_s, u"-"_s, u"-"_s });
+            if (!pdftotext.waitForStarted(10000))
+                return u"(pdftotext)"_s;
+            pdftotext.write(r.body);
+            pdftotext.closeWriteChannel();
+            pdftotext.waitForFinished(30000);
+            return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        };
+        const auto montant = [](qint64 v) { return money_format::formatMontant(v, u"XOF"_s).simplified(); };
+        const auto idPaiement = [](const HttpReply &r) {
+            return r.obj().value(u"paiement"_s).toObject().value(u"id"_s).toString();
+        };
+
+        const Eleve e = eleve(u"Reste"_s);
+        const HttpReply premier = m_server.post(u"/paiements"_s, corps(e.inscriptionId, 35000), m_secretaire);
+        QCOMPARE(premier.status, 201);
+        const HttpReply second = m_server.post(u"/paiements"_s, corps(e.inscriptionId, 10000), m_secretaire);
+        QCOMPARE(second.status, 201);
+
+        const QString recu1 = texteDuRecu(idPaiement(premier));
+        if (recu1 == u"(pdftotext)"_s)
+            QSKIP("pdftotext is not installed");
+        QVERIFY2(recu1.contains(u"Scolarité — 1re tranche"_s), qPrintable(recu1));
+        QVERIFY2(recu1.contains(u"Frais d’inscription "_s + montant(10000)), qPrintable(recu1));
+        QVERIFY2(!recu1.contains(u"SCOLARITE"_s) && !recu1.contains(u"INSCRIPTION"_s), qPrintable(recu1));
+        QVERIFY2(recu1.contains(u"Reste à payer "_s + montant(20000)), qPrintable(recu1));
+        QVERIFY(!recu1.contains(u"Trop-perçu"_s));
+        const QString recu2 = texteDuRecu(idPaiement(second));
+        QVERIFY2(recu2.contains(u"Reste à payer "_s + montant(10000)), qPrintable(recu2));
+
+        // 60 000 on 55 000 due: nothing remains, 5 000 overpaid.
+        const Eleve trop = eleve(u"Trop"_s);
+        const HttpReply tout = m_server.post(u"/paiements"_s, corps(trop.inscriptionId, 60000), m_secretaire);
+        QCOMPARE(tout.status, 201);
+        const QString recu3 = texteDuRecu(idPaiement(tout));
+        QVERIFY2(recu3.contains(u"Reste à payer "_s + montant(0)), qPrintable(recu3));
+        QVERIFY2(recu3.contains(u"Trop-perçu "_s + montant(5000)), qPrintable(recu3));
+    }
+
     // The receipt and the client write amounts with the same code: same figures, same currency label.
     void receiptAmountsMatchTheClient_data()
     {

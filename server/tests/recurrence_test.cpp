@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("not a date") << 5 << u"2027-02-30"_s << u"2027-06-30"_s << 422 << QStringList {}
                                     << u"La date de début doit être une date valide (AAAA-MM-JJ)."_s;
         QTest::newRow("line not monthly") << 0 << u"2026-09-01"_s << u"2026-11-30"_s << 422 << QStringList {}
-                                          << u"Cette ligne n’a pas de récurrence mensuelle : choisissez "
+                                          << u"Cette ligne n’a pas de récurrence mensuelle\u202F: choisissez "
                                              "d’abord le jour du mois."_s;
     }
     void generate()

@@ -158,7 +158,7 @@ private slots:
             = m_server.post(chemin, QJsonObject { { u"ligne_facturation_id"_s, obligatoire } }, m_admin);
         QCOMPARE(r.status, 422);
         QCOMPARE(r.obj().value(u"message"_s).toString(),
-            u"Cette ligne est obligatoire : elle s’applique déjà sans souscription."_s);
+            u"Cette ligne est obligatoire\u202F: elle s’applique déjà sans souscription."_s);
         QCOMPARE(m_server.patch(u"/souscriptions/inconnue"_s, QJsonObject {}, m_admin).status, 404);
 
         // A student taken out of the year keeps its subscriptions as they were.

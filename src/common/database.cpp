@@ -34,7 +34,7 @@ void Database::open(const QString &path)
         const QString message
             = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw SqliteError(rc, u"Impossible d’ouvrir la base locale %1 : %2"_s.arg(path, message));
+        throw SqliteError(rc, u"Impossible d’ouvrir la base locale %1\u202F: %2"_s.arg(path, message));
     }
     sqlite3_extended_result_codes(db, 1);
     m_db = db;
@@ -69,7 +69,7 @@ void Database::raise(int rc) const
 {
     const QString message
         = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    throw SqliteError(rc, u"Erreur de la base locale (%1) : %2"_s.arg(rc).arg(message));
+    throw SqliteError(rc, u"Erreur de la base locale (%1)\u202F: %2"_s.arg(rc).arg(message));
 }
 
 void Database::execScript(const char *sql)
@@ -79,7 +79,7 @@ void Database::execScript(const char *sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw SqliteError(rc, u"Erreur de la base locale (%1) : %2"_s.arg(rc).arg(message));
+        throw SqliteError(rc, u"Erreur de la base locale (%1)\u202F: %2"_s.arg(rc).arg(message));
     }
 }
 
@@ -265,7 +265,7 @@ int Statement::parameterIndex(const char *name) const
 {
     const int index = sqlite3_bind_parameter_index(m_stmt, name);
     if (index == 0)
-        throw SqliteError(SQLITE_RANGE, u"Paramètre SQL inconnu : %1"_s.arg(QString::fromUtf8(name)));
+        throw SqliteError(SQLITE_RANGE, u"Paramètre SQL inconnu\u202F: %1"_s.arg(QString::fromUtf8(name)));
     return index;
 }
 

@@ -97,7 +97,7 @@ QString PdfDocument::familleNunito()
         const int id = QFontDatabase::addApplicationFont(chemin);
         const QStringList familles = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (familles.isEmpty())
-            throw PdfErreur(u"Police introuvable : %1"_s.arg(chemin).toStdString());
+            throw PdfErreur(u"Police introuvable\u202F: %1"_s.arg(chemin).toStdString());
         trouvee = familles.constFirst();
     }
     famille = trouvee;

@@ -55,7 +55,7 @@ void BaremeE2eTest::classScaleAndStudentSchedule()
     QVERIFY(v.erreur.isEmpty());
     const QList<Echeance> bareme = TestTask::await(c.classes.remplacerBareme(classe.id(), v.liste));
     QCOMPARE(bareme.size(), 11);
-    QCOMPARE(bareme.first().libelle(), u"Frais d'inscription"_s);
+    QCOMPARE(bareme.first().libelle(), u"Frais d’inscription"_s);
     QCOMPARE(bareme.at(1).montant(), 20000);
     QCOMPARE(bareme.last().libelle(), u"Tenue"_s);
     QCOMPARE(resume(TestTask::await(c.classes.listerEcheances(classe.id()))), resume(bareme));

@@ -133,24 +133,24 @@ private slots:
         QVERIFY(c.connecterDemo(u"gerant@demo.velaro.test"_s));
 
         FormulaireLigne f;
-        f.setLibelle(u"Conseil d'École"_s);
+        f.setLibelle(u"Conseil d’École"_s);
         f.setMontant(u"10 000 000 000 000 000"_s); // beyond what the server accepts
         f.setDateLimite(u"2026-12-01"_s);
         QVERIFY(f.valider());
         const std::optional<ApiError> refus = TestTask::failure<ApiError>(c.controleur.creerLigneTache(&f));
         QVERIFY(refus);
-        QVERIFY2(refus->message().startsWith(u"La ligne « Conseil d'École » est créée, sans son échéance"_s),
+        QVERIFY2(refus->message().startsWith(u"La ligne «\u202FConseil d’École\u202F» est créée, sans son échéance"_s),
             qPrintable(refus->message()));
         QVERIFY(!f.ligneCreeeId().isEmpty());
         QVERIFY(!f.occupe());
-        QCOMPARE(c.nombre(u"Conseil d'École"_s), 1);
+        QCOMPARE(c.nombre(u"Conseil d’École"_s), 1);
 
         // The second attempt only adds the instalment to that line.
         f.setMontant(u"1 500"_s);
         QVERIFY(f.valider());
-        QCOMPARE(TestTask::await(c.controleur.creerLigneTache(&f)), u"Conseil d'École"_s);
-        QCOMPARE(c.nombre(u"Conseil d'École"_s), 1);
-        const std::optional<LigneFacturation> l = c.ligne(u"Conseil d'École"_s);
+        QCOMPARE(TestTask::await(c.controleur.creerLigneTache(&f)), u"Conseil d’École"_s);
+        QCOMPARE(c.nombre(u"Conseil d’École"_s), 1);
+        const std::optional<LigneFacturation> l = c.ligne(u"Conseil d’École"_s);
         QCOMPARE(l->id(), f.ligneCreeeId());
         QCOMPARE(l->totalEcheances(), 1);
         QCOMPARE(l->montantTotalIndicatif(), std::optional<qint64>(1500));

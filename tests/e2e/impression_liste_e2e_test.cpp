@@ -73,7 +73,7 @@ private slots:
             QVERIFY(QFile::copy(*chemin, copie));
         }
         const QString texte = pdf_texte::texte(fichier.readAll()).simplified();
-        QVERIFY2(texte.startsWith(etablissement + u" Liste des élèves Classe : "_s + choisie.nom() + u" "_s
+        QVERIFY2(texte.startsWith(etablissement + u" Liste des élèves Classe\u202F: "_s + choisie.nom() + u" "_s
                      + QString::number(choisie.effectif()) + u" élève"_s),
             qPrintable(texte.left(200)));
         QVERIFY(texte.contains(u"# Matricule Nom complet Classe"_s));
@@ -89,9 +89,9 @@ private slots:
         QFile fichierRecherche(*recherche);
         QVERIFY(fichierRecherche.open(QIODevice::ReadOnly));
         const QString texteRecherche = pdf_texte::texte(fichierRecherche.readAll()).simplified();
-        QVERIFY2(texteRecherche.contains(u"Liste des élèves Filtre : « "_s + nom + u" »"_s),
+        QVERIFY2(texteRecherche.contains(u"Liste des élèves Filtre\u202F: «\u202F"_s + nom + u" »"_s),
             qPrintable(texteRecherche.left(200)));
-        QVERIFY(!texteRecherche.contains(u"Classe : "_s));
+        QVERIFY(!texteRecherche.contains(u"Classe\u202F: "_s));
 
         // Nothing matches: nothing is opened.
         liste->rechercher(u"zzqxw-aucun"_s);

@@ -140,7 +140,7 @@ private slots:
         const Classe classe = TestTask::await(admin.classes.creer(u"CP1"_s, 40), 30000);
         const QDate rentree(2026, 9, 15);
         QList<PeriodeDraft> bareme { { .ordre = 1, .type = TypeFrais::inscription,
-                                         .libelle = u"Frais d'inscription"_s, .montant = 10000, .dateLimite = rentree },
+                                         .libelle = u"Frais d’inscription"_s, .montant = 10000, .dateLimite = rentree },
             { .ordre = 2, .type = TypeFrais::scolarite, .libelle = u"Scolarité"_s, .montant = 50000,
                 .dateLimite = rentree.addMonths(1) } };
         TestTask::await(admin.classes.remplacerBareme(classe.id(), bareme), 30000);

@@ -132,7 +132,7 @@ private slots:
             30000);
         QVERIFY(refus);
         QCOMPARE(refus->statusCode(), std::optional<int>(400));
-        QCOMPARE(refus->message(), u"Identifiant de paiement invalide : un UUID est attendu."_s);
+        QCOMPARE(refus->message(), u"Identifiant de paiement invalide\u202F: un UUID est attendu."_s);
 
         // Offline, the same collection queued twice under one id: pushed, one payment.
         c.connectivity.setOnline(false);

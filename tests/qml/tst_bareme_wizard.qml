@@ -23,7 +23,7 @@ Item {
         { id: "c2", annee_id: "a1", nom: "5ème B", capacite: null, bareme_pret: true, total_annee: 210000 }
     ]))[0]
     readonly property var baremeExistant: fabrique.echeances(JSON.stringify([
-        { id: "e1", ordre: 1, type: "INSCRIPTION", libelle: "Frais d'inscription", montant: 30000, date_limite: "2026-09-10" },
+        { id: "e1", ordre: 1, type: "INSCRIPTION", libelle: "Frais d’inscription", montant: 30000, date_limite: "2026-09-10" },
         { id: "e2", ordre: 1, type: "SCOLARITE", libelle: "Trimestre 1", montant: 60000, date_limite: "2026-10-31" },
         { id: "e3", ordre: 2, type: "SCOLARITE", libelle: "Trimestre 2", montant: 60000, date_limite: "2027-01-31" },
         { id: "e4", ordre: 1, type: "AUTRE", libelle: "Tenue", montant: 7500, date_limite: "2026-10-01" }
@@ -132,7 +132,7 @@ Item {
             w.assistant.etape = 1
             saisir(w, "champInscription", "25000")
             saisir(w, "champScolarite", "150 000")
-            compare(findChild(w, "totalPrix").children[0].text.indexOf("Total année : "), 0)
+            compare(findChild(w, "totalPrix").children[0].text.indexOf("Total année\u202F: "), 0)
             cliquer(w, "continuerPrix")
             compare(erreur(w), "Les deux montants sont requis.")
             compare(w.assistant.etape, 1)
@@ -190,7 +190,7 @@ Item {
             saisir(findChild(w, "frais0"), "champMontant", "7500")
             keyClick(Qt.Key_Return, Qt.ControlModifier)
             tryCompare(w.assistant, "occupe", false)
-            compare(erreur(w), "Hors ligne : enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré.")
+            compare(erreur(w), "Hors ligne\u202F: enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré.")
         }
 
         function test_baremeCharge() {
@@ -208,7 +208,7 @@ Item {
             saisir(w, "champInscription", "35000")
             cliquer(w, "continuerPrix")
             const p = w.assistant.periodes
-            compare(p.map(x => x.libelle), ["Frais d'inscription", "Trimestre 1", "Trimestre 2"])
+            compare(p.map(x => x.libelle), ["Frais d’inscription", "Trimestre 1", "Trimestre 2"])
             compare(p[0].montant, 35000)
             compare(p[0].dateLimite, "2026-09-10")
         }

@@ -53,7 +53,7 @@ TestCase {
         verify(barre.affichee)
         compare(barre.color, data.fond)
         compare(findChild(barre, "texteMessage").text, "Enregistré.")
-        compare(findChild(barre, "texteMessage").color, AppTheme.clair.couleurs.primaryForeground)
+        compare(findChild(barre, "texteMessage").color, AppTheme.texteSur(data.fond))
         verify(!findChild(barre, "actionMessage").visible)
     }
 

@@ -32,7 +32,7 @@ TestCase {
               updated_at: "2026-12-01T08:00:00Z" }
         ])))
         verify(banc.remplir(cas.ecole, "echeances", JSON.stringify([
-            { id: "e1", classe_id: "c-prete", ordre: 1, type: "INSCRIPTION", libelle: "Frais d'inscription",
+            { id: "e1", classe_id: "c-prete", ordre: 1, type: "INSCRIPTION", libelle: "Frais d’inscription",
               montant: 25000, date_limite: "2026-09-10", updated_at: "2026-12-01T08:00:00Z" },
             { id: "e2", classe_id: "c-prete", ordre: 2, type: "SCOLARITE", libelle: "Scolarité annuelle",
               montant: 180000, date_limite: "2026-10-30", updated_at: "2026-12-01T08:00:00Z" }

@@ -146,7 +146,7 @@ TestCase {
         const rappel = f.session.rappels[0]
         f.page.destroy()
         wait(0)
-        rappel({ apiError: true, message: "Email ou mot de passe incorrect." })
+        rappel({ apiError: true, message: "Identifiant ou mot de passe incorrect." })
     }
 
     // The identifier holds the focus at once; Tab follows the eye: identifier, password, eye,

@@ -274,7 +274,7 @@ TestCase {
         pilote.reussir(lecteur.paiements("[]"))
         tryVerify(() => findChild(carte, "videHistorique").visible)
         compare(findChild(carte, "videHistorique").text,
-                "Aucun versement pour l'instant. Utilisez « Encaisser » pour commencer.")
+                "Aucun versement pour l’instant. Utilisez «\u202FEncaisser\u202F» pour commencer.")
         pilote.unwatch()
     }
 
@@ -386,7 +386,7 @@ TestCase {
         keyClick(Qt.Key_Space)
         keyClick(Qt.Key_Return)
         tryCompare(dialogue, "visible", false)
-        tryCompare(f.barre, "message", "Indiquez un motif d'annulation.")
+        tryCompare(f.barre, "message", "Indiquez un motif d’annulation.")
         compare(f.barre.ton, Ton.Alerte)
     }
 }

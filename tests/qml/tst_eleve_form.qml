@@ -54,7 +54,7 @@ Item {
     readonly property var classePleine: ({
             apiError: true,
             code: "CLASSE_PLEINE",
-            message: "La classe « CM1 » est pleine (31 / 30). Confirmez pour ajouter en excédent.",
+            message: "La classe «\u202FCM1\u202F» est pleine (31 / 30). Confirmez pour ajouter en excédent.",
             details: { effectif: 31, capacite: 30, classe_id: "c1" }
         })
 
@@ -113,7 +113,7 @@ Item {
             const question = findChild(d, "questionExcedent")
             tryCompare(question, "opened", true)
             compare(question.contentItem.text,
-                    "Effectif actuel : 31 / 30.\n\nVoulez-vous quand même inscrire cet élève en excédent ?")
+                    "Effectif actuel\u202F: 31 / 30.\n\nVoulez-vous quand même inscrire cet élève en excédent\u202F?")
             compare(d.soumission, false)
             mouseClick(findChild(question.footer, "accepterExcedent"))
 
@@ -139,7 +139,7 @@ Item {
             tryCompare(question, "opened", true)
             mouseClick(findChild(question.footer, "refuserExcedent"))
 
-            tryCompare(d, "texteErreur", "Inscription annulée : classe pleine.")
+            tryCompare(d, "texteErreur", "Inscription annulée\u202F: classe pleine.")
             compare(champ(d, "texteErreur").visible, true)
             compare(d.opened, true)
             compare(faux.appels.length, 1)
@@ -231,7 +231,7 @@ Item {
             compare(d.encaisserEnsuite, true)
             compare(caseE.checked, true)
             compare(champ(d, "conseil").text,
-                    "Conseil : 1 classe(s) sans frais d'inscription. Configurez-les avant d'inscrire si possible.")
+                    "Conseil\u202F: 1 classe(s) sans frais d’inscription. Configurez-les avant d’inscrire si possible.")
         }
 
         function test_aucuneClasse() {
@@ -257,7 +257,7 @@ Item {
                 d = findChild(racine, "eleveFormDialog")
                 return d !== null && d.opened && !d.chargementClasses
             })
-            compare(d.texteErreur, "Hors ligne : synchronisez d’abord sur ce poste.")
+            compare(d.texteErreur, "Hors ligne\u202F: synchronisez d’abord sur ce poste.")
             compare(champ(d, "boiteSansClasse").visible, true)
             keyClick(Qt.Key_Escape)
             tryCompare(fin, "length", 1)

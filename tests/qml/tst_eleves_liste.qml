@@ -192,7 +192,7 @@ TestCase {
                        frais_inscription_payes: true }
         eleves.reussir(fabrique.resultatEleves(JSON.stringify({ items: [item], total: 21, page: 2, page_size: 20 })))
         tryVerify(() => findChild(page, "nomEleve") && findChild(page, "nomEleve").visible)
-        compare(findChild(page, "sousTitreEleve").text, "CM1 · Parent : Mamadou Diallo")
+        compare(findChild(page, "sousTitreEleve").text, "CM1 · Parent\u202F: Mamadou Diallo")
         verify(findChild(page, "libelleBadge").text.startsWith("Reste 40"))
         compare(findChild(page, "textePagination").text, "21–21 sur 21")
         verify(findChild(page, "pagePrecedente").enabled)

@@ -18,7 +18,7 @@ TestCase {
     }
 
     readonly property string lignesJson: JSON.stringify([
-        { id: "l1", annee_id: "a1", libelle: "Conseil d'École", total_echeances: 1, montant_total_indicatif: 1500 },
+        { id: "l1", annee_id: "a1", libelle: "Conseil d’École", total_echeances: 1, montant_total_indicatif: 1500 },
         { id: "l2", annee_id: "a1", libelle: "Ancienne cotisation", actif: false },
         { id: "l3", annee_id: "a1", libelle: "SCOLARITE", type: "SCOLARITE", differencie_par_classe: true,
           total_echeances: 9 }
@@ -126,9 +126,9 @@ TestCase {
         verify(findChild(archivee, "puceArchivee").visible)
         verify(!findChild(active, "puceArchivee").visible)
         compare(findChild(active, "sousTitreLigne").text,
-                "Tout l'établissement · obligatoire · 1 échéance(s) · 1\u202F500 F CFA")
+                "Tout l’établissement · obligatoire · 1 échéance(s) · 1\u202F500 F CFA")
         compare(findChild(differenciee, "sousTitreLigne").text,
-                "Tout l'établissement · différencié par classe · obligatoire · 9 échéance(s)")
+                "Tout l’établissement · différencié par classe · obligatoire · 9 échéance(s)")
 
         // The menu's actions are checked again: no recurrence for an archived line.
         gerant.page.agir("recurrence", lignes[1])
@@ -196,7 +196,7 @@ TestCase {
         const dialogue = g.page.dialogue
         verify(dialogue)
         tryCompare(dialogue, "opened", true)
-        compare(dialogue.title, "Récurrence — Conseil d'École")
+        compare(dialogue.title, "Récurrence — Conseil d’École")
         const modele = dialogue.modele
         compare(modele.jour, "5")
         compare(modele.debut, "2026-09-01")

@@ -71,7 +71,7 @@ TestCase {
         const champ = findChild(dialogue.contentItem, "champMontant")
         tryVerify(() => champ.champ.activeFocus)
         compare(findChild(dialogue.contentItem, "sousTitrePaiement").text, "Awa Diallo · CM2 A")
-        compare(findChild(dialogue.contentItem, "banniereCompte").message, "Reste à payer : 50\u202F000 F CFA")
+        compare(findChild(dialogue.contentItem, "banniereCompte").message, "Reste à payer\u202F: 50\u202F000 F CFA")
         verify(findChild(dialogue.contentItem, "choixLigne").visible)
 
         taper("25000")
@@ -81,7 +81,7 @@ TestCase {
         verify(!findChild(dialogue.contentItem, "resteApres").visible)
         const remis = findChild(dialogue.contentItem, "champRemis")
         remis.texte = "30000"
-        compare(findChild(dialogue.contentItem, "banniereMonnaie").message, "Monnaie à rendre : 5\u202F000 F CFA")
+        compare(findChild(dialogue.contentItem, "banniereMonnaie").message, "Monnaie à rendre\u202F: 5\u202F000 F CFA")
         champ.champ.forceActiveFocus()
 
         // Enter: the confirmation, "Confirmer" focused.
@@ -90,7 +90,7 @@ TestCase {
         tryVerify(() => confirmation.opened)
         compare(findChild(confirmation.contentItem, "montantConfirme").text, "25\u202F000 F CFA")
         compare(findChild(confirmation.contentItem, "lettresConfirmees").text, "vingt-cinq mille F CFA")
-        compare(findChild(confirmation.contentItem, "monnaieConfirmee").message, "Monnaie à rendre : 5\u202F000 F CFA")
+        compare(findChild(confirmation.contentItem, "monnaieConfirmee").message, "Monnaie à rendre\u202F: 5\u202F000 F CFA")
         const confirmer = findChild(confirmation.contentItem, "boutonConfirmer")
         tryVerify(() => confirmer.activeFocus)
 

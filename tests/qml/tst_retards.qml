@@ -216,6 +216,16 @@ TestCase {
         verify(message.indexOf(MoneyFormat.formatMontant(7500, ecran.devise)) >= 0, message)
         verify(sms.length > 0 && sms.length <= 160, sms)
         verify(sms.indexOf(MoneyFormat.formatMontant(7500, ecran.devise)) >= 0, sms)
+        // Accents and apostrophes cost several messages: the counter says so and a version for one
+        // message is offered, then copied as shown.
+        const decompte = findChild(dialogue, "decompteSms")
+        verify(/^SMS · [2-9] messages/.test(decompte.text), decompte.text)
+        const unePartie = findChild(dialogue, "smsUnePartie")
+        verify(unePartie.visible)
+        unePartie.clicked()
+        tryVerify(() => findChild(dialogue, "smsRappel").text !== sms)
+        verify(/^SMS · 1 message · \d+\/160 caractères$/.test(decompte.text), decompte.text)
+        verify(findChild(dialogue, "smsRappel").text.indexOf("’") < 0)
         // The e-mail version goes to the mail program as one encoded address.
         verify(ecran.controleur.rappel(rang.retard).mailto.startsWith("mailto:?subject="))
         verify(findChild(dialogue, "copierMessage").activeFocus)

@@ -71,7 +71,7 @@ int entierQuery(const RequestContext &ctx, const QString &cle, int defaut, int m
     bool ok = false;
     const int v = ctx.req.queryValue(cle).toInt(&ok);
     if (!ok || v < min || v > max)
-        throw ApiException::badRequest(u"Paramètre « %1 » invalide."_s.arg(cle));
+        throw ApiException::badRequest(u"Paramètre «\u202F%1\u202F» invalide."_s.arg(cle));
     return v;
 }
 

@@ -112,7 +112,7 @@ QJsonObject loginResult(Services &s, const QString &userId, const QString &etabI
 
 ApiException identifiantsInvalides()
 {
-    return ApiException(401, u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s);
+    return ApiException(401, u"IDENTIFIANTS_INVALIDES"_s, u"Identifiant ou mot de passe incorrect."_s);
 }
 
 Response login(RequestContext &ctx)

@@ -27,7 +27,7 @@ void creerPremierAdministrateur(
         return;
     static const QRegularExpression reEmail(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_s);
     if (!reEmail.match(email).hasMatch())
-        refuser(u"Adresse e-mail invalide : %1"_s.arg(email));
+        refuser(u"Adresse e-mail invalide\u202F: %1"_s.arg(email));
     if (nomEtablissement.trimmed().isEmpty())
         refuser(u"Indiquez le nom de l’établissement avec --etablissement NOM."_s);
     if (motDePasse.size() < 8)

@@ -99,7 +99,7 @@ QJsonArray remplacerBaremeClasse(RequestContext &ctx, const QString &classeId, c
         const QString type = e.value(u"type"_s).toString();
         if (!kTypes.contains(type)) {
             typesInvalides.insert(QString::number(i),
-                QJsonObject { { u"type"_s, u"Valeur non reconnue : INSCRIPTION, SCOLARITE ou AUTRE."_s } });
+                QJsonObject { { u"type"_s, u"Valeur non reconnue\u202F: INSCRIPTION, SCOLARITE ou AUTRE."_s } });
             continue;
         }
         QJsonArray &groupe = groupes[type];

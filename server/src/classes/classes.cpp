@@ -164,7 +164,7 @@ Response supprimer(RequestContext &ctx)
             u"SELECT 1 FROM imputations i JOIN echeances e ON e.id = i.echeance_id WHERE e.classe_id = ?"_s,
             { id }))
         throw ApiException::conflit(u"BAREME_VERROUILLE"_s,
-            u"Ce barème a déjà des paiements ; la classe ne peut pas être supprimée."_s);
+            u"Ce barème a déjà des paiements\u202F; la classe ne peut pas être supprimée."_s);
     QStringList echeances, liens;
     {
         Statement st = ctx.db.prepare(u"SELECT id FROM echeances WHERE classe_id = ?"_s);

@@ -5,12 +5,17 @@
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
 #include "common/pdf_document.h"
+#include "common/type_frais_libelle.h"
 #include "http/http.h"
 #include "http/journal.h"
+#include "paiements/situation.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +28,7 @@ using money_format::montantEnLettres;
 namespace {
 
 struct DonneesRecu {
+    QString inscriptionId, paiementId;
     QString numero, mode, reference, datePaiement, statut, motif, caissier;
     qint64 montant = 0;
     std::optional<qint64> remis, monnaie;
@@ -41,7 +47,8 @@ DonneesRecu lire(Database &db, const QString &paiementId)
                               u"p.montant_remis, p.monnaie, p.date_paiement, "
                               "p.statut, p.motif_annulation, u.nom_complet, el.prenom || ' ' || el.nom, "
                               "el.matricule, c.nom, a.libelle, "
-                              "et.nom, et.adresse, et.telephone, et.email, et.devise, et.logo_url, et.logo_fichier "
+                              "et.nom, et.adresse, et.telephone, et.email, et.devise, et.logo_url, et.logo_fichier, "
+                              "p.inscription_id "
                               "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves "
                               "el ON el.id = i.eleve_id "
                               "JOIN classes c ON c.id = i.classe_id JOIN annees a ON a.id = i.annee_id "
@@ -73,17 +80,18 @@ DonneesRecu lire(Database &db, const QString &paiementId)
     d.devise = st.columnText(18);
     d.logoUrl = st.columnText(19);
     d.logoFichier = st.columnText(20);
-    Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute FROM imputations i "
+    d.inscriptionId = st.columnText(21);
+    d.paiementId = paiementId;
+    Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute, l.type FROM imputations i "
                               "JOIN echeances e ON e.id = i.echeance_id "
                               "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id "
                               "WHERE i.paiement_id = ? ORDER BY i.rowid"_s);
     im.bind(1, paiementId);
     while (im.step()) {
         const QString echeance = im.columnText(0);
-        const QString ligne = im.columnText(1);
-        const QString libelle
-            = echeance.contains(ligne, Qt::CaseInsensitive) ? echeance : ligne + u" — "_s + echeance;
-        d.imputations.append({ libelle, im.columnInt64(2) });
+        // A line named after its type's wire word reads as the type's label, as on the fees screen.
+        const QString ligne = libelleLigneFacturation(im.columnText(1), im.columnText(3));
+        d.imputations.append({ libelleImputation(ligne, echeance), im.columnInt64(2) });
     }
     return d;
 }
@@ -100,6 +108,22 @@ QImage logo(const DonneesRecu &d, const QString &dossierLogos)
     if (!taille.isValid() || taille.width() > 8000 || taille.height() > 8000)
         return {};
     return lecteur.read();
+}
+
+// The enrolment's balance just after this payment: the payments made after it are left out, so a
+// receipt printed again later still says what the parent owed when paying.
+situation_compte::Situation situationApres(Database &db, const DonneesRecu &d)
+{
+    situation_compte::Entrees in = entreesSituation(db, d.inscriptionId);
+    const auto suite = std::find_if(in.paiements.begin(), in.paiements.end(),
+        [&](const situation_compte::Paiement &p) { return p.id == d.paiementId; });
+    if (suite != in.paiements.end())
+        in.paiements.erase(suite + 1, in.paiements.end());
+    QSet<QString> retenus;
+    for (const situation_compte::Paiement &p : std::as_const(in.paiements))
+        retenus.insert(p.id);
+    in.imputations.removeIf([&](const situation_compte::Imputation &i) { return !retenus.contains(i.paiementId); });
+    return situation_compte::situation(in, QDate::currentDate());
 }
 
 QString dateAffichee(const QString &iso)
@@ -160,15 +184,15 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
     f.espace(8).filet(0.8, marine).espace(10);
 
     f.tableau(ligne(u"REÇU DE PAIEMENT"_s, u"N° "_s + d.numero, style(13, true)));
-    f.texte(u"Date : "_s + dateAffichee(d.datePaiement), style(9.5, false, gris));
+    f.texte(u"Date\u202F: "_s + dateAffichee(d.datePaiement), style(9.5, false, gris));
     if (d.statut == u"ANNULE"_s) {
         f.espace(4).texte(
-            u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif : "_s + d.motif), style(11, true, rouge));
+            u"PAIEMENT ANNULÉ"_s + (d.motif.isEmpty() ? QString() : u" — motif\u202F: "_s + d.motif), style(11, true, rouge));
     }
     f.espace(12)
-        .texte(u"Élève : "_s + d.eleveNom, style(11, true))
-        .texte(u"Matricule : "_s + d.matricule, style(10))
-        .texte(u"Classe : "_s + d.classe + u" · Année scolaire "_s + d.annee, style(10))
+        .texte(u"Élève\u202F: "_s + d.eleveNom, style(11, true))
+        .texte(u"Matricule\u202F: "_s + d.matricule, style(10))
+        .texte(u"Classe\u202F: "_s + d.classe + u" · Année scolaire "_s + d.annee, style(10))
         .espace(12);
 
     const QString devise = d.devise.toUpper();
@@ -176,16 +200,16 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
     PdfFlux montant;
     montant.tableau(ligne(u"Montant payé"_s, formatMontant(d.montant, d.devise), style(13, true)))
         .espace(2)
-        .texte(u"Arrêté le présent reçu à la somme de : "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
+        .texte(u"Arrêté le présent reçu à la somme de\u202F: "_s + montantEnLettres(d.montant) + u' ' + unite + u'.',
             style(10));
     f.cadre(montant, PdfCadreStyle { 0.8, filetClair, Qt::transparent, 4, 6 }).espace(10);
 
-    f.texte(u"Mode de paiement : "_s + libelleModePaiement(d.mode), style(10));
+    f.texte(u"Mode de paiement\u202F: "_s + libelleModePaiement(d.mode), style(10));
     if (!d.reference.isEmpty())
-        f.texte(u"Référence : "_s + d.reference, style(10));
+        f.texte(u"Référence\u202F: "_s + d.reference, style(10));
     if (d.remis) {
-        f.texte(u"Montant remis : "_s + formatMontant(*d.remis, d.devise)
-                + (d.monnaie ? u" · Monnaie rendue : "_s + formatMontant(*d.monnaie, d.devise) : QString()),
+        f.texte(u"Montant remis\u202F: "_s + formatMontant(*d.remis, d.devise)
+                + (d.monnaie ? u" · Monnaie rendue\u202F: "_s + formatMontant(*d.monnaie, d.devise) : QString()),
             style(10));
     }
     f.espace(12).texte(u"Imputations"_s, style(11, true, marine)).espace(4).filet(0.8, filetClair).espace(4);
@@ -209,13 +233,22 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
         f.texte(u"Aucune échéance imputée."_s, style(9.5, false, gris));
     if (!imputations.lignes.isEmpty())
         f.tableau(imputations);
-    f.espace(4).filet(0.8, filetClair).espace(14);
+    f.espace(4).filet(0.8, filetClair).espace(6);
 
-    f.texte(u"Encaissé par : "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
-        .texte(u"Signature et cachet :"_s, style(10));
+    // What the parent still owes once this payment is counted; nothing for a cancelled payment.
+    if (d.statut != u"ANNULE"_s) {
+        const situation_compte::Situation apres = situationApres(db, d);
+        f.tableau(ligne(u"Reste à payer"_s, formatMontant(apres.resteAPayer, d.devise), style(11, true, marine)));
+        if (apres.tropPercu > 0)
+            f.tableau(ligne(u"Trop-perçu"_s, formatMontant(apres.tropPercu, d.devise), style(10)));
+    }
+    f.espace(14);
+
+    f.texte(u"Encaissé par\u202F: "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
+        .texte(u"Signature et cachet\u202F:"_s, style(10));
     doc.setPiedDePage([gris](int, int) {
         PdfFlux pied;
-        pied.texte(u"Reçu établi par VELARO. Conservez-le : il fait foi du paiement."_s, PdfStyle { 8, false, gris });
+        pied.texte(u"Reçu établi par VELARO. Conservez-le\u202F: il fait foi du paiement."_s, PdfStyle { 8, false, gris });
         return pied;
     });
     try {

@@ -50,7 +50,7 @@ QByteArray typeDuNom(const QString &nom)
 
 ApiException logoAbsent()
 {
-    return ApiException::validation(u"Joignez l’image du logo dans le champ « fichier »."_s,
+    return ApiException::validation(u"Joignez l’image du logo dans le champ «\u202Ffichier\u202F»."_s,
         { { u"champs"_s, QJsonObject { { u"fichier"_s, u"Fichier requis."_s } } } });
 }
 

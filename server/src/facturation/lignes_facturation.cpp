@@ -46,7 +46,7 @@ QString lireEnum(BodyReader &r, const QString &key, const QStringList &valeurs, 
     if (v.isUndefined() || v.isNull())
         return defaut;
     if (!v.isString() || !valeurs.contains(v.toString())) {
-        r.erreur(key, u"Valeur non reconnue : choisissez parmi %1."_s.arg(valeurs.join(u", "_s)));
+        r.erreur(key, u"Valeur non reconnue\u202F: choisissez parmi %1."_s.arg(valeurs.join(u", "_s)));
         return defaut;
     }
     return v.toString();
@@ -366,7 +366,7 @@ QJsonArray remplacerEcheances(
     for (auto it = existantes.cbegin(); it != existantes.cend(); ++it) {
         if (!ordres.contains(it.key()) && it.value().impute > 0)
             throw ApiException::conflit(u"BAREME_VERROUILLE"_s,
-                u"Ce barème a déjà des paiements ; certaines périodes ne peuvent pas être "
+                u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être "
                 "supprimées."_s,
                 { { u"ordre"_s, it.key() } });
     }
@@ -374,7 +374,7 @@ QJsonArray remplacerEcheances(
         const auto it = existantes.constFind(n.ordre);
         if (it != existantes.cend() && n.montant < it->impute)
             throw ApiException::conflit(u"BAREME_VERROUILLE"_s,
-                u"Ce barème a déjà des paiements : le montant de « %1 » ne peut pas descendre "
+                u"Ce barème a déjà des paiements\u202F: le montant de «\u202F%1\u202F» ne peut pas descendre "
                 "sous ce qui a été payé."_s.arg(n.libelle),
                 { { u"ordre"_s, n.ordre }, { u"deja_impute"_s, it->impute } });
     }

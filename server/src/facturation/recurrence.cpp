@@ -51,9 +51,9 @@ Response generer(RequestContext &ctx)
         throw ApiException::conflit(u"LIGNE_ARCHIVEE"_s, u"Cette ligne de facturation est archivée."_s);
     if (st.columnBool(1))
         throw ApiException::validation(u"Les montants de cette ligne sont définis par classe, dans les "
-                                       "barèmes : elle ne peut pas recevoir de récurrence mensuelle."_s);
+                                       "barèmes\u202F: elle ne peut pas recevoir de récurrence mensuelle."_s);
     if (st.columnText(3) != u"MENSUELLE"_s || st.isNull(4))
-        throw ApiException::validation(u"Cette ligne n’a pas de récurrence mensuelle : choisissez d’abord "
+        throw ApiException::validation(u"Cette ligne n’a pas de récurrence mensuelle\u202F: choisissez d’abord "
                                        "le jour du mois."_s);
     const int jour = int(st.columnInt64(4));
 

@@ -71,13 +71,13 @@ Response lister(RequestContext &ctx)
 ApiException inscriptionSortie()
 {
     return ApiException::conflit(u"INSCRIPTION_SORTIE"_s,
-        u"L’élève est sorti de l’année : ses frais optionnels ne peuvent plus changer."_s);
+        u"L’élève est sorti de l’année\u202F: ses frais optionnels ne peuvent plus changer."_s);
 }
 
 ApiException ligneArchivee()
 {
     return ApiException::conflit(u"LIGNE_ARCHIVEE"_s,
-        u"Cette ligne de facturation est archivée : elle ne peut plus être souscrite."_s);
+        u"Cette ligne de facturation est archivée\u202F: elle ne peut plus être souscrite."_s);
 }
 
 void ecrireEtat(RequestContext &ctx, const QString &id, bool actif)
@@ -116,7 +116,7 @@ Response souscrire(RequestContext &ctx)
             u"Cette ligne de facturation n’est pas de l’année de l’inscription."_s);
     if (ligne.columnBool(1))
         throw ApiException::validation(
-            u"Cette ligne est obligatoire : elle s’applique déjà sans souscription."_s);
+            u"Cette ligne est obligatoire\u202F: elle s’applique déjà sans souscription."_s);
     if (!ligne.columnBool(2))
         throw ligneArchivee();
     if (!ctx.db.exists(

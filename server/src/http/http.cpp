@@ -37,7 +37,7 @@ ApiException ApiException::nonAuthentifie(const QString &message)
 ApiException ApiException::accesRefuse(const QString &message)
 {
     return ApiException(403, u"ACCES_REFUSE"_s,
-        message.isEmpty() ? u"Vous n'avez pas les droits pour effectuer cette action."_s : message);
+        message.isEmpty() ? u"Vous n’avez pas les droits pour effectuer cette action."_s : message);
 }
 
 ApiException ApiException::introuvable(const QString &message)
@@ -156,7 +156,7 @@ void verifierTextes(const QJsonValue &valeur, const QString &chemin)
     const auto refuser = [](const QString &ou) {
         const QString champ = ou.isEmpty() ? u"corps"_s : ou;
         throw ApiException::validation(
-            u"Le texte du champ « %1 » contient des caractères de contrôle non autorisés."_s.arg(champ),
+            u"Le texte du champ «\u202F%1\u202F» contient des caractères de contrôle non autorisés."_s.arg(champ),
             QJsonObject { { u"champs"_s,
                 QJsonObject { { champ, u"Caractères de contrôle non autorisés."_s } } } });
     };

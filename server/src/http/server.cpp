@@ -312,7 +312,7 @@ quint16 VelaroServer::start()
         Travailleurs::ouvrir(m_db, m_options.dbPath);
         creerSchema(m_db);
     } catch (const SqliteError &e) {
-        throw std::runtime_error((u"Impossible d’ouvrir la base de données « %1 » : %2"_s.arg(
+        throw std::runtime_error((u"Impossible d’ouvrir la base de données «\u202F%1\u202F»\u202F: %2"_s.arg(
                                       m_options.dbPath, QString::fromUtf8(e.what())))
                                      .toStdString());
     }

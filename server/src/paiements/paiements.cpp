@@ -204,7 +204,7 @@ NouveauPaiement lireNouveauPaiement(const QJsonObject &body)
     const QJsonValue id = body.value(u"id"_s);
     if (!id.isUndefined() && !id.isNull()) {
         if (!id.isString() || QUuid::fromString(id.toString()).isNull())
-            throw ApiException::badRequest(u"Identifiant de paiement invalide : un UUID est attendu."_s);
+            throw ApiException::badRequest(u"Identifiant de paiement invalide\u202F: un UUID est attendu."_s);
         p.id = id.toString();
     }
     BodyReader r(body);
@@ -215,7 +215,7 @@ NouveauPaiement lireNouveauPaiement(const QJsonObject &body)
     p.mode = r.texte(u"mode"_s, u"Le mode de paiement"_s, true, 20);
     if (!p.mode.isEmpty() && !kModes.contains(p.mode))
         r.erreur(
-            u"mode"_s, u"Mode de paiement non reconnu : choisissez parmi %1."_s.arg(kModes.join(u", "_s)));
+            u"mode"_s, u"Mode de paiement non reconnu\u202F: choisissez parmi %1."_s.arg(kModes.join(u", "_s)));
     p.referenceExterne = r.texteOptionnel(u"reference_externe"_s, u"La référence"_s, 100);
     p.montantRemis = r.entier(u"montant_remis"_s, u"Le montant remis"_s, false);
     if (p.montantRemis && p.montant > 0 && *p.montantRemis < p.montant)

@@ -18,14 +18,14 @@ inline std::optional<qint64> tronque(const QJsonValue &v, const QString &key)
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isDouble())
-        throw JsonReadError(QStringLiteral("Clé JSON « ") + key + QStringLiteral(" » : nombre attendu"));
+        throw JsonReadError(QStringLiteral("Clé JSON «\u202F") + key + QStringLiteral("\u202F»\u202F: nombre attendu"));
     // toInteger() answers its fallback for anything that is not a whole number in range.
     const qint64 exact = v.toInteger(0);
     if (exact == v.toInteger(1))
         return exact;
     const double d = std::trunc(v.toDouble());
     if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18)
-        throw JsonReadError(QStringLiteral("Clé JSON « ") + key + QStringLiteral(" » : nombre hors limites"));
+        throw JsonReadError(QStringLiteral("Clé JSON «\u202F") + key + QStringLiteral("\u202F»\u202F: nombre hors limites"));
     return qint64(d);
 }
 

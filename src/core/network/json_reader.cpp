@@ -16,12 +16,12 @@ namespace {
 
 [[noreturn]] void missing(const QString &key)
 {
-    throw JsonReadError(u"Clé JSON manquante : "_s + key);
+    throw JsonReadError(u"Clé JSON manquante\u202F: "_s + key);
 }
 
 [[noreturn]] void wrongType(const QString &key, const QString &expected)
 {
-    throw JsonReadError(u"Clé JSON « "_s + key + u" » : "_s + expected + u" attendu"_s);
+    throw JsonReadError(u"Clé JSON «\u202F"_s + key + u"\u202F»\u202F: "_s + expected + u" attendu"_s);
 }
 
 bool absent(const QJsonValue &value)

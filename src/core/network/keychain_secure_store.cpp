@@ -27,12 +27,12 @@ template<typename JobType> std::unique_ptr<JobType, DeleteLater> makeJob(const Q
 
 [[noreturn]] void fail(const QKeychain::Job &job)
 {
-    throw SecureStoreError(u"Stockage sécurisé indisponible : "_s + job.errorString());
+    throw SecureStoreError(u"Stockage sécurisé indisponible\u202F: "_s + job.errorString());
 }
 
 SecureStoreError fermeture()
 {
-    return SecureStoreError(u"Stockage sécurisé : opération interrompue par la fermeture du programme."_s);
+    return SecureStoreError(u"Stockage sécurisé\u202F: opération interrompue par la fermeture du programme."_s);
 }
 
 // An abandoned job is not deleted while it runs (the keyring may still answer it): it goes once

@@ -88,7 +88,7 @@ std::optional<QByteArray> textOrNull(const QJsonObject &row, QLatin1StringView k
 void requireTable(const QString &table)
 {
     if (!LocalDb::isPayloadTable(table))
-        throw LocalDbError(u"Table locale inconnue : %1"_s.arg(table));
+        throw LocalDbError(u"Table locale inconnue\u202F: %1"_s.arg(table));
 }
 
 // The columns that a listPayloads filter may name.
@@ -120,7 +120,7 @@ void requireFilter(const QString &table, const QString &where)
     for (const QString &part : where.split(joiner)) {
         const auto match = term.match(part);
         if (!match.hasMatch() || !allowed.contains(match.captured(1)))
-            throw LocalDbError(u"Filtre local refusé : %1"_s.arg(where));
+            throw LocalDbError(u"Filtre local refusé\u202F: %1"_s.arg(where));
     }
 }
 
@@ -360,7 +360,7 @@ bool LocalDb::isPayloadTable(const QString &table)
 QString LocalDb::fileNameFor(const QString &etablissementId)
 {
     if (etablissementId.isEmpty())
-        throw LocalDbError(u"Identifiant d’établissement vide : impossible d’ouvrir la base locale."_s);
+        throw LocalDbError(u"Identifiant d’établissement vide\u202F: impossible d’ouvrir la base locale."_s);
     static const QRegularExpression ordinary(u"^[A-Za-z0-9_-]+$"_s);
     if (ordinary.match(etablissementId).hasMatch())
         return u"etab_"_s + etablissementId + u".sqlite"_s;
@@ -386,7 +386,7 @@ std::shared_ptr<LocalDb> LocalDb::openFile(
     const QString path = filePathFor(supportDir, etablissementId);
     const QString folder = supportDir + u"/velaro_offline"_s;
     if (!QDir().mkpath(folder))
-        throw LocalDbError(u"Impossible de créer le dossier de la base locale : %1"_s.arg(folder));
+        throw LocalDbError(u"Impossible de créer le dossier de la base locale\u202F: %1"_s.arg(folder));
     std::shared_ptr<LocalDb> db(new LocalDb(etablissementId, path, clock));
     db->_migrate();
     return db;
@@ -753,12 +753,12 @@ void readPullArray(LecteurJson &reader, QByteArrayView part, QLatin1StringView k
         return;
     case LecteurJson::Erreur::PasUnObjet:
         throw LocalDbError(
-            u"Réponse de synchronisation invalide : « %1 » contient un élément qui n’est pas un objet."_s.arg(
+            u"Réponse de synchronisation invalide\u202F: «\u202F%1\u202F» contient un élément qui n’est pas un objet."_s.arg(
                 key));
     case LecteurJson::Erreur::Illisible:
         break;
     }
-    throw LocalDbError(u"Réponse de synchronisation illisible : « %1 »."_s.arg(key));
+    throw LocalDbError(u"Réponse de synchronisation illisible\u202F: «\u202F%1\u202F»."_s.arg(key));
 }
 
 } // namespace
@@ -828,13 +828,13 @@ void LocalDb::applyPull(QByteArrayView response)
                             texts[i] = QString::fromUtf8(values[i].texte);
                 }
                 if (texts[0].isEmpty() || texts[1].isEmpty())
-                    throw LocalDbError(u"Réponse de synchronisation invalide : suppression sans entité ou "
+                    throw LocalDbError(u"Réponse de synchronisation invalide\u202F: suppression sans entité ou "
                                        u"identifiant."_s);
                 deletions.append({ texts[0], texts[1] });
             });
         applyDeletions(deletions);
         if (!cursor)
-            throw LocalDbError(u"Réponse de synchronisation invalide : curseur manquant."_s);
+            throw LocalDbError(u"Réponse de synchronisation invalide\u202F: curseur manquant."_s);
         setMeta(u"sync_cursor"_s, *cursor);
     } catch (...) {
         batch.keepWrittenRows();

@@ -161,24 +161,24 @@ QCoro::Task<void> SyncEngine::_push(std::shared_ptr<LocalDb> db)
     const QJsonValue results
         = response.body.isObject() ? response.body.object().value("results"_L1) : QJsonValue();
     if (!results.isArray())
-        throw SyncResponseError(u"Réponse de synchronisation invalide : « results » manquant."_s);
+        throw SyncResponseError(u"Réponse de synchronisation invalide\u202F: «\u202Fresults\u202F» manquant."_s);
     const QJsonArray list = results.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i >= rows.size())
             throw SyncResponseError(
-                u"Réponse de synchronisation invalide : plus de résultats que de mutations envoyées."_s);
+                u"Réponse de synchronisation invalide\u202F: plus de résultats que de mutations envoyées."_s);
         const QJsonObject &row = rows[i];
         const QJsonObject result = list[i].toObject();
         const QJsonValue status = result.value("status"_L1);
         if (!list[i].isObject() || !status.isString())
-            throw SyncResponseError(u"Réponse de synchronisation invalide : résultat sans statut."_s);
+            throw SyncResponseError(u"Réponse de synchronisation invalide\u202F: résultat sans statut."_s);
         const QString outboxId = row.value("id"_L1).toString();
         const QString text = status.toString();
         if (text == "applied"_L1 || text == "duplicate"_L1) {
             const QJsonValue remap = result.value("remap"_L1);
             if (!remap.isUndefined() && !remap.isNull() && !remap.isObject())
                 throw SyncResponseError(
-                    u"Réponse de synchronisation invalide : « remap » n’est pas un objet."_s);
+                    u"Réponse de synchronisation invalide\u202F: «\u202Fremap\u202F» n’est pas un objet."_s);
             db->markOutbox(outboxId, u"done"_s, std::nullopt);
             _applyRemap(*db, row, result);
         } else if (text == "conflict"_L1) {
@@ -233,7 +233,7 @@ void SyncEngine::_applyRemap(LocalDb &db, const QJsonObject &row, const QJsonObj
         if (!classe.isNull() && !classe.isUndefined()) {
             if (!classe.isObject())
                 throw SyncResponseError(
-                    u"Réponse de synchronisation invalide : « classe » n’est pas un objet."_s);
+                    u"Réponse de synchronisation invalide\u202F: «\u202Fclasse\u202F» n’est pas un objet."_s);
             db.upsertRows(u"classes"_s, { classe.toObject() });
             if (op == "create"_L1)
                 retirerProvisoire(u"classes"_s, clientId, classe.toObject());
@@ -243,7 +243,7 @@ void SyncEngine::_applyRemap(LocalDb &db, const QJsonObject &row, const QJsonObj
         if (!echeances.isNull() && !echeances.isUndefined()) {
             if (!echeances.isArray())
                 throw SyncResponseError(
-                    u"Réponse de synchronisation invalide : « echeances » n’est pas une liste."_s);
+                    u"Réponse de synchronisation invalide\u202F: «\u202Fecheances\u202F» n’est pas une liste."_s);
             db.upsertRows(u"echeances"_s, _list(echeances));
         }
     }
@@ -309,7 +309,7 @@ QList<QJsonObject> SyncEngine::_list(const QJsonValue &value)
     for (const QJsonValue &element : value.toArray()) {
         if (!element.isObject())
             throw SyncResponseError(
-                u"Réponse de synchronisation invalide : un élément n’est pas un objet."_s);
+                u"Réponse de synchronisation invalide\u202F: un élément n’est pas un objet."_s);
         list.append(element.toObject());
     }
     return list;

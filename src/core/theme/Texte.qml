@@ -14,7 +14,7 @@ Text {
     // A misspelt role leaves `role` unset (0): say so where the text is built.
     function _verifierRole() {
         if (!AppTheme.roleExiste(role))
-            throw new Error("Rôle de texte inconnu : " + role)
+            throw new Error("Rôle de texte inconnu\u202F: " + role)
     }
 
     Component.onCompleted: _verifierRole()

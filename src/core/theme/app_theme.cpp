@@ -3,6 +3,9 @@
 #include <QJSEngine>
 #include <QMetaEnum>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QColor hex(QRgb rgb)
@@ -21,9 +24,10 @@ ThemeVelaro AppTheme::_construire(bool sombre)
     c.sombre = sombre;
     c.graine = hex(0x011F56);
     c.primary = hex(sombre ? 0x6BA5FF : 0x011F56);
-    c.primaryForeground = hex(0xFFFFFF);
+    // On the light blue of the dark theme white reads poorly: text on primary is the night colour.
+    c.primaryForeground = hex(sombre ? 0x0D1117 : 0xFFFFFF);
     c.secondary = hex(sombre ? 0x2FBF6B : 0x01712E);
-    c.error = hex(sombre ? 0xFF6B5E : 0xE11A13);
+    c.error = hex(sombre ? 0xFF6B5E : 0xC81A13);
     c.surface = hex(sombre ? 0x161B22 : 0xFFFFFF);
     c.foreground = hex(sombre ? 0xE6EDF3 : 0x1C2530);
     c.background = hex(sombre ? 0x0D1117 : 0xF5F7FA);
@@ -66,6 +70,80 @@ CouleursStatut AppTheme::statutsDe(const ThemeVelaro &theme)
             s.*champ = repli.*champ;
     }
     return s;
+}
+
+QColor AppTheme::texteSur(const QColor &fond)
+{
+    static const QColor blanc = hex(0xFFFFFF);
+    static const QColor nuit = hex(0x0D1117);
+    return contraste(blanc, fond) >= contraste(nuit, fond) ? blanc : nuit;
+}
+
+namespace {
+
+// WCAG 2 relative luminance of an opaque colour.
+double luminance(const QColor &c)
+{
+    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * canal(rgb.redF()) + 0.7152 * canal(rgb.greenF()) + 0.0722 * canal(rgb.blueF());
+}
+
+// `dessus` drawn at its opacity over the opaque `dessous`.
+QColor composer(const QColor &dessus, const QColor &dessous)
+{
+    const float a = dessus.alphaF();
+    return QColor::fromRgbF(dessus.redF() * a + dessous.redF() * (1 - a), dessus.greenF() * a + dessous.greenF() * (1 - a),
+        dessus.blueF() * a + dessous.blueF() * (1 - a));
+}
+
+} // namespace
+
+double AppTheme::contraste(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QList<PaireContraste> AppTheme::pairesTexte(const ThemeVelaro &theme)
+{
+    const PaletteCouleurs &c = theme.couleurs;
+    const CouleursStatut s = statutsDe(theme);
+    // A status badge: the tone's colour on a 12 % tint of itself over the surface.
+    const auto badge = [&](const QColor &ton) { return composer(QColor::fromRgbF(ton.redF(), ton.greenF(), ton.blueF(), 0.12f), c.surface); };
+    QList<PaireContraste> out {
+        { QStringLiteral("texte / surface"), c.foreground, c.surface },
+        { QStringLiteral("texte / fond"), c.foreground, c.background },
+        { QStringLiteral("texte / champ"), c.foreground, c.inputFill },
+        { QStringLiteral("atténué / surface"), c.muted, c.surface },
+        { QStringLiteral("atténué / fond"), c.muted, c.background },
+        { QStringLiteral("atténué / champ"), c.muted, c.inputFill },
+        { QStringLiteral("primaire / surface"), c.primary, c.surface },
+        { QStringLiteral("primaire / fond"), c.primary, c.background },
+        { QStringLiteral("bouton texte / surface"), c.textButton, c.surface },
+        { QStringLiteral("bouton texte / fond"), c.textButton, c.background },
+        { QStringLiteral("bouton plein"), c.primaryForeground, c.primary },
+        { QStringLiteral("erreur / surface"), c.error, c.surface },
+        { QStringLiteral("erreur / fond"), c.error, c.background },
+        { QStringLiteral("erreur / champ"), c.error, c.inputFill },
+        { QStringLiteral("secondaire / surface"), c.secondary, c.surface },
+        { QStringLiteral("succès / surface"), s.succes, c.surface },
+        { QStringLiteral("alerte / surface"), s.alerte, c.surface },
+        { QStringLiteral("alerte / fond"), s.alerte, c.background },
+        { QStringLiteral("barre neutre"), texteSur(c.tooltip), c.tooltip },
+        { QStringLiteral("barre succès"), texteSur(s.succes), s.succes },
+        { QStringLiteral("barre erreur"), texteSur(c.error), c.error },
+        { QStringLiteral("barre alerte"), texteSur(s.alerte), s.alerte },
+        { QStringLiteral("menu"), s.menuTexte, s.menuFond },
+        { QStringLiteral("menu actif"), s.menuTexteActif, s.menuFond },
+        { QStringLiteral("badge primaire"), c.primary, badge(c.primary) },
+        { QStringLiteral("badge succès"), s.succes, badge(s.succes) },
+        { QStringLiteral("badge alerte"), s.alerte, badge(s.alerte) },
+        { QStringLiteral("badge erreur"), c.error, badge(c.error) },
+        { QStringLiteral("badge neutre"), c.muted, badge(c.muted) },
+    };
+    return out;
 }
 
 const CouleursVitrine &AppTheme::vitrine()
@@ -134,6 +212,6 @@ StyleTexte AppThemeQml::style(int role) const
     if (RoleTexte::existe(role))
         return AppTheme::style(RoleTexte::Role(role));
     if (QJSEngine *moteur = qjsEngine(this))
-        moteur->throwError(QJSValue::ReferenceError, QStringLiteral("Rôle de texte inconnu : %1").arg(role));
+        moteur->throwError(QJSValue::ReferenceError, QStringLiteral("Rôle de texte inconnu\u202F: %1").arg(role));
     return {};
 }

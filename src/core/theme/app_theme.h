@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -169,6 +170,13 @@ public:
     friend bool operator==(const StyleTexte &, const StyleTexte &) = default;
 };
 
+// A text colour and the background it is drawn on, for the contrast check.
+struct PaireContraste {
+    QString nom;
+    QColor texte;
+    QColor fond;
+};
+
 class AppTheme {
 public:
     static const ThemeVelaro &clair();
@@ -177,6 +185,12 @@ public:
     static CouleursStatut statutsDe(const ThemeVelaro &theme);
 
     static const CouleursVitrine &vitrine();
+    // White or the night colour, whichever reads better on `fond` (message bars of every tone).
+    static QColor texteSur(const QColor &fond);
+    // WCAG 2 contrast ratio of two opaque colours, 1 to 21.
+    static double contraste(const QColor &a, const QColor &b);
+    // Every text colour of the theme with the backgrounds it is drawn on.
+    static QList<PaireContraste> pairesTexte(const ThemeVelaro &theme);
     static StyleTexte style(RoleTexte::Role role);
 
     static constexpr qreal largeurCompacte = 900;
@@ -208,6 +222,7 @@ public:
     // The style of a role; a value that names no style raises a QML error.
     Q_INVOKABLE StyleTexte style(int role) const;
 
+    Q_INVOKABLE QColor texteSur(const QColor &fond) const { return AppTheme::texteSur(fond); }
     Q_INVOKABLE bool estCompact(qreal largeurFenetre) const { return AppTheme::estCompact(largeurFenetre); }
     Q_INVOKABLE CouleursStatut statutsDe(const ThemeVelaro &theme) const
     {

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace date_format {
 
 DateIllisible::DateIllisible(const QString &texte)
-    : std::invalid_argument(u"Date illisible : « %1 »"_s.arg(texte).toStdString())
+    : std::invalid_argument(u"Date illisible\u202F: «\u202F%1\u202F»"_s.arg(texte).toStdString())
 { }
 
 namespace {

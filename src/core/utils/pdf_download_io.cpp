@@ -121,11 +121,11 @@ QString PdfDownloadIo::openPdfBytes(const QByteArray &octets, const QString &nom
     fichier.close();
     if (!ecrit) {
         QFile::remove(chemin);
-        throw DocumentErreur(u"Impossible d’enregistrer le document « %1 »."_s.arg(nom));
+        throw DocumentErreur(u"Impossible d’enregistrer le document «\u202F%1\u202F»."_s.arg(nom));
     }
     if (!m_opener.ouvrir(chemin))
         throw DocumentErreur(
-            u"Impossible d’ouvrir le document « %1 » : aucune application n’est disponible."_s.arg(nom));
+            u"Impossible d’ouvrir le document «\u202F%1\u202F»\u202F: aucune application n’est disponible."_s.arg(nom));
     return chemin;
 }
 

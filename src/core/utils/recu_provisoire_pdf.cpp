@@ -51,9 +51,9 @@ QByteArray genererPdfRecuProvisoire(const QJsonObject &payload)
         .espace(16)
         .texte(u"N° "_s + numero, { 13, true })
         .espace(8);
-    f.texte(u"Date : "_s + texteBrut(payload.value(u"date_paiement"_s)), ligne)
-        .texte(u"Montant : "_s + texteBrut(montant), ligne)
-        .texte(u"Mode : "_s + texteBrut(payload.value(u"mode"_s)), ligne)
+    f.texte(u"Date\u202F: "_s + texteBrut(payload.value(u"date_paiement"_s)), ligne)
+        .texte(u"Montant\u202F: "_s + texteBrut(montant), ligne)
+        .texte(u"Mode\u202F: "_s + texteBrut(payload.value(u"mode"_s)), ligne)
         .espaceFlexible()
         .texte(u"Document hors ligne — usage interne VELARO."_s, { 8, false, kArdoise });
     return doc.generer();

@@ -93,14 +93,14 @@ Rectangle {
             role: RoleTexte.BodyMedium
             verticalAlignment: Text.AlignVCenter
             text: barre.message
-            color: barre.couleurs.primaryForeground
+            color: AppTheme.texteSur(barre.color)
         }
 
         BoutonTexte {
             objectName: "actionMessage"
             visible: barre.libelleAction !== ""
             text: barre.libelleAction
-            couleurTexte: barre.couleurs.primaryForeground
+            couleurTexte: AppTheme.texteSur(barre.color)
             onClicked: barre._agir()
         }
     }

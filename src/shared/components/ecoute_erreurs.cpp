@@ -45,7 +45,7 @@ void EcouteErreurs::executer(
 {
     if (!action.isCallable()) {
         m_engine->throwError(
-            QJSValue::TypeError, u"EcouteErreurs.executer : l’action n’est pas une fonction"_s);
+            QJSValue::TypeError, u"EcouteErreurs.executer\u202F: l’action n’est pas une fonction"_s);
         return;
     }
     if (m_fabriqueRappel.isUndefined())

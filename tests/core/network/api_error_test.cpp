@@ -45,7 +45,7 @@ void ApiErrorTest::messageForCode_data()
         { u"PARENT_CONTACT_REQUIS"_s, u"Le nom et le téléphone du parent sont obligatoires."_s },
         { u"ECHEANCE_ORDRE_DUPLIQUE"_s, u"Cet ordre est déjà utilisé dans la classe."_s },
         { u"NON_AUTHENTIFIE"_s, u"Votre session a expiré. Veuillez vous reconnecter."_s },
-        { u"ACCES_REFUSE"_s, u"Vous n'avez pas les droits pour effectuer cette action."_s },
+        { u"ACCES_REFUSE"_s, u"Vous n’avez pas les droits pour effectuer cette action."_s },
         { u"TENANT_INTERDIT"_s, u"Accès interdit à cette ressource."_s },
         { u"ROLE_COMPTES_RESERVE_ADMIN"_s, u"Seul un administrateur peut gérer les comptes."_s },
         { u"RESSOURCE_INTROUVABLE"_s, u"Ressource introuvable."_s },
@@ -54,9 +54,9 @@ void ApiErrorTest::messageForCode_data()
         { u"INSCRIPTION_DUPLIQUEE"_s, u"Cet élève est déjà inscrit pour cette année."_s },
         { u"CLASSE_PLEINE"_s, u"Cette classe est pleine. Confirmez pour ajouter en excédent."_s },
         { u"BAREME_VERROUILLE"_s,
-            u"Ce barème a déjà des paiements ; certaines périodes ne peuvent pas être supprimées."_s },
+            u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être supprimées."_s },
         { u"IMPUTATION_IMPOSSIBLE"_s, u"Aucune échéance à imputer."_s },
-        { u"IDENTIFIANTS_INVALIDES"_s, u"Email ou mot de passe incorrect."_s },
+        { u"IDENTIFIANTS_INVALIDES"_s, u"Identifiant ou mot de passe incorrect."_s },
         { u"VALIDATION_ERROR"_s, u"Certaines informations saisies sont invalides."_s },
         // Exact, case-sensitive comparison; anything else gets the general message.
         { u"validation_error"_s, u"Une erreur est survenue."_s },
@@ -119,7 +119,7 @@ void ApiErrorTest::conversion_data()
     QTest::newRow("error body on another kind")
         << int(HttpFailure::Kind::Other) << 200
         << QJsonValue(QJsonObject { { u"code"_s, u"ACCES_REFUSE"_s } }) << u"ACCES_REFUSE"_s
-        << u"Vous n'avez pas les droits pour effectuer cette action."_s << QJsonObject {} << QString();
+        << u"Vous n’avez pas les droits pour effectuer cette action."_s << QJsonObject {} << QString();
     QTest::newRow("connection error")
         << int(HttpFailure::Kind::ConnectionError) << 0 << QJsonValue() << u"CONNEXION_IMPOSSIBLE"_s
         << connexion << QJsonObject {} << QString();

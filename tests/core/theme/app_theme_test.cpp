@@ -41,9 +41,9 @@ private slots:
         lignes({
             { "graine", "#011f56", "#011f56" },
             { "primary", "#011f56", "#6ba5ff" },
-            { "primaryForeground", "#ffffff", "#ffffff" },
+            { "primaryForeground", "#ffffff", "#0d1117" },
             { "secondary", "#01712e", "#2fbf6b" },
-            { "error", "#e11a13", "#ff6b5e" },
+            { "error", "#c81a13", "#ff6b5e" },
             { "surface", "#ffffff", "#161b22" },
             { "foreground", "#1c2530", "#e6edf3" },
             { "background", "#f5f7fa", "#0d1117" },
@@ -104,6 +104,38 @@ private slots:
         const CouleursStatut s = AppTheme::statutsDe(partiel);
         QCOMPARE(s.menuFond, AppTheme::clair().statuts.menuFond);
         QCOMPARE(s.succes, AppTheme::sombre().statuts.succes);
+    }
+
+    // Every text of both themes on each background it is drawn on meets WCAG AA (4.5:1).
+    void contrastes_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QColor>("texte");
+        QTest::addColumn<QColor>("fond");
+        for (const ThemeVelaro *t : { &AppTheme::clair(), &AppTheme::sombre() }) {
+            const char *nom = t->sombre ? "sombre" : "clair";
+            for (const PaireContraste &p : AppTheme::pairesTexte(*t))
+                QTest::addRow("%s: %s", nom, qPrintable(p.nom)) << QString::fromLatin1(nom) << p.texte << p.fond;
+        }
+    }
+
+    void contrastes()
+    {
+        QFETCH(QColor, texte);
+        QFETCH(QColor, fond);
+        const double ratio = AppTheme::contraste(texte, fond);
+        QVERIFY2(ratio >= 4.5,
+            qPrintable(u"%1 sur %2\u202F: %3"_s.arg(texte.name(), fond.name()).arg(ratio, 0, 'f', 2)));
+    }
+
+    // The ratio itself, on the figures WCAG gives.
+    void contrasteReference()
+    {
+        QCOMPARE(qRound(AppTheme::contraste(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(AppTheme::contraste(Qt::white, Qt::white), 1.0);
+        QCOMPARE(qRound(AppTheme::contraste(QColor(0x76, 0x76, 0x76), Qt::white) * 100), 454);
+        QCOMPARE(AppTheme::texteSur(QColor(0xFEBB04)), QColor(0x0D1117));
+        QCOMPARE(AppTheme::texteSur(QColor(0x011F56)), QColor(0xFFFFFF));
     }
 
     void echelle_data()

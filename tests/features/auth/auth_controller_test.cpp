@@ -478,7 +478,7 @@ void AuthControllerTest::loginFailureLeavesStateUnchanged()
     const auto error = TestTask::failure<ApiError>(s.controller->login(u"x"_s, u"y"_s));
     QVERIFY(error);
     QCOMPARE(error->code(), u"IDENTIFIANTS_INVALIDES"_s);
-    QCOMPARE(error->message(), u"Email ou mot de passe incorrect."_s);
+    QCOMPARE(error->message(), u"Identifiant ou mot de passe incorrect."_s);
     QCOMPARE(changes.size(), 0);
     QCOMPARE(s.controller->state(), AuthState::signedOut());
     QVERIFY(s.store.values().isEmpty());

@@ -143,7 +143,7 @@ void AuthRepositoryTest::serverErrorsReachCallerAsHttpFailure()
         ScriptedHttpServer::Answer::json(401, QJsonObject { { u"code"_s, u"NON_AUTHENTIFIE"_s } }));
     const auto failure = TestTask::failure<HttpFailure>(repository.login(u"id"_s, u"faux"_s));
     QVERIFY(failure);
-    QCOMPARE(ApiError::fromHttpFailure(*failure).message(), u"Email ou mot de passe incorrect."_s);
+    QCOMPARE(ApiError::fromHttpFailure(*failure).message(), u"Identifiant ou mot de passe incorrect."_s);
     // No refresh-and-repeat of its own: the 401 comes back after one request.
     QVERIFY(TestTask::failure<HttpFailure>(repository.me(u"expire"_s)));
     QCOMPARE(server.requests().size(), 2);

@@ -85,7 +85,7 @@ void UserTest::rejectsInvalid_data()
 
     QTest::newRow("lower-case role") << QByteArray(
         R"({"id":"u","nom_complet":"A","email":"e","role":"admin","actif":true})")
-                                     << u"Rôle inconnu: admin"_s;
+                                     << u"Rôle inconnu\u202F: admin"_s;
     QTest::newRow("missing id") << QByteArray(
         R"({"nom_complet":"A","email":"e","role":"ADMIN","actif":true})")
                                 << QString();

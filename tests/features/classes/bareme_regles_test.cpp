@@ -71,31 +71,31 @@ private slots:
 
         QTest::newRow("once, from January: 30 February runs on into March")
             << ModeDecoupage::uneFois << QDate(2027, 1, 10) << qint64(180000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité annuelle"_s }
+            << QStringList { u"Frais d’inscription"_s, u"Scolarité annuelle"_s }
             << QList<qint64> { 25000, 180000 } << QList<QDate> { QDate(2027, 1, 25), QDate(2027, 3, 2) };
         QTest::newRow("once, leap year")
             << ModeDecoupage::uneFois << QDate(2028, 1, 31) << qint64(180000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité annuelle"_s }
+            << QStringList { u"Frais d’inscription"_s, u"Scolarité annuelle"_s }
             << QList<qint64> { 25000, 180000 } << QList<QDate> { QDate(2028, 2, 15), QDate(2028, 3, 1) };
         QTest::newRow("once, from December into next year")
             << ModeDecoupage::uneFois << QDate(2026, 12, 20) << qint64(90000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité annuelle"_s }
+            << QStringList { u"Frais d’inscription"_s, u"Scolarité annuelle"_s }
             << QList<qint64> { 25000, 90000 } << QList<QDate> { QDate(2027, 1, 4), QDate(2027, 1, 30) };
         QTest::newRow("three periods in August: the coming school year")
             << ModeDecoupage::troisPeriodes << QDate(2026, 8, 20) << qint64(100000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité — période 1"_s, u"Scolarité — période 2"_s,
+            << QStringList { u"Frais d’inscription"_s, u"Scolarité — période 1"_s, u"Scolarité — période 2"_s,
                    u"Scolarité — période 3"_s }
             << QList<qint64> { 25000, 33334, 33333, 33333 }
             << QList<QDate> { QDate(2026, 9, 4), QDate(2026, 9, 30), QDate(2027, 1, 15), QDate(2027, 4, 30) };
         QTest::newRow("three periods in November: dates stay in order")
             << ModeDecoupage::troisPeriodes << QDate(2026, 11, 3) << qint64(150000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité — période 1"_s, u"Scolarité — période 2"_s,
+            << QStringList { u"Frais d’inscription"_s, u"Scolarité — période 1"_s, u"Scolarité — période 2"_s,
                    u"Scolarité — période 3"_s }
             << QList<qint64> { 25000, 50000, 50000, 50000 }
             << QList<QDate> { QDate(2026, 11, 18), QDate(2027, 9, 30), QDate(2028, 1, 15),
                    QDate(2028, 4, 30) };
         // Both monthly cases run September 2027 to May 2028 (month ends, a leap February).
-        const QStringList moisLibelles { u"Frais d'inscription"_s, u"Scolarité — septembre 2027"_s,
+        const QStringList moisLibelles { u"Frais d’inscription"_s, u"Scolarité — septembre 2027"_s,
             u"Scolarité — octobre 2027"_s, u"Scolarité — novembre 2027"_s, u"Scolarité — décembre 2027"_s,
             u"Scolarité — janvier 2028"_s, u"Scolarité — février 2028"_s, u"Scolarité — mars 2028"_s,
             u"Scolarité — avril 2028"_s, u"Scolarité — mai 2028"_s };
@@ -120,7 +120,7 @@ private slots:
         }
         QTest::newRow("custom without tuition: one period in 60 days")
             << ModeDecoupage::personnalise << QDate(2026, 12, 15) << qint64(180000)
-            << QStringList { u"Frais d'inscription"_s, u"Scolarité"_s } << QList<qint64> { 25000, 180000 }
+            << QStringList { u"Frais d’inscription"_s, u"Scolarité"_s } << QList<qint64> { 25000, 180000 }
             << QList<QDate> { QDate(2026, 12, 30), QDate(2027, 2, 13) };
     }
 
@@ -159,7 +159,7 @@ private slots:
         for (const auto &[r, t] : prix) {
             const BaremeRegles::Generation g = BaremeRegles::genererPeriodes(
                 ModeDecoupage::troisPeriodes, r, t, QDate(2026, 9, 1), actuelles);
-            QCOMPARE(g.erreur, u"Indiquez des montants d'inscription et de scolarité > 0."_s);
+            QCOMPARE(g.erreur, u"Indiquez des montants d’inscription et de scolarité > 0."_s);
             QCOMPARE(g.periodes, actuelles);
         }
     }
@@ -174,7 +174,7 @@ private slots:
         const BaremeRegles::Generation g = BaremeRegles::genererPeriodes(
             ModeDecoupage::personnalise, 25000, 150000, QDate(2026, 12, 15), actuelles);
         QCOMPARE(g.periodes.size(), 3);
-        QCOMPARE(g.periodes.at(0).libelle, u"Frais d'inscription"_s);
+        QCOMPARE(g.periodes.at(0).libelle, u"Frais d’inscription"_s);
         QCOMPARE(g.periodes.at(0).montant, 25000);
         QCOMPARE(g.periodes.at(0).dateLimite, QDate(2026, 9, 10));
         QCOMPARE(g.periodes.at(1).libelle, u"T1 modifiée"_s);
@@ -233,7 +233,7 @@ private slots:
         QTest::addColumn<QList<PeriodeDraft>>("autres");
         QTest::addColumn<qint64>("scolarite");
         QTest::addColumn<QString>("erreur");
-        const PeriodeDraft ins = p(TypeFrais::inscription, u"Frais d'inscription"_s, 25000);
+        const PeriodeDraft ins = p(TypeFrais::inscription, u"Frais d’inscription"_s, 25000);
         const PeriodeDraft t1 = p(TypeFrais::scolarite, u"T1"_s, 100000);
         const PeriodeDraft t2 = p(TypeFrais::scolarite, u"T2"_s, 80000);
         QTest::newRow("no period") << QList<PeriodeDraft> {} << QList<PeriodeDraft> {} << qint64(180000)
@@ -242,7 +242,7 @@ private slots:
                                      << qint64(180000)
                                      << u"La somme des périodes scolarité (100000) doit égaler 180000 F."_s;
         QTest::newRow("no registration") << QList<PeriodeDraft> { t1, t2 } << QList<PeriodeDraft> {}
-                                         << qint64(180000) << u"Ajoutez les frais d'inscription."_s;
+                                         << qint64(180000) << u"Ajoutez les frais d’inscription."_s;
         QTest::newRow("other fee without label")
             << QList<PeriodeDraft> { ins, t1, t2 }
             << QList<PeriodeDraft> { p(TypeFrais::autre, u"  "_s, 500) } << qint64(180000)

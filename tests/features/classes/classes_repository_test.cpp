@@ -242,7 +242,7 @@ private slots:
         ClassesRepository r(*m_api, sansBase, m_clock, {});
         const ApiError liste = erreur(r.lister());
         QCOMPARE(liste.code(), u"OFFLINE"_s);
-        QCOMPARE(liste.message(), u"Hors ligne : synchronisez d’abord sur ce poste."_s);
+        QCOMPARE(liste.message(), u"Hors ligne\u202F: synchronisez d’abord sur ce poste."_s);
         QVERIFY(liste.details().isEmpty());
         QCOMPARE(erreur(r.creer(u"CP"_s, std::nullopt)).message(), u"Hors ligne."_s);
         QCOMPARE(erreur(r.obtenir(u"c1"_s)).message(), u"Classe introuvable hors ligne."_s);
@@ -441,13 +441,13 @@ private slots:
         ApiError e = erreur(repo().remplacerBareme(u"c1"_s, periodes));
         QCOMPARE(e.code(), u"OFFLINE"_s);
         QCOMPARE(e.message(),
-            u"Hors ligne : enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré."_s);
+            u"Hors ligne\u202F: enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré."_s);
 
         m_connectivity->setOnline(true);
         m_server->stopListening();
         e = erreur(repo().remplacerBareme(u"c1"_s, periodes));
         QCOMPARE(e.message(),
-            u"Serveur injoignable : le barème n’a pas été enregistré. Réessayez une fois la connexion revenue."_s);
+            u"Serveur injoignable\u202F: le barème n’a pas été enregistré. Réessayez une fois la connexion revenue."_s);
 
         QCOMPARE(m_db->listPayloads(u"echeances"_s).size(), 1);
         QVERIFY(m_db->getPayload(u"echeances"_s, u"old"_s));
@@ -461,7 +461,7 @@ private slots:
         m_server->enqueue(Answer::json(409,
             QJsonObject { { u"code"_s, u"BAREME_VERROUILLE"_s },
                 { u"message"_s,
-                    u"Ce barème a déjà des paiements ; certaines périodes ne peuvent pas être supprimées."_s } }));
+                    u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être supprimées."_s } }));
         const ApiError e
             = erreur(repo().remplacerBareme(u"c1"_s, { periode(TypeFrais::scolarite, u"N"_s, 1, 1) }));
         QCOMPARE(e.code(), u"BAREME_VERROUILLE"_s);
@@ -508,7 +508,7 @@ private slots:
         m_db->upsertRows(u"classes"_s, { classe(u"src"_s, u"CM1"_s) });
         const ApiError e = erreur(repo().dupliquerEcheancier(u"t1"_s, u"src"_s));
         QCOMPARE(e.code(), u"VALIDATION_ERROR"_s);
-        QCOMPARE(e.message(), u"La classe source n'a pas encore de barème."_s);
+        QCOMPARE(e.message(), u"La classe source n’a pas encore de barème."_s);
         QCOMPARE(m_db->countPendingOutbox(), 0);
     }
 

@@ -104,6 +104,36 @@ private slots:
         QCOMPARE(accueil::salutation(heure), attendu);
     }
 
+    // The greeting and the closing of the guidance agree at every hour.
+    void formule_data()
+    {
+        QTest::addColumn<QTime>("heure");
+        QTest::addColumn<QString>("salutation");
+        QTest::addColumn<QString>("fin");
+        QTest::newRow("00:00") << QTime(0, 0) << u"Bonjour"_s << u"Bonne journée"_s;
+        QTest::newRow("09:30") << QTime(9, 30) << u"Bonjour"_s << u"Bonne journée"_s;
+        QTest::newRow("12:00") << QTime(12, 0) << u"Bon après-midi"_s << u"Bonne journée"_s;
+        QTest::newRow("17:59") << QTime(17, 59) << u"Bon après-midi"_s << u"Bonne journée"_s;
+        QTest::newRow("18:00") << QTime(18, 0) << u"Bonsoir"_s << u"Bonne soirée"_s;
+        QTest::newRow("23:59") << QTime(23, 59) << u"Bonsoir"_s << u"Bonne soirée"_s;
+    }
+
+    void formule()
+    {
+        QFETCH(QTime, heure);
+        QFETCH(QString, salutation);
+        QFETCH(QString, fin);
+        QCOMPARE(accueil::salutation(heure), salutation);
+        QCOMPARE(accueil::formuleFin(heure), fin);
+        // The server writes "Bonne journée !" at any hour, with a plain or a narrow space.
+        for (const QString &serveur : { u"Tout est à jour pour l’année 2025-2026. Bonne journée !"_s,
+                 u"Tout est à jour pour l’année 2025-2026. Bonne journée\u202F!"_s })
+            QCOMPARE(accueil::accorderFormule(serveur, heure),
+                u"Tout est à jour pour l’année 2025-2026. "_s + fin + u"\u202F!"_s);
+        QCOMPARE(accueil::accorderFormule(u"Inscrivez vos premiers élèves."_s, heure),
+            u"Inscrivez vos premiers élèves."_s);
+    }
+
     void ligneSalutation()
     {
         const User user(u"u1"_s, u"etab-1"_s, u"Awa Marie Diallo"_s, u"awa@demo.velaro.test"_s, std::nullopt,
@@ -154,7 +184,7 @@ private slots:
                                      << QStringList { u"Élèves inscrits=1240"_s, u"Classes=12"_s,
                                             u"Classes sans barème=2"_s, u"Inscriptions payées=200"_s,
                                             u"Inscriptions dues=40"_s,
-                                            u"Encaissé aujourd'hui=25"_s + nnbsp + u"000 F CFA"_s,
+                                            u"Encaissé aujourd’hui=25"_s + nnbsp + u"000 F CFA"_s,
                                             u"Cette semaine=180"_s + nnbsp + u"000 F CFA"_s,
                                             u"Ce mois=1"_s + nnbsp + u"250"_s + nnbsp + u"000 F CFA"_s,
                                             u"Année scolaire=48"_s + nnbsp + u"000"_s + nnbsp

@@ -251,7 +251,7 @@ private slots:
         // As the server searches: accents and the typographic apostrophe left out, first name first.
         QTest::newRow("sans accent") << u"keita"_s << QStringList { u"e4"_s };
         QTest::newRow("accent tapé") << u"KEÏTA"_s << QStringList { u"e4"_s };
-        QTest::newRow("apostrophe droite") << u"n'golo"_s << QStringList { u"e4"_s };
+        QTest::newRow("apostrophe droite") << u"n’golo"_s << QStringList { u"e4"_s };
         QTest::newRow("prenom puis nom") << u"awa diallo"_s << QStringList { u"e2"_s };
     }
 
@@ -345,7 +345,7 @@ private slots:
         const auto e = TestTask::failure<ApiError>(r.lister(std::nullopt, 1, u"actifs"_s, std::nullopt));
         QVERIFY(e);
         QCOMPARE(e->code(), u"OFFLINE"_s);
-        QCOMPARE(e->message(), u"Hors ligne : synchronisez d\u2019abord sur ce poste."_s);
+        QCOMPARE(e->message(), u"Hors ligne\u202F: synchronisez d\u2019abord sur ce poste."_s);
         const auto d = TestTask::failure<ApiError>(r.obtenir(u"e1"_s));
         QVERIFY(d);
         QCOMPARE(d->message(), u"Élève introuvable hors ligne."_s);
@@ -840,7 +840,7 @@ private slots:
     {
         QTest::addColumn<QString>("panne");
         QTest::newRow("erreur SQLite") << u"sqlite"_s;
-        QTest::newRow("donnée stockée qui n'est pas du JSON") << u"illisible"_s;
+        QTest::newRow("donnée stockée qui n’est pas du JSON") << u"illisible"_s;
         QTest::newRow("élève stocké sans nom") << u"incomplet"_s;
     }
 
@@ -864,7 +864,7 @@ private slots:
         EleveDetailProvider *h = details.watch(u"e1"_s);
         QTRY_VERIFY_WITH_TIMEOUT(h->hasError(), 5000);
         QCOMPARE(h->errorCode(), u"ERREUR_LOCALE"_s);
-        QCOMPARE(h->error(), u"Les données de ce poste n'ont pas pu être lues ou enregistrées."_s);
+        QCOMPARE(h->error(), u"Les données de ce poste n’ont pas pu être lues ou enregistrées."_s);
     }
 };
 

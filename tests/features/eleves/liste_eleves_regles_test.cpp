@@ -172,13 +172,13 @@ private slots:
         QCOMPARE(entete(dansClasse, std::nullopt).sousTitre, u"Élèves de la classe"_s);
         const ElevesQuery recherche = dansClasse.copyWith({ .recherche = u"dup"_s });
         QCOMPARE(entete(recherche, sixieme).titre, u"Recherche"_s);
-        QCOMPARE(entete(recherche, sixieme).sousTitre, u"Résultats pour « dup »"_s);
+        QCOMPARE(entete(recherche, sixieme).sousTitre, u"Résultats pour «\u202Fdup\u202F»"_s);
         const ElevesQuery anciens = requete({ .repertoire = ElevesQuery::repertoireAnciens });
         QCOMPARE(entete(anciens, std::nullopt).titre, u"Anciens élèves"_s);
 
         QCOMPARE(vide(anciens, true).titre, u"Aucun ancien élève"_s);
         QVERIFY(!vide(anciens, true).inscrire);
-        QCOMPARE(vide(recherche, true).message, u"Aucun élève ne correspond à « dup »."_s);
+        QCOMPARE(vide(recherche, true).message, u"Aucun élève ne correspond à «\u202Fdup\u202F»."_s);
         QVERIFY(vide(recherche, true).inscrire);
         QCOMPARE(vide(dansClasse, false).message, u"Inscrivez le premier élève de cette classe."_s);
         QVERIFY(!vide(dansClasse, false).inscrire);
@@ -196,17 +196,17 @@ private slots:
         QTest::addColumn<bool>("parClasse");
         const QString id = u"c-6ème A"_s;
         QTest::newRow("classe") << requete({ .classeId = id }) << u"Liste des élèves"_s
-                                << u"Classe : 6ème A"_s << u"liste-eleves-6-me-a.pdf"_s << true;
+                                << u"Classe\u202F: 6ème A"_s << u"liste-eleves-6-me-a.pdf"_s << true;
         QTest::newRow("recherche depuis une classe")
             << requete({ .classeId = id, .recherche = u"dup"_s }) << u"Liste des élèves"_s
-            << u"Filtre : « dup »"_s << u"liste-eleves-actifs.pdf"_s << false;
+            << u"Filtre\u202F: «\u202Fdup\u202F»"_s << u"liste-eleves-actifs.pdf"_s << false;
         QTest::newRow("anciens") << requete({
             .repertoire = ElevesQuery::repertoireAnciens,
         }) << u"Liste des anciens élèves"_s
-                                 << u"Répertoire : Anciens"_s << u"liste-eleves-anciens.pdf"_s << false;
+                                 << u"Répertoire\u202F: Anciens"_s << u"liste-eleves-anciens.pdf"_s << false;
         QTest::newRow("anciens filtrés")
             << requete({ .recherche = u"Bah"_s, .repertoire = ElevesQuery::repertoireAnciens })
-            << u"Liste des anciens élèves"_s << u"Répertoire : Anciens · Filtre : « Bah »"_s
+            << u"Liste des anciens élèves"_s << u"Répertoire\u202F: Anciens · Filtre\u202F: «\u202FBah\u202F»"_s
             << u"liste-eleves-anciens.pdf"_s << false;
     }
     void impression()
@@ -238,7 +238,7 @@ private slots:
             << classe(u"A"_s, QJsonValue::Null, 12) << u"12 élève(s)"_s << true << QString();
         QTest::newRow("retards et reste")
             << classe(u"A"_s, 30, 20, 2, 45000) << u"20 / 30 places"_s << false
-            << u"2 en retard · "_s + money_format::formatMontant(45000, kDevise);
+            << u"2 en retard · à recouvrer "_s + money_format::formatMontant(45000, kDevise);
         QTest::newRow("retards sans reste")
             << classe(u"A"_s, 30, 20, 2, 0) << u"20 / 30 places"_s << false << u"2 en retard"_s;
     }

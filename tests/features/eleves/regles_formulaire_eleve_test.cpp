@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(ReglesFormulaireEleve::conseil({ classe(u"A"_s, 1, 10, true) }), QString());
         QCOMPARE(ReglesFormulaireEleve::conseil({ classe(u"A"_s, 1, 10, false), classe(u"B"_s, 1, 10, true),
                      classe(u"C"_s, 1, 10, false) }),
-            u"Conseil : 2 classe(s) sans frais d'inscription. Configurez-les avant d'inscrire si possible."_s);
+            u"Conseil\u202F: 2 classe(s) sans frais d’inscription. Configurez-les avant d’inscrire si possible."_s);
     }
 
     void requiredChecks()
@@ -84,9 +84,9 @@ private slots:
         QTest::addColumn<QJsonObject>("details");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("both figures") << QJsonObject { { u"effectif"_s, 31 }, { u"capacite"_s, 30 } }
-                                      << u"Effectif actuel : 31 / 30."_s;
+                                      << u"Effectif actuel\u202F: 31 / 30."_s;
         QTest::newRow("figures as numbers with a fraction part") << QJsonObject { { u"effectif"_s, 31.0 },
-            { u"capacite"_s, 30.0 } } << u"Effectif actuel : 31 / 30."_s;
+            { u"capacite"_s, 30.0 } } << u"Effectif actuel\u202F: 31 / 30."_s;
         QTest::newRow("only one figure")
             << QJsonObject { { u"effectif"_s, 31 } } << u"La classe est pleine."_s;
         QTest::newRow("no details") << QJsonObject {} << u"La classe est pleine."_s;
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(options[0].toMap().value(u"texte"_s).toString(), u"CM1 · 12/30"_s);
         QCOMPARE(options[0].toMap().value(u"valeur"_s).toString(), u"id-CM1"_s);
         QCOMPARE(options[1].toMap().value(u"texte"_s).toString(), u"CM2 · 4 élève(s)"_s);
-        QVERIFY(regles.conseilPour(classes).startsWith(u"Conseil : 1 classe(s)"_s));
+        QVERIFY(regles.conseilPour(classes).startsWith(u"Conseil\u202F: 1 classe(s)"_s));
     }
 };
 

@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(m.montantTotalIndicatif(), std::optional<qint64>(120000));
         // The comparison is exact: lower-case "classes" is the whole establishment.
         QCOMPARE(m.portee(), PorteeFrais::etablissement);
-        QCOMPARE(m.porteeLibelle(), u"Tout l'établissement"_s);
+        QCOMPARE(m.porteeLibelle(), u"Tout l’établissement"_s);
         QVERIFY(m.mensuelle());
         QCOMPARE(m.recurrenceJour(), std::optional<qint64>(5));
         QCOMPARE(m.type(), TypeFrais::scolarite);
@@ -123,7 +123,7 @@ private slots:
         QTest::newRow("seconde année active")
             << QJsonArray() << QJsonArray { annee(u"a1"_s, false), annee(u"a2"_s, true) } << u"a2"_s
             << QStringList { u"GET /classes"_s, u"GET /annees"_s, u"GET /annees/a2/lignes-facturation"_s };
-        QTest::newRow("aucune active : la première")
+        QTest::newRow("aucune active\u202F: la première")
             << QJsonArray() << QJsonArray { annee(u"a1"_s, u"true"_s), annee(u"a2"_s, QJsonValue::Null) }
             << u"a1"_s
             << QStringList { u"GET /classes"_s, u"GET /annees"_s, u"GET /annees/a1/lignes-facturation"_s };

@@ -60,7 +60,7 @@ private slots:
         const QString nnbsp = u"\u202F"_s;
         QTest::newRow("active, with a total")
             << QJsonObject { { u"total_echeances"_s, 3 }, { u"montant_total_indicatif"_s, 21000 } } << true
-            << u"Tout l'établissement · obligatoire · 3 échéance(s) · 21"_s + nnbsp + u"000 F CFA"_s
+            << u"Tout l’établissement · obligatoire · 3 échéance(s) · 21"_s + nnbsp + u"000 F CFA"_s
             << QStringList { u"edit"_s, u"recurrence"_s, u"archive"_s };
         QTest::newRow("archived optional line, targeted")
             << QJsonObject { { u"actif"_s, false }, { u"obligatoire"_s, false },
@@ -68,10 +68,10 @@ private slots:
             << true << u"Classes ciblées · optionnel · 0 échéance(s)"_s << QStringList { u"edit"_s };
         QTest::newRow("differentiated")
             << QJsonObject { { u"differencie_par_classe"_s, true }, { u"total_echeances"_s, 9 } } << true
-            << u"Tout l'établissement · différencié par classe · obligatoire · 9 échéance(s)"_s
+            << u"Tout l’établissement · différencié par classe · obligatoire · 9 échéance(s)"_s
             << QStringList { u"edit"_s, u"archive"_s };
         QTest::newRow("not a manager")
-            << QJsonObject {} << false << u"Tout l'établissement · obligatoire · 0 échéance(s)"_s
+            << QJsonObject {} << false << u"Tout l’établissement · obligatoire · 0 échéance(s)"_s
             << QStringList {};
     }
     void cardAndMenu()
@@ -142,7 +142,7 @@ private slots:
         f.setLibelle(u"   "_s);
         QVERIFY(!f.valider());
         QCOMPARE(f.erreurLibelle(), u"Indiquez un libellé."_s);
-        f.setLibelle(u"  Conseil d'École "_s);
+        f.setLibelle(u"  Conseil d’École "_s);
         f.setClassesCiblees(true);
         QVERIFY(!f.valider());
         QCOMPARE(f.erreurLibelle(), QString());
@@ -153,7 +153,7 @@ private slots:
         f.cocher(u"c3"_s, false);
         QCOMPARE(f.classesCochees(), (QStringList { u"c1"_s, u"c2"_s }));
         QVERIFY(f.valider());
-        QCOMPARE(f.libelleNettoye(), u"Conseil d'École"_s);
+        QCOMPARE(f.libelleNettoye(), u"Conseil d’École"_s);
 
         QCOMPARE(f.montantUniforme(), std::nullopt);
         for (const QString &sans : { u"0"_s, u"abc"_s, u" "_s })
@@ -168,7 +168,7 @@ private slots:
 
         // Once the line exists, only its instalment is left to add.
         QCOMPARE(f.libelleBouton(), u"Créer"_s);
-        f.setLigneCreee(u"l9"_s, u"Conseil d'École"_s);
+        f.setLigneCreee(u"l9"_s, u"Conseil d’École"_s);
         f.setLibelle(QString());
         QVERIFY(f.valider());
         QCOMPARE(f.libelleBouton(), u"Ajouter l’échéance"_s);

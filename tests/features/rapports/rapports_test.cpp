@@ -78,7 +78,7 @@ private slots:
         for (const QVariant &p : m_controleur->periodes())
             offertes << p.toMap().value(u"valeur"_s).toString() + u'=' + p.toMap().value(u"libelle"_s).toString();
         QCOMPARE(offertes,
-            (QStringList { u"jour=Aujourd'hui"_s, u"semaine=Cette semaine"_s, u"mois=Ce mois"_s,
+            (QStringList { u"jour=Aujourd’hui"_s, u"semaine=Cette semaine"_s, u"mois=Ce mois"_s,
                 u"annee=Année scolaire"_s }));
     }
 
@@ -150,7 +150,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("refus du serveur") << 422 << true << u"Aucune année scolaire active."_s;
         QTest::newRow("document impossible à ouvrir") << 200 << false
-                                                      << u"Impossible d’ouvrir le document « retards.csv » : aucune "
+                                                      << u"Impossible d’ouvrir le document «\u202Fretards.csv\u202F»\u202F: aucune "
                                                          u"application n’est disponible."_s;
     }
 

@@ -146,7 +146,7 @@ private slots:
         p.chercher(u"  zq  "_s);
         QCOMPARE(p.server.requests().last().query.queryItemValue(u"q"_s), u"zq"_s);
         QCOMPARE(p.controleur.etat(), ControleurPaletteRecherche::Etat::Vide);
-        QCOMPARE(p.controleur.message(), u"Aucun résultat pour « zq »."_s);
+        QCOMPARE(p.controleur.message(), u"Aucun résultat pour «\u202Fzq\u202F»."_s);
 
         p.server.enqueue(Answer::text(500, "boom"));
         p.chercher(u"zqx"_s);

@@ -1,6 +1,7 @@
 #include "features/retards/application/rappels_retards.h"
 
 #include "common/money_format.h"
+#include "features/retards/application/decompte_sms.h"
 
 #include <QTextBoundaryFinder>
 #include <QUrl>
@@ -57,7 +58,7 @@ private slots:
         QVERIFY(r.message.contains(u"contacter le secrétariat."_s));
         QVERIFY(r.message.endsWith(u"Avec nos salutations distinguées,\nÉcole Les Flamboyants"_s));
         QCOMPARE(r.sms,
-            u"Bonjour, École Les Flamboyants : un solde de "_s + montant
+            u"Bonjour, École Les Flamboyants\u202F: un solde de "_s + montant
                 + u" reste dû pour Awa Traoré (6e A). Merci de le régler ou de contacter le secrétariat."_s);
 
         // No parent name, no school name; the school's telephone and e-mail when known.
@@ -109,8 +110,13 @@ private slots:
         QFETCH(QString, telephone);
         QFETCH(bool, entier);
         const Expediteur e { etablissement, u"XOF"_s, telephone, {} };
-        const QString s = rappelPour(retard(eleve, classe, 1250000), e).sms;
+        const Rappel r = rappelPour(retard(eleve, classe, 1250000), e);
+        const QString s = r.sms;
         QVERIFY2(s.size() <= longueurMaxSms, qPrintable(QString::number(s.size())));
+        // The version offered for one text message: GSM alphabet, one part, the amount whole.
+        const sms::Decompte court = sms::compter(r.smsUnePartie);
+        QVERIFY2(court.gsm7 && court.parties == 1, qPrintable(r.smsUnePartie));
+        QVERIFY(r.smsUnePartie.contains(sms::versGsm7(money_format::formatMontant(1250000, u"XOF"_s))));
         QVERIFY(s.contains(money_format::formatMontant(1250000, u"XOF"_s)));
         QCOMPARE(s.toUtf8(), QString::fromUtf8(s.toUtf8()).toUtf8()); // no lone surrogate
         QCOMPARE(s.contains(u'…'), !entier);
@@ -165,8 +171,8 @@ private slots:
         const QString deux = fichierRappels(
             { retard(u"Awa"_s, u"CM1"_s, 10), retard(u"Léo"_s, u"CM2"_s, 20) }, e, u"toutes les classes"_s, true);
         QVERIFY(deux.startsWith(u"Rappels de paiement – toutes les classes\n2 rappels à envoyer\nListe incomplète"_s));
-        QCOMPARE(deux.count(u"Objet : Rappel de paiement"_s), 2);
-        QCOMPARE(deux.count(u"SMS :\n"_s), 2);
+        QCOMPARE(deux.count(u"Objet\u202F: Rappel de paiement"_s), 2);
+        QCOMPARE(deux.count(u"SMS\u202F:\n"_s), 2);
         QVERIFY(deux.contains(u"Léo · CM2 · Mme Koné · +225 07 00"_s));
     }
 };

@@ -15,7 +15,7 @@ AuditLogItem AuditLogItem::fromJson(const QJsonObject &json)
     const QString creeLe = requireString(json, u"created_at"_s);
     const QDateTime instant = QDateTime::fromString(creeLe, Qt::ISODateWithMs);
     if (!instant.isValid())
-        throw JsonReadError(u"« created_at » n’est pas une date ISO-8601 : %1"_s.arg(creeLe));
+        throw JsonReadError(u"«\u202Fcreated_at\u202F» n’est pas une date ISO-8601\u202F: %1"_s.arg(creeLe));
     return AuditLogItem {
         .id = requireInt64(json, u"id"_s),
         .action = requireString(json, u"action"_s),

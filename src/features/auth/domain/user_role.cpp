@@ -44,5 +44,5 @@ UserRole userRoleFromWire(const QString &wire)
         if (userRoleWire(role) == wire)
             return role;
     }
-    throw JsonReadError(u"Rôle inconnu: "_s + wire);
+    throw JsonReadError(u"Rôle inconnu\u202F: "_s + wire);
 }

@@ -19,5 +19,5 @@ const QList<UserRole> &allUserRoles();
 QString userRoleWire(UserRole role);
 // "Super administrateur", "Administrateur", …
 QString userRoleLabel(UserRole role);
-// Exact comparison with the wire forms; any other text throws JsonReadError "Rôle inconnu: <text>".
+// Exact comparison with the wire forms; any other text throws JsonReadError "Rôle inconnu : <text>".
 UserRole userRoleFromWire(const QString &wire);

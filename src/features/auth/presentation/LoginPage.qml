@@ -185,7 +185,7 @@ ThemePublicClair {
 
                 Texte {
                     role: RoleTexte.BodySmall
-                    text: "Mot de passe oublié ? Contactez votre administrateur."
+                    text: "Mot de passe oublié\u202F? Contactez votre administrateur."
                     horizontalAlignment: Text.AlignHCenter
                     Layout.fillWidth: true
                 }

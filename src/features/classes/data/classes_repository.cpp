@@ -24,16 +24,16 @@ const QString tableEcheances = u"echeances"_s;
 const QString tableInscriptions = u"inscriptions"_s;
 const QString tableAnnees = u"annees"_s;
 
-const QString messageHorsLigneListe = u"Hors ligne : synchronisez d’abord sur ce poste."_s;
+const QString messageHorsLigneListe = u"Hors ligne\u202F: synchronisez d’abord sur ce poste."_s;
 const QString messageClasseIntrouvable = u"Classe introuvable hors ligne."_s;
 const QString messageHorsLigne = u"Hors ligne."_s;
 const QString messageAucuneAnnee = u"Aucune année scolaire en cache."_s;
-const QString messageSansBareme = u"La classe source n'a pas encore de barème."_s;
+const QString messageSansBareme = u"La classe source n’a pas encore de barème."_s;
 const QString messageBaremeHorsLigne
-    = u"Hors ligne : enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré."_s;
+    = u"Hors ligne\u202F: enregistrer un barème demande une connexion au serveur. Rien n’a été enregistré."_s;
 const QString messageBaremeSansConnexion
-    = u"Serveur injoignable : le barème n’a pas été enregistré. Réessayez une fois la connexion revenue."_s;
-const QString messageBaremeReponsePerdue = u"La connexion a été perdue pendant l’enregistrement : le barème "
+    = u"Serveur injoignable\u202F: le barème n’a pas été enregistré. Réessayez une fois la connexion revenue."_s;
+const QString messageBaremeReponsePerdue = u"La connexion a été perdue pendant l’enregistrement\u202F: le barème "
                                            "a été enregistré en entier ou pas du tout. Rechargez la classe "
                                            "pour le vérifier."_s;
 

@@ -15,7 +15,7 @@ PeriodeDraft inscription(qint64 montant, const QDate &echeance)
 {
     return { .ordre = 1,
         .type = TypeFrais::inscription,
-        .libelle = u"Frais d'inscription"_s,
+        .libelle = u"Frais d’inscription"_s,
         .montant = montant,
         .dateLimite = echeance };
 }
@@ -112,7 +112,7 @@ Generation genererPeriodes(ModeDecoupage mode, qint64 montantInscription, qint64
 {
     Generation g;
     if (montantInscription < 1 || montantScolarite < 1) {
-        g.erreur = u"Indiquez des montants d'inscription et de scolarité > 0."_s;
+        g.erreur = u"Indiquez des montants d’inscription et de scolarité > 0."_s;
         g.periodes = actuelles;
         return g;
     }
@@ -190,7 +190,7 @@ Validation validerBareme(
         return v;
     }
     if (!aInscription) {
-        v.erreur = u"Ajoutez les frais d'inscription."_s;
+        v.erreur = u"Ajoutez les frais d’inscription."_s;
         return v;
     }
     for (const PeriodeDraft &f : autresFrais) {

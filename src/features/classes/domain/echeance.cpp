@@ -15,7 +15,7 @@ QDate lireDate(const QString &texte, const QString &key)
     static const QRegularExpression forme(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
     const QDate date = forme.match(texte).hasMatch() ? QDate::fromString(texte, u"yyyy-MM-dd"_s) : QDate();
     if (!date.isValid())
-        throw JsonReadError(u"Clé JSON « "_s + key + u" » : date année-mois-jour attendue"_s);
+        throw JsonReadError(u"Clé JSON «\u202F"_s + key + u"\u202F»\u202F: date année-mois-jour attendue"_s);
     return date;
 }
 

@@ -42,7 +42,7 @@ AppCard {
                     width: parent.width
                     role: RoleTexte.BodyMedium
                     couleurs: lecture.couleurs
-                    text: "Total année : " + MoneyFormat.formatMontant(lecture.classe.totalAnnee, lecture.devise)
+                    text: "Total année\u202F: " + MoneyFormat.formatMontant(lecture.classe.totalAnnee, lecture.devise)
                 }
             }
             Row {
@@ -71,7 +71,7 @@ AppCard {
         bottomPadding: 8
         role: RoleTexte.BodyMedium
         couleurs: lecture.couleurs
-        text: "Objectifs de période : à chaque date, ce montant doit avoir été versé."
+        text: "Objectifs de période\u202F: à chaque date, ce montant doit avoir été versé."
     }
 
     Repeater {
@@ -134,7 +134,7 @@ AppCard {
                     width: parent.width
                     role: RoleTexte.BodySmall
                     couleurs: lecture.couleurs
-                    text: "À verser d'ici le " + DateFormat.formatDateIso(ligne.modelData.dateLimite)
+                    text: "À verser d’ici le " + DateFormat.formatDateIso(ligne.modelData.dateLimite)
                 }
             }
             MoneyText {

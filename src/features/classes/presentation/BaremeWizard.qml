@@ -232,7 +232,7 @@ AppCard {
             onVisibleChanged: if (visible) champInscription.forceActiveFocus()
 
             Etiquette {
-                text: "Frais d'inscription (FCFA)"
+                text: "Frais d’inscription (FCFA)"
             }
             TextField {
                 id: champInscription
@@ -240,7 +240,7 @@ AppCard {
                 objectName: "champInscription"
                 Layout.fillWidth: true
                 Layout.maximumWidth: 320
-                Accessible.name: "Frais d'inscription (FCFA)"
+                Accessible.name: "Frais d’inscription (FCFA)"
                 leftPadding: prefixeInscription.implicitWidth + 12
                 inputMethodHints: Qt.ImhDigitsOnly
                 text: etat.inscriptionTexte
@@ -303,7 +303,7 @@ AppCard {
                     width: parent.width - 32
                     role: RoleTexte.TitleSmall
                     couleurs: wizard.couleurs
-                    text: "Total année : " + MoneyFormat.formatMontant(etat.totalAnnee, wizard.devise)
+                    text: "Total année\u202F: " + MoneyFormat.formatMontant(etat.totalAnnee, wizard.devise)
                 }
             }
             Row {
@@ -397,7 +397,7 @@ AppCard {
                 Layout.fillWidth: true
                 role: RoleTexte.BodySmall
                 couleurs: wizard.couleurs
-                text: "Libellé et montant libres (ex. conseil d'école, tenue…). Aucun montant n'est imposé."
+                text: "Libellé et montant libres (ex. conseil d’école, tenue…). Aucun montant n’est imposé."
             }
             Repeater {
                 model: etat.autresFrais

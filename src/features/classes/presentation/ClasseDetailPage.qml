@@ -196,7 +196,7 @@ Item {
         contentItem: Texte {
             role: RoleTexte.BodyMedium
             couleurs: page.couleurs
-            text: "Appliquer ce barème à d'autres classes ?"
+            text: "Appliquer ce barème à d’autres classes\u202F?"
         }
         footer: Item {
             implicitHeight: boutonsQuestion.implicitHeight + 24

@@ -52,7 +52,7 @@ Item {
 
     function supprimer(classe: var) {
         const id = classe.id
-        confirmation.demander("Supprimer cette classe ?", "La classe « " + classe.nom + " » et son barème seront supprimés.",
+        confirmation.demander("Supprimer cette classe\u202F?", "La classe «\u202F" + classe.nom + "\u202F» et son barème seront supprimés.",
                               "Supprimer", true, oui => {
             if (!oui)
                 return
@@ -144,7 +144,7 @@ Item {
                 width: parent.width
                 role: RoleTexte.BodyMedium
                 couleurs: page.couleurs
-                text: "Configurez chaque barème (objectifs de période) avant d'inscrire les élèves."
+                text: "Configurez chaque barème (objectifs de période) avant d’inscrire les élèves."
             }
 
             Flow {

@@ -41,7 +41,7 @@ Dialog {
     function ouvrirPour(source: string, classes: var) {
         const autres = classes.filter(c => c.id !== source)
         if (autres.length === 0) {
-            EcouteErreurs.afficherMessage(ecran, depuisDetail ? "Créez d'autres classes pour dupliquer."
+            EcouteErreurs.afficherMessage(ecran, depuisDetail ? "Créez d’autres classes pour dupliquer."
                                                               : "Aucune autre classe disponible.")
             return
         }
@@ -176,7 +176,7 @@ Dialog {
                             textFormat: Text.PlainText
                             couleurs: dialogue.couleurs
                             text: resultat.modelData.applique ? "Barème appliqué"
-                                                              : "Non appliqué : " + resultat.modelData.message
+                                                              : "Non appliqué\u202F: " + resultat.modelData.message
                         }
                     }
                 }

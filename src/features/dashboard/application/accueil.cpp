@@ -6,6 +6,8 @@
 #include "core/utils/en_variants.h"
 #include "features/auth/domain/droits.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 QVariantList VueAccueil::aFaireListe() const
@@ -37,6 +39,18 @@ QString salutation(QTime heure)
     if (heure.hour() < 18)
         return u"Bon après-midi"_s;
     return u"Bonsoir"_s;
+}
+
+QString formuleFin(QTime heure)
+{
+    return heure.hour() < 18 ? u"Bonne journée"_s : u"Bonne soirée"_s;
+}
+
+QString accorderFormule(const QString &message, QTime heure)
+{
+    static const QRegularExpression formule(u"Bonne (journée|soirée)[ \\x{A0}\\x{202F}]*!\\s*$"_s);
+    QString out = message;
+    return out.replace(formule, formuleFin(heure) + u"\u202F!"_s);
 }
 
 QString ligneSalutation(QTime heure, const std::optional<User> &user)
@@ -88,7 +102,7 @@ QList<TuileAccueil> tuiles(
     if (s.inscriptionsDues)
         ajouter(u"Inscriptions dues"_s, nombre(*s.inscriptionsDues), Alerte, u"schedule"_s, u"/eleves"_s);
     if (s.encaisseJour)
-        ajouter(u"Encaissé aujourd'hui"_s, montant(*s.encaisseJour), Succes, u"today"_s);
+        ajouter(u"Encaissé aujourd’hui"_s, montant(*s.encaisseJour), Succes, u"today"_s);
     if (s.encaisseSemaine)
         ajouter(u"Cette semaine"_s, montant(*s.encaisseSemaine), Succes, u"date_range"_s);
     if (s.encaisseMois)

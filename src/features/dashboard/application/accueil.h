@@ -100,6 +100,11 @@ namespace accueil {
 
 // "Bonjour" before noon, "Bon après-midi" until 17:59, then "Bonsoir".
 QString salutation(QTime heure);
+// The closing that goes with the salutation: "Bonne journée" until 17:59, then "Bonne soirée".
+QString formuleFin(QTime heure);
+// The guidance message with its closing ("Bonne journée !", as the server writes it whatever the
+// hour) made to agree with the hour; a message without a closing is left as it is.
+QString accorderFormule(const QString &message, QTime heure);
 // The salutation, ", " and the first word of the user's full name ("" with no user).
 QString ligneSalutation(QTime heure, const std::optional<User> &user);
 

@@ -54,7 +54,9 @@ VueAccueil AccueilController::vue(const QVariant &synthese, const QString &role,
     } catch (const JsonReadError &) {
         // An unknown role sees what nobody signed in sees.
     }
-    return accueil::vue(synthese.value<SyntheseDashboard>(), r, devise, QTimeZone::systemTimeZone());
+    VueAccueil v = accueil::vue(synthese.value<SyntheseDashboard>(), r, devise, QTimeZone::systemTimeZone());
+    v.message = accueil::accorderFormule(v.message, m_clock.now().time());
+    return v;
 }
 
 QVariant AccueilController::lireSynthese(const QString &json) const

@@ -71,7 +71,7 @@ Titres entete(const ElevesQuery &query, const std::optional<Classe> &classe)
     if (query.repertoire() == ElevesQuery::repertoireAnciens)
         return { u"Anciens élèves"_s, u"Élèves sans inscription active sur l’année en cours"_s };
     if (query.vue() == ElevesVue::recherche)
-        return { u"Recherche"_s, u"Résultats pour « "_s + query.recherche().trimmed() + u" »"_s };
+        return { u"Recherche"_s, u"Résultats pour «\u202F"_s + query.recherche().trimmed() + u"\u202F»"_s };
     if (classe)
         return { classe->nom(), classe->labelPlaces() };
     return { u"Classe"_s, u"Élèves de la classe"_s };
@@ -84,7 +84,7 @@ Vide vide(const ElevesQuery &query, bool peutInscrire)
             u"Les élèves sortis de l’année ou non réinscrits apparaîtront ici."_s, false };
     if (query.vue() == ElevesVue::recherche)
         return { u"Aucun élève trouvé"_s,
-            u"Aucun élève ne correspond à « "_s + query.recherche().trimmed() + u" »."_s, peutInscrire };
+            u"Aucun élève ne correspond à «\u202F"_s + query.recherche().trimmed() + u"\u202F»."_s, peutInscrire };
     return { u"Aucun élève trouvé"_s, u"Inscrivez le premier élève de cette classe."_s, peutInscrire };
 }
 
@@ -119,11 +119,11 @@ Impression impression(const ElevesQuery &query, const std::optional<Classe> &cla
     i.titre = anciens ? u"Liste des anciens élèves"_s : u"Liste des élèves"_s;
     QStringList parties;
     if (anciens)
-        parties << u"Répertoire : Anciens"_s;
+        parties << u"Répertoire\u202F: Anciens"_s;
     if (!recherche.isEmpty())
-        parties << u"Filtre : « "_s + recherche + u" »"_s;
+        parties << u"Filtre\u202F: «\u202F"_s + recherche + u"\u202F»"_s;
     if (vueClasse && classe)
-        parties << u"Classe : "_s + classe->nom();
+        parties << u"Classe\u202F: "_s + classe->nom();
     if (!parties.isEmpty())
         i.sousTitre = parties.join(u" · "_s);
     i.nomFichier
@@ -146,7 +146,8 @@ Carte carteClasse(const Classe &classe, const QString &devise)
     if (!c.aJour) {
         c.retards = QString::number(classe.nbElevesEnRetard()) + u" en retard"_s;
         if (classe.resteARecouvrer() >= 1)
-            c.retards += u" · "_s + money_format::formatMontant(classe.resteARecouvrer(), devise);
+            // Everything the class still owes, not only what is overdue.
+            c.retards += u" · à recouvrer "_s + money_format::formatMontant(classe.resteARecouvrer(), devise);
     }
     return c;
 }

@@ -95,7 +95,7 @@ QString slug(const QString &texte);
 struct Carte {
     QString places; // "31 / 30 places" or "12 élève(s)"
     bool aJour = true; // "Paiements à jour"
-    QString retards; // "2 en retard · 45 000 F CFA" when not up to date
+    QString retards; // "2 en retard · à recouvrer 45 000 F CFA" when not up to date
 };
 Carte carteClasse(const Classe &classe, const QString &devise);
 

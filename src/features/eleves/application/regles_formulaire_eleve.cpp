@@ -56,8 +56,8 @@ QString ReglesFormulaireEleve::conseil(const QList<Classe> &classes)
         classes.begin(), classes.end(), [](const Classe &c) { return !c.fraisInscriptionOk(); });
     if (sansFrais == 0)
         return QString();
-    return u"Conseil : "_s + QString::number(sansFrais)
-        + u" classe(s) sans frais d'inscription. Configurez-les avant d'inscrire si possible."_s;
+    return u"Conseil\u202F: "_s + QString::number(sansFrais)
+        + u" classe(s) sans frais d’inscription. Configurez-les avant d’inscrire si possible."_s;
 }
 
 QString ReglesFormulaireEleve::verifierRequis(const QString &valeur)
@@ -81,7 +81,7 @@ QString ReglesFormulaireEleve::messageExcedent(const QJsonObject &details, const
     const QString capacite = chiffre(details.value("capacite"_L1));
     if (effectif.isEmpty() || capacite.isEmpty())
         return message;
-    return u"Effectif actuel : "_s + effectif + u" / "_s + capacite + u'.';
+    return u"Effectif actuel\u202F: "_s + effectif + u" / "_s + capacite + u'.';
 }
 
 QString ReglesFormulaireEleve::libelleSoumission(bool edition, bool encaisserEnsuite)

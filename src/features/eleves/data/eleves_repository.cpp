@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString messageListeHorsLigne = u"Hors ligne : synchronisez d\u2019abord sur ce poste."_s;
+const QString messageListeHorsLigne = u"Hors ligne\u202F: synchronisez d\u2019abord sur ce poste."_s;
 const QString messageEleveIntrouvable = u"Élève introuvable hors ligne."_s;
 const QString messageInscriptionIntrouvable = u"Inscription introuvable hors ligne."_s;
 const QString messageClasseIntrouvable = u"Classe introuvable hors ligne."_s;

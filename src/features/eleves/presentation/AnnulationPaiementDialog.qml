@@ -60,7 +60,7 @@ Dialog {
         }
         Texte {
             role: RoleTexte.LabelMedium
-            text: "Motif de l'annulation"
+            text: "Motif de l’annulation"
         }
         TextField {
             id: champMotif
@@ -68,7 +68,7 @@ Dialog {
             objectName: "champMotif"
             Layout.fillWidth: true
             font: Theme.police(RoleTexte.BodyLarge)
-            Accessible.name: "Motif de l'annulation"
+            Accessible.name: "Motif de l’annulation"
             onAccepted: dialogue.accept()
         }
     }
@@ -89,7 +89,7 @@ Dialog {
             objectName: "confirmerAnnulation"
             Layout.bottomMargin: 16
             Layout.rightMargin: 16
-            text: "Confirmer l'annulation"
+            text: "Confirmer l’annulation"
             couleurFond: Theme.couleurs.error
             onClicked: dialogue.accept()
         }

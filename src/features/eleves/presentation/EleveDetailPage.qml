@@ -102,7 +102,7 @@ Item {
         id: confirmationSortie
 
         objectName: "confirmationSortie"
-        titre: "Sortir de l’année ?"
+        titre: "Sortir de l’année\u202F?"
         texte: "L’élève quittera la liste active et apparaîtra dans Anciens élèves."
         libelleOui: "Sortir"
         onOui: page.sortirAnnee()
@@ -111,7 +111,7 @@ Item {
         id: confirmationSuppression
 
         objectName: "confirmationSuppression"
-        titre: "Supprimer définitivement ?"
+        titre: "Supprimer définitivement\u202F?"
         texte: "Action irréversible (Admin / Gérant)."
         libelleOui: "Supprimer"
         danger: true

@@ -224,7 +224,7 @@ Dialog {
                     }
                     Texte {
                         role: RoleTexte.BodySmall
-                        text: "Créez d'abord une classe et ses frais d'inscription, puis revenez ici."
+                        text: "Créez d’abord une classe et ses frais d’inscription, puis revenez ici."
                         Layout.fillWidth: true
                     }
                     BoutonTexte {
@@ -337,7 +337,7 @@ Dialog {
 
                 objectName: "choixModeAcces"
                 visible: !dialogue.edition && !dialogue.chargementClasses
-                libelle: "Mode d'accès"
+                libelle: "Mode d’accès"
                 options: ReglesFormulaireEleve.modesAcces
                 valeur: dialogue.modeAcces
                 onChoisi: v => dialogue.modeAcces = v === "" ? "NORMAL" : v
@@ -352,7 +352,7 @@ Dialog {
                 Texte {
                     role: RoleTexte.TitleSmall
                     font.weight: Font.Bold
-                    text: "Parent / contact d'urgence *"
+                    text: "Parent / contact d’urgence *"
                     Layout.fillWidth: true
                 }
                 Texte {
@@ -430,7 +430,7 @@ Dialog {
                         objectName: "libelleEncaisser"
                         Layout.fillWidth: true
                         role: RoleTexte.BodyMedium
-                        text: "Encaisser les frais d'inscription ensuite"
+                        text: "Encaisser les frais d’inscription ensuite"
                     }
                     Texte {
                         id: aideEncaisser
@@ -556,7 +556,7 @@ Dialog {
             if (_oui)
                 dialogue.soumettre(true)
             else
-                dialogue.texteErreur = "Inscription annulée : classe pleine."
+                dialogue.texteErreur = "Inscription annulée\u202F: classe pleine."
         }
 
         background: Rectangle {
@@ -574,7 +574,7 @@ Dialog {
         contentItem: Texte {
             objectName: "messageExcedent"
             role: RoleTexte.BodyMedium
-            text: questionExcedent.message + "\n\nVoulez-vous quand même inscrire cet élève en excédent ?"
+            text: questionExcedent.message + "\n\nVoulez-vous quand même inscrire cet élève en excédent\u202F?"
             textFormat: Text.PlainText
         }
         footer: RowLayout {

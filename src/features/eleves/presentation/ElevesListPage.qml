@@ -146,7 +146,7 @@ Flickable {
     }
 
     function _sortirAnnee(eleve: var) {
-        _confirmer("Sortir de l’année ?",
+        _confirmer("Sortir de l’année\u202F?",
                    eleve.nomComplet + " quittera la liste des inscrits et apparaîtra dans Anciens élèves. "
                    + "Les paiements de l’année restent conservés.", "Sortir", false,
                    () => _apresRetrait(rappel => Etat.eleves.sortirAnnee(eleve.id, rappel)))
@@ -156,7 +156,7 @@ Flickable {
         const texte = eleve.totalPaye > 0
                 ? eleve.nomComplet + " a des paiements enregistrés. La suppression est irréversible et sera auditée."
                 : eleve.nomComplet + " sera définitivement supprimé. Action irréversible."
-        _confirmer("Supprimer définitivement ?", texte, "Supprimer", true,
+        _confirmer("Supprimer définitivement\u202F?", texte, "Supprimer", true,
                    () => _apresRetrait(rappel => Etat.eleves.supprimer(eleve.id, rappel)))
     }
 

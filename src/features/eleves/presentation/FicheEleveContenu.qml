@@ -56,7 +56,7 @@ Flickable {
     function annuler(paiement, motif: string) {
         const raison = motif.trim()
         if (raison === "") {
-            EcouteErreurs.afficherMessage(fiche, "Indiquez un motif d'annulation.", Ton.Alerte)
+            EcouteErreurs.afficherMessage(fiche, "Indiquez un motif d’annulation.", Ton.Alerte)
             return
         }
         EcouteErreurs.executer(fiche, rappel => Etat.paiements.annuler(raison, paiement.id, rappel),

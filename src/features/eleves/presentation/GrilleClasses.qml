@@ -35,7 +35,7 @@ Item {
         icone: contenu.aucuneClasse ? "school" : "filter_alt_off"
         titre: contenu.aucuneClasse ? "Pas encore de classe" : "Aucune classe pour ces filtres"
         message: contenu.aucuneClasse
-                 ? "Créez d'abord une classe et ses frais (menu Tarifs), puis inscrivez les élèves."
+                 ? "Créez d’abord une classe et ses frais (menu Tarifs), puis inscrivez les élèves."
                  : "Modifiez le tri ou désactivez les filtres."
         libelleAction: contenu.aucuneClasse ? "Configurer les classes" : "Réinitialiser"
         action: contenu.aucuneClasse ? (() => AppRouter.go("/classes")) : (() => Etat.listeEleves.reinitialiserFiltres())

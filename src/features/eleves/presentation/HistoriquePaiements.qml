@@ -41,7 +41,7 @@ AppCard {
         visible: carte._etat === "vide"
         role: RoleTexte.BodySmall
         wrapMode: Text.WordWrap
-        text: "Aucun versement pour l'instant. Utilisez « Encaisser » pour commencer."
+        text: "Aucun versement pour l’instant. Utilisez «\u202FEncaisser\u202F» pour commencer."
     }
     Column {
         id: liste

@@ -16,7 +16,7 @@ AppCard {
         const l = [{ libelle: "Matricule", valeur: _eleve.matricule !== "" ? _eleve.matricule : "—" }]
         if (detail.classeNom !== "")
             l.push({ libelle: "Classe", valeur: detail.classeNom })
-        l.push({ libelle: "Date d'inscription", valeur: DateFormat.formatDateIso(detail.inscription.dateInscription) })
+        l.push({ libelle: "Date d’inscription", valeur: DateFormat.formatDateIso(detail.inscription.dateInscription) })
         l.push({ libelle: "Parent / urgence",
                  valeur: [_eleve.parentLien, _eleve.parentNom, _eleve.parentTelephone].filter(t => t !== "").join(" · ") })
         return l

@@ -23,7 +23,7 @@ T.ItemDelegate {
             parties.push(eleve.matricule)
         if (eleve.classeNom !== "")
             parties.push(eleve.classeNom)
-        parties.push("Parent : " + eleve.parentNom)
+        parties.push("Parent\u202F: " + eleve.parentNom)
         return parties.join(" · ")
     }
 

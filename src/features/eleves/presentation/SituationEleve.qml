@@ -61,7 +61,7 @@ AppCard {
             width: parent.width
             role: RoleTexte.BodySmall
             wrapMode: Text.WordWrap
-            text: "Les versements sont libres : ils s'imputent automatiquement sur l'échéance impayée la plus ancienne."
+            text: "Les versements sont libres\u202F: ils s’imputent automatiquement sur l’échéance impayée la plus ancienne."
         }
     }
 }

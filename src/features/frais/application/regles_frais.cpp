@@ -94,23 +94,23 @@ QDate ReglesFrais::finRecurrenceInitiale(const QDate &aujourdhui)
 
 QString ReglesFrais::messageCreation(const QString &libelle)
 {
-    return u"Ligne « %1 » créée."_s.arg(libelle);
+    return u"Ligne «\u202F%1\u202F» créée."_s.arg(libelle);
 }
 
 QString ReglesFrais::messageSansEcheance(const QString &libelle, const QString &refus)
 {
-    return u"La ligne « %1 » est créée, sans son échéance : %2 Corrigez le montant ou la date, puis "
+    return u"La ligne «\u202F%1\u202F» est créée, sans son échéance\u202F: %2 Corrigez le montant ou la date, puis "
            "ajoutez l’échéance."_s.arg(libelle, refus);
 }
 
 QString ReglesFrais::messageRecurrence(int nombre, const QString &libelle)
 {
-    return u"%1 échéance(s) générée(s) pour « %2 »."_s.arg(nombre).arg(libelle);
+    return u"%1 échéance(s) générée(s) pour «\u202F%2\u202F»."_s.arg(nombre).arg(libelle);
 }
 
 QString ReglesFrais::texteArchivage(const QString &libelle)
 {
-    return u"« %1 » ne sera plus due pour les nouveaux calculs. Les paiements déjà imputés restent "
+    return u"«\u202F%1\u202F» ne sera plus due pour les nouveaux calculs. Les paiements déjà imputés restent "
            "inchangés."_s.arg(libelle);
 }
 

@@ -19,7 +19,7 @@ std::optional<QStringList> lireIds(const QJsonObject &json, const QString &key)
     ids.reserve(array.size());
     for (const QJsonValue &id : array) {
         if (!id.isString())
-            throw JsonReadError(u"Clé JSON « "_s + key + u" » : tableau de textes attendu"_s);
+            throw JsonReadError(u"Clé JSON «\u202F"_s + key + u"\u202F»\u202F: tableau de textes attendu"_s);
         ids.append(id.toString());
     }
     return ids;

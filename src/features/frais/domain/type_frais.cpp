@@ -43,7 +43,7 @@ PorteeFrais porteeDepuisWire(const std::optional<QString> &wire)
 
 QString libelle(PorteeFrais portee)
 {
-    return portee == PorteeFrais::classes ? u"Classes ciblées"_s : u"Tout l'établissement"_s;
+    return portee == PorteeFrais::classes ? u"Classes ciblées"_s : u"Tout l’établissement"_s;
 }
 
 QString versWire(RecurrenceFrais recurrence)

@@ -98,7 +98,7 @@ Dialog {
             id: champOrdre
 
             objectName: "champOrdre"
-            libelle: "Ordre d'affichage"
+            libelle: "Ordre d’affichage"
             text: String(dialogue.ligne.ordreAffichage)
             saisie.inputMethodHints: Qt.ImhDigitsOnly
             Layout.fillWidth: true

@@ -58,7 +58,7 @@ Item {
                 _ouvrir(recurrenceComp, { ligne: ligne, operations: page.operations, devise: page.devise })
         } else if (valeur === "archive") {
             if (ligne.actif)
-                confirmationArchivage.demander("Archiver cette ligne ?", ReglesFrais.archivage(ligne.libelle),
+                confirmationArchivage.demander("Archiver cette ligne\u202F?", ReglesFrais.archivage(ligne.libelle),
                                                "Archiver", true, oui => {
                     if (oui)
                         page.archiver(ligne)
@@ -69,7 +69,7 @@ Item {
     function archiver(ligne: var) {
         const id = ligne.id
         EcouteErreurs.executer(page, rappel => page.operations.archiverLigne(id, rappel),
-                               "Ligne « " + ligne.libelle + " » archivée.", () => {})
+                               "Ligne «\u202F" + ligne.libelle + "\u202F» archivée.", () => {})
     }
 
     Shortcut {
@@ -90,7 +90,7 @@ Item {
         PageHeader {
             Layout.fillWidth: true
             titre: "Frais & facturation"
-            sousTitre: "Créez une fois les frais transversaux (ex. Conseil d'École) pour tout l'établissement, "
+            sousTitre: "Créez une fois les frais transversaux (ex. Conseil d’École) pour tout l’établissement, "
                        + "ou ciblez des classes. Les barèmes par classe restent dans Tarifs."
             actions: [
                 BoutonIcone {
@@ -137,7 +137,7 @@ Item {
                 visible: !page.operations.chargement && page.operations.erreur === "" && page.lignes.length === 0
                 icone: "receipt_long"
                 titre: "Aucune ligne de facturation pour cette année."
-                message: page.gestionnaire ? "Créez la première avec « Nouvelle ligne »." : ""
+                message: page.gestionnaire ? "Créez la première avec «\u202FNouvelle ligne\u202F»." : ""
                 libelleAction: page.gestionnaire ? "Nouvelle ligne" : ""
                 action: () => page.ouvrirCreation()
             }

@@ -105,7 +105,7 @@ Dialog {
                 visible: dialogue.ligneExiste
                 ton: Ton.Alerte
                 icone: "warning_amber"
-                message: "La ligne « " + form.ligneCreeeLibelle + " » existe, sans échéance. "
+                message: "La ligne «\u202F" + form.ligneCreeeLibelle + "\u202F» existe, sans échéance. "
                          + "Corrigez le montant ou la date, puis ajoutez l’échéance."
                 Layout.fillWidth: true
             }
@@ -127,7 +127,7 @@ Dialog {
                 libelle: "Libellé"
                 enabled: !dialogue.ligneExiste
                 erreur: form.erreurLibelle
-                saisie.placeholderText: "ex. Conseil d'École"
+                saisie.placeholderText: "ex. Conseil d’École"
                 Layout.fillWidth: true
                 onValide: dialogue.valider()
                 onTextChanged: form.libelle = text
@@ -148,7 +148,7 @@ Dialog {
                     id: choixPortee
 
                     objectName: "choixPortee"
-                    model: ["Tout l'établissement", "Classes ciblées"]
+                    model: ["Tout l’établissement", "Classes ciblées"]
                     currentIndex: form.classesCiblees ? 1 : 0
                     Accessible.name: "Portée"
                     Layout.fillWidth: true

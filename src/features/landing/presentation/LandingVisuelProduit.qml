@@ -92,7 +92,7 @@ Item {
 
                         Texte {
                             role: RoleTexte.TitleMedium
-                            text: "Dazuzaz Aro Rerazova"
+                            text: "Groupe scolaire Les Karités"
                             wrapMode: Text.NoWrap
                         }
                         Texte {
@@ -165,7 +165,7 @@ Item {
                     }
                     Texte {
                         role: RoleTexte.DisplayMedium
-                        text: "25 000 F CFA"
+                        text: "25\u202F000 F CFA"
                         wrapMode: Text.NoWrap
                     }
                     Texte {

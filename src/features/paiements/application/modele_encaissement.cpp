@@ -91,10 +91,10 @@ QString ModeleEncaissement::sousTitre() const
 QString ModeleEncaissement::banniereTexte() const
 {
     if (m_detail.tropPercu() > 0)
-        return u"Trop-perçu actuel : "_s + _fmt(m_detail.tropPercu());
+        return u"Trop-perçu actuel\u202F: "_s + _fmt(m_detail.tropPercu());
     if (m_detail.resteAPayer() < 1)
         return u"Compte à jour."_s;
-    return u"Reste à payer : "_s + _fmt(m_detail.resteAPayer());
+    return u"Reste à payer\u202F: "_s + _fmt(m_detail.resteAPayer());
 }
 
 int ModeleEncaissement::banniereTon() const
@@ -122,7 +122,7 @@ QVariantList ModeleEncaissement::choixLignes() const
     }
     if (!choix.isEmpty())
         choix.prepend(QVariantMap {
-            { u"texte"_s, u"Automatique (ordre d'imputation)"_s }, { u"valeur"_s, QString() } });
+            { u"texte"_s, u"Automatique (ordre d’imputation)"_s }, { u"valeur"_s, QString() } });
     return choix;
 }
 
@@ -237,7 +237,7 @@ std::optional<qint64> ModeleEncaissement::monnaie() const
 QString ModeleEncaissement::texteMonnaie() const
 {
     const std::optional<qint64> rendu = especes() ? monnaie() : std::nullopt;
-    return rendu && *rendu > 0 ? QString(u"Monnaie à rendre : "_s + _fmt(*rendu)) : QString();
+    return rendu && *rendu > 0 ? QString(u"Monnaie à rendre\u202F: "_s + _fmt(*rendu)) : QString();
 }
 
 // ---- preview ----
@@ -489,11 +489,11 @@ QString ModeleEncaissement::confirmationLettres() const
 
 QStringList ModeleEncaissement::confirmationLignes() const
 {
-    QStringList lignes { QString(u"Élève : "_s + nomEleve()) };
+    QStringList lignes { QString(u"Élève\u202F: "_s + nomEleve()) };
     const QString classe = m_detail.classeNom().value_or(QString());
     if (!classe.isEmpty())
-        lignes << u"Classe : "_s + classe;
-    lignes << u"Mode : "_s + modePaiementLibelle(m_mode);
+        lignes << u"Classe\u202F: "_s + classe;
+    lignes << u"Mode\u202F: "_s + modePaiementLibelle(m_mode);
     return lignes;
 }
 

@@ -18,14 +18,14 @@ std::optional<qint64> entierTronque(const QJsonObject &json, const QString &key)
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isDouble())
-        throw JsonReadError(u"La clé « %1 » doit être un nombre."_s.arg(key));
+        throw JsonReadError(u"La clé «\u202F%1\u202F» doit être un nombre."_s.arg(key));
     // toInteger gives its fallback for anything that is not a whole number in range.
     const qint64 exact = v.toInteger(0);
     if (exact == v.toInteger(1))
         return exact;
     const double d = std::trunc(v.toDouble());
     if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18)
-        throw JsonReadError(u"La clé « %1 » est hors limites."_s.arg(key));
+        throw JsonReadError(u"La clé «\u202F%1\u202F» est hors limites."_s.arg(key));
     return qint64(d);
 }
 

@@ -153,7 +153,7 @@ Popup {
                         Layout.fillWidth: true
                         role: RoleTexte.BodySmall
                         color: Theme.couleurs.muted
-                        text: "Optionnel — laissez vide pour l'ordre automatique"
+                        text: "Optionnel — laissez vide pour l’ordre automatique"
                     }
                 }
 
@@ -462,7 +462,7 @@ Popup {
             Texte {
                 Layout.fillWidth: true
                 role: RoleTexte.TitleLarge
-                text: "Confirmer l'encaissement"
+                text: "Confirmer l’encaissement"
             }
             Texte {
                 objectName: "montantConfirme"

@@ -6,7 +6,7 @@ namespace exports_rapports {
 
 const QList<Periode> &periodes()
 {
-    static const QList<Periode> liste { { u"jour"_s, u"Aujourd'hui"_s }, { u"semaine"_s, u"Cette semaine"_s },
+    static const QList<Periode> liste { { u"jour"_s, u"Aujourd’hui"_s }, { u"semaine"_s, u"Cette semaine"_s },
         { u"mois"_s, u"Ce mois"_s }, { u"annee"_s, u"Année scolaire"_s } };
     return liste;
 }

@@ -47,7 +47,7 @@ Flickable {
         PageHeader {
             width: parent.width
             titre: "Rapports"
-            sousTitre: "Exports CSV de l'année scolaire active."
+            sousTitre: "Exports CSV de l’année scolaire active."
         }
 
         // The overdue payments: the card opens the arrears screen, its button downloads the export.

@@ -49,7 +49,7 @@ QString ControleurPaletteRecherche::message() const
     case Etat::Erreur:
         return u"Recherche indisponible pour le moment."_s;
     case Etat::Vide:
-        return u"Aucun résultat pour « "_s + m_requete + u" »."_s;
+        return u"Aucun résultat pour «\u202F"_s + m_requete + u"\u202F»."_s;
     case Etat::Chargement:
     case Etat::Resultats:
         break;

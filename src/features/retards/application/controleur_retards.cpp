@@ -1,5 +1,7 @@
 #include "features/retards/application/controleur_retards.h"
 
+#include "features/retards/application/decompte_sms.h"
+
 #include "common/money_format.h"
 #include "common/pdf_document.h"
 #include "core/network/api_error.h"
@@ -269,7 +271,12 @@ QVariantMap ControleurRetards::rappel(const QVariant &item) const
     const RetardListItem r = item.value<RetardListItem>();
     const rappels::Rappel t = rappels::rappelPour(r, expediteur());
     // The parent's e-mail is not known: the mail program asks for the recipient.
+    const sms::Decompte decompte = sms::compter(t.sms);
     return { { u"objet"_s, t.objet }, { u"message"_s, t.message }, { u"sms"_s, t.sms },
+        { u"decompteSms"_s, sms::libelle(decompte) },
+        // Offered only when the message costs more than one text message.
+        { u"smsUnePartie"_s, decompte.parties > 1 ? t.smsUnePartie : QString() },
+        { u"decompteSmsUnePartie"_s, sms::libelle(sms::compter(t.smsUnePartie)) },
         { u"mailto"_s, QString::fromLatin1(rappels::mailto({}, t.objet, t.message)) } };
 }
 

@@ -88,7 +88,8 @@ public:
     Q_INVOKABLE void exporterCsv(const QJSValue &rappel);
     QCoro::Task<QVariantMap> exporterCsvTache();
 
-    // item: a RetardListItem. { objet, message, sms, mailto } for its parent.
+    // item: a RetardListItem. { objet, message, sms, decompteSms, smsUnePartie ("" when sms already
+    // fits one text message), decompteSmsUnePartie, mailto } for its parent.
     Q_INVOKABLE QVariantMap rappel(const QVariant &item) const;
     // Every reminder of the filter as one text file, opened. value: { chemin, nombre } or { message }.
     Q_INVOKABLE void exporterRappels(const QJSValue &rappel);

@@ -113,12 +113,12 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
         entete.texte(etablissement, { 16, true, kMarine }).espace(8);
     entete.texte(kTitre, { 14, true, kEncre });
     if (!classe.isEmpty())
-        entete.texte(u"Classe : "_s + classe, { 10, false, kGris });
+        entete.texte(u"Classe\u202F: "_s + classe, { 10, false, kGris });
     entete.espace(4).texte(
         eleves(items.size()) + u" · généré le "_s + impression.genereLe.toString(u"dd/MM/yyyy HH:mm"_s),
         { 9, false, kGris });
     if (impression.incomplet)
-        entete.texte(u"Liste incomplète : %1 imprimés sur %2 en retard."_s.arg(
+        entete.texte(u"Liste incomplète\u202F: %1 imprimés sur %2 en retard."_s.arg(
                          eleves(items.size()), QString::number(impression.totalServeur)),
             { 9, true, kRouge });
     entete.espace(10).filet(1, kFilet).espace(8);
@@ -156,7 +156,7 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
             trierParNom(g.lignes);
             // The heading and its count stay with the table's first row.
             corps.espace(8)
-                .texte(u"Classe : "_s + borne(g.libelle), { 12, true, kMarine })
+                .texte(u"Classe\u202F: "_s + borne(g.libelle), { 12, true, kMarine })
                 .garderAvecSuivant()
                 .espace(6)
                 .garderAvecSuivant()
@@ -166,12 +166,12 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
                 .garderAvecSuivant()
                 .tableau(tablePour(g.lignes, formatMontant))
                 .espace(4)
-                .texte(u"Total "_s + borne(g.libelle) + u" : "_s + formatMontant(somme(g.lignes)), total)
+                .texte(u"Total "_s + borne(g.libelle) + u"\u202F: "_s + formatMontant(somme(g.lignes)), total)
                 .espace(14);
         }
     }
     corps.espace(6).filet(1, kFilet).espace(6).texte(
-        u"Total des retards : "_s + formatMontant(somme(lignes)), { 11, true, kRouge, Qt::AlignRight });
+        u"Total des retards\u202F: "_s + formatMontant(somme(lignes)), { 11, true, kRouge, Qt::AlignRight });
     doc.setPiedDePage(PdfDocument::piedNumerote({ 8, false, kGris }));
     return doc.generer();
 }

@@ -1,6 +1,7 @@
 #include "features/retards/application/rappels_retards.h"
 
 #include "common/money_format.h"
+#include "features/retards/application/decompte_sms.h"
 
 #include <algorithm>
 #include <QTextBoundaryFinder>
@@ -20,7 +21,7 @@ constexpr qsizetype kNomMin = 10;
 QString smsAvec(const QString &etablissement, const QString &eleve, const QString &classe,
     const QString &montant, const QString &suite)
 {
-    const QString debut = etablissement.isEmpty() ? u"Bonjour, "_s : QString(u"Bonjour, "_s + etablissement + u" : "_s);
+    const QString debut = etablissement.isEmpty() ? u"Bonjour, "_s : QString(u"Bonjour, "_s + etablissement + u"\u202F: "_s);
     return debut + u"un solde de "_s + montant + u" reste dû pour "_s + eleve + u" ("_s + classe + u"). "_s
         + suite;
 }
@@ -29,6 +30,29 @@ QString libelleClasse(const QString &classe)
 {
     const QString c = classe.trimmed();
     return c.isEmpty() ? u"—"_s : c;
+}
+
+// The first text message of `suites` that fits, as rappelPour() says, written through `ecrire` and
+// measured by `taille` against longueurMaxSms; `couperFin` cuts the last resort.
+template <typename Ecrire, typename Taille, typename Couper>
+QString ajuster(const QString &etablissement, const QString &eleve, const QString &classe, const QString &montant,
+    const QStringList &suites, Ecrire ecrire, Taille taille, Couper couperFin)
+{
+    for (const QString &suite : suites) {
+        std::array<QString, 3> noms { etablissement, eleve, classe };
+        for (;;) {
+            const QString texte = ecrire(smsAvec(noms[0], noms[1], noms[2], montant, suite));
+            const qsizetype exces = taille(texte) - longueurMaxSms;
+            if (exces <= 0)
+                return texte;
+            auto plusLong = std::max_element(noms.begin(), noms.end(),
+                [](const QString &a, const QString &b) { return a.size() < b.size(); });
+            if (plusLong->size() <= kNomMin)
+                break;
+            *plusLong = couper(*plusLong, qMax(kNomMin, plusLong->size() - exces));
+        }
+    }
+    return couperFin(ecrire(smsAvec(etablissement, eleve, classe, montant, suites.constLast())));
 }
 
 } // namespace
@@ -77,7 +101,7 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
         + u"Sauf erreur de notre part, un solde de "_s + montant + u" reste dû pour la scolarité de "_s + eleve
         + u" en classe de "_s + classe + u", dont l’échéance est passée.\n\n"_s
         + u"Nous vous remercions de bien vouloir le régler dès que possible. Si le paiement a déjà été "
-          u"effectué, merci de ne pas tenir compte de ce message ; pour toute question, vous pouvez "
+          u"effectué, merci de ne pas tenir compte de ce message\u202F; pour toute question, vous pouvez "
           u"contacter "_s
         + joindre + u".\n\n"_s + u"Avec nos salutations distinguées,\n"_s
         + (etablissement.isEmpty() ? u"Le secrétariat"_s : etablissement);
@@ -89,23 +113,12 @@ Rappel rappelPour(const RetardListItem &r, const Expediteur &e)
     if (const QString tel = e.telephone.trimmed(); !tel.isEmpty() && !e.email.trimmed().isEmpty())
         suites << u"Merci de le régler ou d’appeler le "_s + tel + u'.';
     suites << u"Merci de le régler."_s;
-    for (const QString &suite : suites) {
-        std::array<QString, 3> noms { etablissement, eleve, classe };
-        for (;;) {
-            const QString sms = smsAvec(noms[0], noms[1], noms[2], montant, suite);
-            const qsizetype exces = sms.size() - longueurMaxSms;
-            if (exces <= 0) {
-                out.sms = sms;
-                return out;
-            }
-            auto plusLong = std::max_element(noms.begin(), noms.end(),
-                [](const QString &a, const QString &b) { return a.size() < b.size(); });
-            if (plusLong->size() <= kNomMin)
-                break;
-            *plusLong = couper(*plusLong, qMax(kNomMin, plusLong->size() - exces));
-        }
-    }
-    out.sms = couper(smsAvec(etablissement, eleve, classe, montant, suites.constLast()), longueurMaxSms);
+    out.sms = ajuster(etablissement, eleve, classe, montant, suites, [](const QString &t) { return t; },
+        [](const QString &t) { return t.size(); },
+        [](const QString &t) { return couper(t, longueurMaxSms); });
+    out.smsUnePartie = ajuster(etablissement, eleve, classe, montant, suites, sms::versGsm7,
+        [](const QString &t) { return qsizetype(sms::compter(t).unites); },
+        [](const QString &t) { return sms::couperGsm7(t, sms::maxGsm); });
     return out;
 }
 
@@ -124,13 +137,13 @@ QString fichierRappels(const QList<RetardListItem> &retards, const Expediteur &e
     QString out = u"Rappels de paiement – "_s + filtre + u'\n' + QString::number(n)
         + (n >= 2 ? u" rappels à envoyer"_s : u" rappel à envoyer"_s) + u'\n';
     if (incomplet)
-        out += u"Liste incomplète : seuls les %1 premiers élèves en retard sont repris.\n"_s.arg(n);
+        out += u"Liste incomplète\u202F: seuls les %1 premiers élèves en retard sont repris.\n"_s.arg(n);
     for (const RetardListItem &r : retards) {
         const Rappel rappel = rappelPour(r, expediteur);
         out += u"\n────────────────────────────────────────\n"_s;
         out += r.nom.trimmed() + u" · "_s + libelleClasse(r.classe) + u" · "_s + r.parentNom.trimmed() + u" · "_s
             + r.parentTel.trimmed() + u"\n\n"_s;
-        out += u"Objet : "_s + rappel.objet + u"\n\n"_s + rappel.message + u"\n\nSMS :\n"_s + rappel.sms + u'\n';
+        out += u"Objet\u202F: "_s + rappel.objet + u"\n\n"_s + rappel.message + u"\n\nSMS\u202F:\n"_s + rappel.sms + u'\n';
     }
     return out;
 }

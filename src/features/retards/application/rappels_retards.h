@@ -22,6 +22,8 @@ struct Rappel {
     QString objet;
     QString message; // the e-mail's body, lines separated by "\n"
     QString sms; // at most longueurMaxSms UTF-16 units, never cut inside a character
+    // The same message in the GSM alphabet, within one text message (160 septets).
+    QString smsUnePartie;
 };
 
 inline constexpr qsizetype longueurMaxSms = 160;

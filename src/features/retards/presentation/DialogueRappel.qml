@@ -9,8 +9,13 @@ import Velaro
 Dialog {
     id: dialogue
 
-    // { objet, message, sms, mailto } from Etat.retards.rappel().
-    property var rappel: ({ objet: "", message: "", sms: "", mailto: "" })
+    // { objet, message, sms, decompteSms, smsUnePartie, decompteSmsUnePartie, mailto } from
+    // Etat.retards.rappel().
+    property var rappel: ({ objet: "", message: "", sms: "", decompteSms: "", smsUnePartie: "",
+                            decompteSmsUnePartie: "", mailto: "" })
+    // The one-message version chosen in place of the full text message.
+    property bool unePartie: false
+    readonly property string smsAffiche: unePartie ? rappel.smsUnePartie : rappel.sms
     property var couleurs: Theme.couleursPour(Material.theme)
     // The screen that shows the confirmations.
     property Item ecran: null
@@ -21,6 +26,10 @@ Dialog {
     width: Math.min(600, parent ? parent.width - 32 : 600)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     modal: true
+    // The theme's dim: Material's default greys a dark window instead of darkening it.
+    Overlay.modal: Rectangle {
+        color: Theme.couleurs.voile
+    }
     closePolicy: Popup.CloseOnEscape
     padding: 24
     topPadding: 8
@@ -28,6 +37,7 @@ Dialog {
 
     function montrer(retard: var) {
         rappel = dialogue.controleur.rappel(retard)
+        unePartie = false
         open()
     }
 
@@ -100,10 +110,12 @@ Dialog {
                 }
             }
             Texte {
+                objectName: "decompteSms"
                 topPadding: 8
+                width: parent.width
                 role: RoleTexte.LabelLarge
                 couleurs: dialogue.couleurs
-                text: "SMS (" + dialogue.rappel.sms.length + "/160 caractères)"
+                text: dialogue.unePartie ? dialogue.rappel.decompteSmsUnePartie : dialogue.rappel.decompteSms
             }
             Texte {
                 objectName: "smsRappel"
@@ -111,14 +123,20 @@ Dialog {
                 role: RoleTexte.BodyMedium
                 couleurs: dialogue.couleurs
                 textFormat: Text.PlainText
-                text: dialogue.rappel.sms
+                text: dialogue.smsAffiche
+            }
+            BoutonTexte {
+                objectName: "smsUnePartie"
+                visible: dialogue.rappel.smsUnePartie !== ""
+                text: dialogue.unePartie ? "Revenir au texte complet" : "Proposer une version en 1 SMS"
+                onClicked: dialogue.unePartie = !dialogue.unePartie
             }
             Texte {
                 topPadding: 4
                 width: parent.width
                 role: RoleTexte.BodySmall
                 couleurs: dialogue.couleurs
-                text: "Rien n’est envoyé automatiquement : copiez le texte ou ouvrez-le dans votre messagerie."
+                text: "Rien n’est envoyé automatiquement\u202F: copiez le texte ou ouvrez-le dans votre messagerie."
             }
         }
     }
@@ -161,7 +179,7 @@ Dialog {
                 text: "Copier le SMS"
                 symbole: "sms"
                 onClicked: {
-                    dialogue.controleur.copier(dialogue.rappel.sms)
+                    dialogue.controleur.copier(dialogue.smsAffiche)
                     dialogue._confirmer("SMS copié.")
                 }
             }

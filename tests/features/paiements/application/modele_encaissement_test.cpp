@@ -207,8 +207,8 @@ private slots:
             << detailType()
             << QStringList { u"Inscription · "_s + f("15 000"), u"Échu · "_s + f("20 000"),
                    u"Solde total · "_s + f("50 000") }
-            << u"Reste à payer : "_s + f("50 000") << int(TonNs::Primaire)
-            << QStringList { u"Automatique (ordre d'imputation)"_s, u"Inscription · reste "_s + f("15 000"),
+            << u"Reste à payer\u202F: "_s + f("50 000") << int(TonNs::Primaire)
+            << QStringList { u"Automatique (ordre d’imputation)"_s, u"Inscription · reste "_s + f("15 000"),
                    u"Scolarité · reste "_s + f("35 000") }
             << u"Awa Diallo · CM2 A"_s;
         QTest::newRow("settled: no chips, no lines, no class")
@@ -219,7 +219,7 @@ private slots:
             << QStringList() << u"Compte à jour."_s << int(TonNs::Succes) << QStringList() << u"Awa Diallo"_s;
         QTest::newRow("overpaid though owing: overpayment banner")
             << detail(10000, 3000, QJsonArray { echeance(u"SCOLARITE"_s, 10000, u"A_VENIR"_s) }, QJsonArray())
-            << QStringList { u"Solde total · "_s + f("10 000") } << u"Trop-perçu actuel : "_s + f("3 000")
+            << QStringList { u"Solde total · "_s + f("10 000") } << u"Trop-perçu actuel\u202F: "_s + f("3 000")
             << int(TonNs::Alerte) << QStringList() << u"Awa Diallo · CM2 A"_s;
     }
 
@@ -329,7 +329,7 @@ private slots:
         const QString remisCourt = u"Le montant remis doit être supérieur ou égal au montant encaissé."_s;
         const int especes = int(ModePaiement::especes);
         QTest::newRow("change") << especes << u"10000"_s << u"15 000"_s
-                                << u"Monnaie à rendre : "_s + f("5 000") << QString();
+                                << u"Monnaie à rendre\u202F: "_s + f("5 000") << QString();
         QTest::newRow("exact, no change") << especes << u"10000"_s << u"10000"_s << QString() << QString();
         QTest::newRow("nothing handed over") << especes << u"10000"_s << QString() << QString() << QString();
         QTest::newRow("handed over too little")
@@ -368,10 +368,10 @@ private slots:
         QCOMPARE(m.confirmationMontant(), f("25 000"));
         QCOMPARE(m.confirmationLettres(), u"vingt-cinq mille F CFA"_s);
         QCOMPARE(m.confirmationLignes(),
-            (QStringList { u"Élève : Awa Diallo"_s, u"Classe : CM2 A"_s, u"Mode : Espèces"_s }));
-        QCOMPARE(m.confirmationMonnaie(), u"Monnaie à rendre : "_s + f("5 000"));
+            (QStringList { u"Élève\u202F: Awa Diallo"_s, u"Classe\u202F: CM2 A"_s, u"Mode\u202F: Espèces"_s }));
+        QCOMPARE(m.confirmationMonnaie(), u"Monnaie à rendre\u202F: "_s + f("5 000"));
         m.setModeIndex(int(ModePaiement::mobileMoney));
-        QCOMPARE(m.confirmationLignes().last(), u"Mode : Mobile Money"_s);
+        QCOMPARE(m.confirmationLignes().last(), u"Mode\u202F: Mobile Money"_s);
         QCOMPARE(m.confirmationMonnaie(), QString());
     }
 
