@@ -173,14 +173,8 @@ QStringList fautes(const QString &t)
     return out;
 }
 
-// Server folders another change is rewriting at the moment; their messages are mended after it lands.
-const QStringList dossiersEnAttente = {
-    u"server/src/dashboard/"_s,
-    u"server/src/eleves/"_s,
-    u"server/src/recherche/"_s,
-    u"server/src/sync/"_s,
-    u"server/src/store/"_s,
-};
+// Folders whose texts are not checked (none at the moment).
+const QStringList dossiersEnAttente = {};
 
 } // namespace
 

@@ -130,7 +130,7 @@ private slots:
         const std::optional<ApiError> e = TestTask::failure<ApiError>(c.eleves.creer(v), 30000);
         QVERIFY(e);
         QCOMPARE(e->statusCode(), std::optional<int>(400));
-        QCOMPARE(e->message(), u"Identifiant d’élève invalide : un UUID est attendu."_s);
+        QCOMPARE(e->message(), u"Identifiant d’élève invalide : un UUID est attendu."_s);
         QCOMPARE(c.offline.db()->countPendingOutbox(), 0);
 
         const auto pleine

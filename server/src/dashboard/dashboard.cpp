@@ -98,7 +98,7 @@ Response synthese(RequestContext &ctx)
             out.insert(k, QJsonValue::Null);
         out.insert(u"guidance"_s,
             guidance(u"ANNEE_A_OUVRIR"_s,
-                u"Aucune année scolaire n’est active : ouvrez l’année en cours dans les "
+                u"Aucune année scolaire n’est active : ouvrez l’année en cours dans les "
                 "paramètres pour commencer."_s,
                 u"/parametres"_s, u"Ouvrir les paramètres"_s));
         tache(u"CONFLITS_SYNC"_s,
@@ -186,12 +186,12 @@ Response synthese(RequestContext &ctx)
             u"/classes"_s, u"Créer les classes"_s);
     else if (sansBareme > 0)
         g = guidance(u"DEFINIR_BAREMES"_s,
-            u"%1 encore sans barème : définissez-le pour pouvoir encaisser."_s.arg(
+            u"%1 encore sans barème : définissez-le pour pouvoir encaisser."_s.arg(
                 nombre(sansBareme, u"classe est"_s, u"classes sont"_s)),
             u"/classes"_s, u"Définir les barèmes"_s);
     else if (inscrits.isEmpty())
         g = guidance(u"INSCRIRE_ELEVES"_s,
-            u"Aucun élève n’est encore inscrit cette année : inscrivez vos premiers élèves."_s, u"/eleves"_s,
+            u"Aucun élève n’est encore inscrit cette année : inscrivez vos premiers élèves."_s, u"/eleves"_s,
             u"Inscrire des élèves"_s);
     else if (finances && enRetard > 0)
         g = guidance(u"RELANCER_RETARDS"_s,
@@ -202,10 +202,10 @@ Response synthese(RequestContext &ctx)
     else if (!finances)
         // Whether payments are up to date is not this reader's to know.
         g = guidance(
-            u"ANNEE_EN_COURS"_s, u"L’année %1 est en cours. Bonne journée !"_s.arg(libelleAnnee), {}, {});
+            u"ANNEE_EN_COURS"_s, u"L’année %1 est en cours. Bonne journée !"_s.arg(libelleAnnee), {}, {});
     else
         g = guidance(u"TOUT_EST_A_JOUR"_s,
-            u"Tout est à jour pour l’année %1. Bonne journée !"_s.arg(libelleAnnee), {}, {});
+            u"Tout est à jour pour l’année %1. Bonne journée !"_s.arg(libelleAnnee), {}, {});
     out.insert(u"guidance"_s, g);
 
     tache(u"CLASSES_SANS_BAREME"_s,

@@ -19,7 +19,7 @@ namespace velaro::server {
 
 namespace {
 
-const QString messageIdentifiantInvalide = u"Identifiant d’élève invalide : un UUID est attendu."_s;
+const QString messageIdentifiantInvalide = u"Identifiant d’élève invalide : un UUID est attendu."_s;
 
 // A client-chosen id: a UUID in its usual 36-character form.
 bool identifiantValide(const QString &id)
@@ -44,7 +44,7 @@ void lireSexe(BodyReader &r, std::optional<QString> &sexe)
 {
     sexe = r.texteOptionnel(u"sexe"_s, u"Le sexe"_s, 1);
     if (sexe && *sexe != u"M"_s && *sexe != u"F"_s) {
-        r.erreur(u"sexe"_s, u"Le sexe doit être « M » ou « F »."_s);
+        r.erreur(u"sexe"_s, u"Le sexe doit être « M » ou « F »."_s);
         sexe.reset();
     }
 }
@@ -236,7 +236,7 @@ Response supprimer(RequestContext &ctx)
             u"SELECT 1 FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id WHERE i.eleve_id = ?"_s,
             { id }))
         throw ApiException::conflit(u"ELEVE_A_DES_PAIEMENTS"_s,
-            u"Impossible de supprimer un élève qui a des paiements : sortez-le plutôt de "
+            u"Impossible de supprimer un élève qui a des paiements : sortez-le plutôt de "
             "l’année."_s);
     QStringList inscriptions, souscriptions;
     {
@@ -468,7 +468,7 @@ QString creerEleve(RequestContext &ctx, const NouvelEleve &e)
     const qint64 effectif = effectifClasse(db, e.classeId);
     if (capacite && effectif >= *capacite && !e.forcerCapacite)
         throw ApiException::conflit(u"CLASSE_PLEINE"_s,
-            u"La classe « %1 » est pleine (%2 / %3). Confirmez pour ajouter en excédent."_s.arg(nomClasse)
+            u"La classe « %1 » est pleine (%2 / %3). Confirmez pour ajouter en excédent."_s.arg(nomClasse)
                 .arg(effectif)
                 .arg(*capacite),
             { { u"effectif"_s, effectif }, { u"capacite"_s, *capacite }, { u"classe_id"_s, e.classeId } });

@@ -26,7 +26,7 @@ void verifierIntegrite(Database &db, const QString &chemin)
     const QString resultat = verification.step() ? verification.columnText(0) : QString();
     if (resultat != u"ok"_s)
         throw std::runtime_error(
-            (u"Base endommagée (%1) : %2"_s.arg(chemin, resultat)).toStdString());
+            (u"Base endommagée (%1) : %2"_s.arg(chemin, resultat)).toStdString());
 }
 
 // Copies every page of `depuis` into `vers`, retrying while a writer holds the lock.
@@ -57,8 +57,8 @@ void creerCopieVide(const QString &chemin)
         const int erreur = errno;
         if (erreur == EEXIST)
             throw std::runtime_error(
-                QString(u"Le fichier de sauvegarde existe déjà : "_s + chemin).toStdString());
-        throw std::runtime_error(QString(u"Impossible de créer la sauvegarde "_s + chemin + u" : "_s
+                QString(u"Le fichier de sauvegarde existe déjà : "_s + chemin).toStdString());
+        throw std::runtime_error(QString(u"Impossible de créer la sauvegarde "_s + chemin + u" : "_s
             + QString::fromLocal8Bit(std::strerror(erreur))).toStdString());
     }
     ::close(fd);
@@ -67,7 +67,7 @@ void creerCopieVide(const QString &chemin)
 void exigerFichier(const QString &chemin)
 {
     if (!QFileInfo(chemin).isFile())
-        throw std::runtime_error(QString(u"Fichier introuvable : "_s + chemin).toStdString());
+        throw std::runtime_error(QString(u"Fichier introuvable : "_s + chemin).toStdString());
 }
 
 } // namespace

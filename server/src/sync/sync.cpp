@@ -377,7 +377,7 @@ Issue appliquer(RequestContext &ctx, const Mutation &m)
     };
     const Fn fn = table.value(m.entity + u'/' + m.op);
     if (!fn)
-        throw ApiException::validation(u"Modification non prise en charge : %1 / %2."_s.arg(m.entity, m.op));
+        throw ApiException::validation(u"Modification non prise en charge : %1 / %2."_s.arg(m.entity, m.op));
     return fn(ctx, m);
 }
 
@@ -707,7 +707,7 @@ Response resoudre(RequestContext &ctx)
     BodyReader r(ctx.req.jsonBody());
     const QString resolution = r.texte(u"resolution"_s, u"La résolution"_s, true, 40);
     if (!resolution.isEmpty() && resolution != u"keep_server"_s && resolution != u"discard_local"_s)
-        r.erreur(u"resolution"_s, u"Résolution non reconnue : « keep_server » ou « discard_local »."_s);
+        r.erreur(u"resolution"_s, u"Résolution non reconnue : « keep_server » ou « discard_local »."_s);
     r.verifier();
 
     if (!dejaResolu) {
