@@ -28,8 +28,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     padding: 0
 
-    width: parent ? (_pdf ? Math.min(parent.width - 32, 1100) : Math.min(parent.width - 32, 520)) : 800
-    height: parent ? (_pdf ? parent.height - 48 : Math.min(parent.height - 48, contenuCsv.implicitHeight + 48)) : 600
+    width: parent ? (vue._pdf ? Math.min(parent.width - 32, 1100) : Math.min(parent.width - 32, 520)) : 800
+    height: parent ? (vue._pdf ? parent.height - 48 : Math.min(parent.height - 48, contenuCsv.implicitHeight + 48)) : 600
     x: parent ? Math.round((parent.width - width) / 2) : 16
     y: parent ? Math.round((parent.height - height) / 2) : 24
 
@@ -88,7 +88,7 @@ Popup {
     }
 
     PdfDocument {
-        id: document
+        id: documentPdf
 
         source: vue.visionneuse.source
         onStatusChanged: {
@@ -98,10 +98,10 @@ Popup {
     }
 
     function _ajuster() {
-        if (!vue._pdf || document.status !== PdfDocument.Ready)
+        if (!vue._pdf || documentPdf.status !== PdfDocument.Ready)
             return
         // A one-page document (a receipt) fits whole; longer ones fill the width.
-        if (document.pageCount === 1)
+        if (documentPdf.pageCount === 1)
             pages.scaleToPage(pages.width - 32, pages.height - 32)
         else
             pages.scaleToWidth(pages.width - 32, pages.height - 32)
@@ -129,7 +129,7 @@ Popup {
             BoutonPlein {
                 objectName: "imprimerDocument"
                 text: "Imprimer"
-                enabled: !vue.visionneuse.occupe && document.status === PdfDocument.Ready
+                enabled: !vue.visionneuse.occupe && documentPdf.status === PdfDocument.Ready
                 onClicked: vue.visionneuse.imprimer()
             }
 
@@ -214,7 +214,7 @@ Popup {
                 objectName: "pagesDocument"
                 anchors.fill: parent
                 anchors.margins: 1
-                document: document
+                document: documentPdf
                 onWidthChanged: Qt.callLater(vue._ajuster)
                 onHeightChanged: Qt.callLater(vue._ajuster)
             }
