@@ -41,6 +41,8 @@ TestCase {
     function preparer() {
         const fenetre = createTemporaryObject(fenetreComp, cas)
         verify(fenetre)
+        fenetre.requestActivate()
+        tryVerify(() => fenetre.active)
         const banc = createTemporaryObject(bancComp, cas)
         const vue = createTemporaryObject(vueComp, fenetre.contentItem, { visionneuse: banc.visionneuse })
         verify(vue)

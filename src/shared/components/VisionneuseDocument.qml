@@ -92,7 +92,7 @@ Popup {
 
         source: vue.visionneuse.source
         onStatusChanged: {
-            if (status === PdfDocument.Ready)
+            if (documentPdf.status === PdfDocument.Ready)
                 Qt.callLater(vue._ajuster)
         }
     }
