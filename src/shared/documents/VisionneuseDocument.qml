@@ -21,6 +21,7 @@ Popup {
     property string avis: ""
     property bool avisErreur: false
     readonly property bool _pdf: visionneuse.estPdf
+    readonly property var _imprimantes: visionneuse.imprimantes
 
     parent: Overlay.overlay
     modal: true
@@ -76,13 +77,13 @@ Popup {
     }
 
     Shortcut {
-        sequence: StandardKey.Print
+        sequence: "Ctrl+P"
         enabled: vue.opened && vue._pdf
         onActivated: vue.visionneuse.imprimer()
     }
 
     Shortcut {
-        sequence: StandardKey.Save
+        sequence: "Ctrl+S"
         enabled: vue.opened && vue._pdf
         onActivated: vue.visionneuse.enregistrer()
     }
@@ -93,8 +94,16 @@ Popup {
         source: vue.visionneuse.source
         onStatusChanged: {
             if (documentPdf.status === PdfDocument.Ready)
-                Qt.callLater(vue._ajuster)
+                ajustement.restart()
         }
+    }
+
+    // Once the size and the pages settle.
+    Timer {
+        id: ajustement
+
+        interval: 0
+        onTriggered: vue._ajuster()
     }
 
     function _ajuster() {
@@ -174,7 +183,7 @@ Popup {
                 width: 280
                 visible: vue.visionneuse.imprimantes.length > 0
                 model: vue.visionneuse.imprimantes
-                currentIndex: vue.visionneuse.imprimantes.indexOf(vue.visionneuse.imprimanteRecu)
+                currentIndex: vue._imprimantes.indexOf(vue.visionneuse.imprimanteRecu)
                 displayText: currentIndex < 0 ? "Choisir l’imprimante des reçus" : currentText
                 onActivated: index => vue.visionneuse.imprimanteRecu = vue.visionneuse.imprimantes[index]
             }
@@ -215,8 +224,8 @@ Popup {
                 anchors.fill: parent
                 anchors.margins: 1
                 document: documentPdf
-                onWidthChanged: Qt.callLater(vue._ajuster)
-                onHeightChanged: Qt.callLater(vue._ajuster)
+                onWidthChanged: ajustement.restart()
+                onHeightChanged: ajustement.restart()
             }
         }
     }
