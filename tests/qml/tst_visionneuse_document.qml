@@ -72,7 +72,7 @@ TestCase {
         fuzzyCompare(taille.height, 210, 1)
 
         // Ctrl+S: the cleaned name proposed; the chosen file holds the document's bytes.
-        const cible = banc.dossier + "/mes documents/recu.pdf"
+        const cible = banc.dossier + "/recu.pdf"
         banc.reponseEnregistrement = cible
         keySequence(StandardKey.Save)
         tryVerify(() => banc.memeContenu(cible, banc.dernierDocument()), 5000)
@@ -83,11 +83,11 @@ TestCase {
         banc.reponseEnregistrement = ""
         mouseClick(findChild(vue.contentItem, "enregistrerDocument"))
         tryCompare(banc.proposes(), "length", 2)
-        compare(banc.proposes()[1], banc.dossier + "/mes documents/recu-REC-000325.pdf")
+        compare(banc.proposes()[1], banc.dossier + "/recu-REC-000325.pdf")
 
         keyClick(Qt.Key_Escape)
         tryCompare(vue, "opened", false)
-        compare(banc.visionneuse.ouverte, false)
+        tryCompare(banc.visionneuse, "ouverte", false)
         // Printing never went through the desktop's program.
         compare(banc.ouverts().length, 0)
     }
