@@ -80,6 +80,11 @@ ApplicationWindow {
         Component.onCompleted: EcouteErreurs.barre = barreMessage
     }
 
+    // Every document the program makes is shown here.
+    VisionneuseDocument {
+        visionneuse: Etat.visionneuse
+    }
+
     Component {
         id: ecranAccueil
         LandingPage {}

@@ -43,6 +43,8 @@
 #include "features/rapports/data/rapports_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QUrl>
 
@@ -59,6 +61,8 @@ AppServices AppServices::reels()
     services.documentOpener = std::make_unique<DesktopDocumentOpener>();
     services.pressePapiers = std::make_unique<PressePapiersSysteme>();
     services.liens = std::make_unique<OuvreurLiensSysteme>();
+    services.posteImpression = std::make_unique<PosteImpressionSysteme>();
+    services.dialogueEnregistrement = std::make_unique<DialogueEnregistrementSysteme>();
     return services;
 }
 
@@ -107,6 +111,18 @@ AppState::AppState(AppServices services, QObject *parent)
     if (!m_services.documentOpener)
         m_services.documentOpener = std::make_unique<DesktopDocumentOpener>();
     m_documents = std::make_unique<PdfDownloadIo>(*m_services.documentOpener, m_services.paths->temporaryDir());
+    // Documents left by a run that did not close (a crash) hold names and amounts.
+    m_documents->balayerRestes();
+    if (!m_services.posteImpression)
+        m_services.posteImpression = std::make_unique<PosteImpressionSysteme>();
+    if (!m_services.dialogueEnregistrement)
+        m_services.dialogueEnregistrement = std::make_unique<DialogueEnregistrementSysteme>();
+    m_visionneuse = std::make_unique<VisionneuseDocuments>(*m_services.documentOpener, *m_services.posteImpression,
+        *m_services.dialogueEnregistrement,
+        QDir(m_services.paths->applicationSupportDir()).filePath(QStringLiteral("poste.ini")));
+    m_documents->setAfficheur(m_visionneuse.get());
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_documents->nettoyer(); });
 
     m_syncEngine = std::make_unique<SyncEngine>(*m_apiClient, *m_offline, *m_clock);
     m_syncSnapshot = std::make_unique<SyncSnapshotController>(

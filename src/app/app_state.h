@@ -4,7 +4,9 @@
 #include "core/offline/app_paths.h"
 #include "core/offline/connectivity.h"
 #include "core/offline/sync_snapshot_controller.h"
+#include "core/utils/dialogues_documents.h"
 #include "core/utils/document_opener.h"
+#include "core/utils/visionneuse_documents.h"
 #include "features/auth/application/auth_controller.h"
 #include "features/auth/application/droits_session.h"
 #include "features/auth/application/etat_session.h"
@@ -83,6 +85,9 @@ struct AppServices {
     // The desktop's clipboard and address opener when none is given.
     std::unique_ptr<PressePapiers> pressePapiers;
     std::unique_ptr<OuvreurLiens> liens;
+    // The desktop's print dialog and printers, and its "save as" dialog, when none is given.
+    std::unique_ptr<PosteImpression> posteImpression;
+    std::unique_ptr<DialogueEnregistrement> dialogueEnregistrement;
     // The REST server; empty means the build's default (Env::apiBase()).
     QUrl apiBase;
     // The session restore waits for AppState::restaurerSession() instead of starting with the
@@ -119,6 +124,7 @@ class AppState : public QObject {
     Q_PROPERTY(ControleurParametres *parametres READ parametres CONSTANT)
     Q_PROPERTY(ControleurPlateforme *plateforme READ plateforme CONSTANT)
     Q_PROPERTY(ControleurInscriptionPublique *inscriptionPublique READ inscriptionPublique CONSTANT)
+    Q_PROPERTY(VisionneuseDocuments *visionneuse READ visionneuse CONSTANT)
     // Payment histories by enrolment, payment cancellation, subscriptions by enrolment.
     Q_PROPERTY(PaiementsProviders *paiementsProvider READ paiementsProviders CONSTANT)
     Q_PROPERTY(ControleurPaiements *paiements READ paiements CONSTANT)
@@ -161,6 +167,7 @@ public:
     DashboardProvider *dashboardProvider() const { return m_dashboard.get(); }
     AccueilController *accueil() const { return m_accueil.get(); }
     PdfDownloadIo *documents() const { return m_documents.get(); }
+    VisionneuseDocuments *visionneuse() const { return m_visionneuse.get(); }
     ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
     ControleurRapports *rapports() const { return m_rapports.get(); }
     ControleurAudit *audit() const { return m_audit.get(); }
@@ -202,6 +209,7 @@ private:
     std::unique_ptr<SyncEngine> m_syncEngine;
     std::unique_ptr<SyncSnapshotController> m_syncSnapshot;
     std::unique_ptr<PdfDownloadIo> m_documents;
+    std::unique_ptr<VisionneuseDocuments> m_visionneuse;
 
     std::unique_ptr<ElevesRepository> m_elevesRepository;
     std::unique_ptr<ClassesRepository> m_classesRepository;

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/demarrage.h"
 #include "core/network/secure_store.h"
+#include "support/banc_documents.h"
 #include "support/banc_espace.h"
 #include "support/banc_parametres.h"
 #include "support/banc_plateforme.h"
@@ -42,6 +43,7 @@ public slots:
         qmlRegisterType<BancUtilisateurs>("VelaroTests", 1, 0, "BancUtilisateurs");
         qmlRegisterType<BancParametres>("VelaroTests", 1, 0, "BancParametres");
         qmlRegisterType<BancPlateforme>("VelaroTests", 1, 0, "BancPlateforme");
+        qmlRegisterType<BancDocuments>("VelaroTests", 1, 0, "BancDocuments");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

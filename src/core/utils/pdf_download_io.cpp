@@ -1,4 +1,5 @@
 #include "core/utils/pdf_download_io.h"
+#include "core/utils/registre_documents.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,12 +21,16 @@ DocumentErreur::DocumentErreur(const QString &message)
     , m_message(message)
 { }
 
+AfficheurDocuments::~AfficheurDocuments() = default;
+
 PdfDownloadIo::PdfDownloadIo(DocumentOpener &opener, QString dossierTemporaire)
     : m_opener(opener)
     , m_dossierTemporaire(std::move(dossierTemporaire))
 { }
 
-QString PdfDownloadIo::_nettoyerNom(const QString &nom)
+PdfDownloadIo::~PdfDownloadIo() = default;
+
+QString PdfDownloadIo::nettoyerNom(const QString &nom)
 {
     static const QRegularExpression interdits(u"[^A-Za-z0-9_.\\-]+"_s);
     QString propre = nom;
@@ -62,19 +67,6 @@ void verifierDossierPrive(const QString &chemin)
 }
 #endif
 
-// Removes the document folders left by earlier openings, once their viewers have had a day.
-void balayer(const QString &dossierPrive)
-{
-    const QDateTime limite = QDateTime::currentDateTimeUtc().addDays(-1);
-    const QFileInfoList anciens
-        = QDir(dossierPrive)
-              .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &info : anciens) {
-        if (info.lastModified().toUTC() < limite)
-            QDir(info.absoluteFilePath()).removeRecursively();
-    }
-}
-
 } // namespace
 
 QString PdfDownloadIo::dossierPrive() const
@@ -93,22 +85,41 @@ QString PdfDownloadIo::dossierPrive() const
     return chemin;
 }
 
-QString PdfDownloadIo::openPdfBytes(const QByteArray &octets, const QString &nomFichier)
+void PdfDownloadIo::balayerRestes() const
+{
+    try {
+        RegistreDocumentsTemporaires::balayerRestes(dossierPrive());
+    } catch (const DocumentErreur &) {
+        // Nothing to sweep in a folder that cannot be used.
+    }
+}
+
+void PdfDownloadIo::nettoyer()
+{
+    if (m_registre)
+        m_registre->nettoyer();
+}
+
+QString PdfDownloadIo::openPdfBytes(const QByteArray &octets, const QString &nomFichier, bool recuApresEncaissement)
 {
     const QString prive = dossierPrive();
-    balayer(prive);
+    if (!m_registre)
+        m_registre = std::make_unique<RegistreDocumentsTemporaires>(prive);
+    const QString session = m_registre->dossierSession();
+    if (session.isEmpty())
+        throw DocumentErreur(kDossierNonSur);
 
     // A fresh folder with an unforeseeable name keeps the file's own name readable in the viewer.
     QString dossier;
     for (int essai = 0; essai < 8 && dossier.isEmpty(); ++essai) {
-        const QString candidat = QDir(prive).filePath(aleatoire());
+        const QString candidat = QDir(session).filePath(aleatoire());
         if (QDir().mkdir(candidat, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             dossier = candidat;
     }
     if (dossier.isEmpty())
         throw DocumentErreur(kDossierNonSur);
 
-    const QString nom = _nettoyerNom(nomFichier);
+    const QString nom = nettoyerNom(nomFichier);
     const QString chemin = QDir(dossier).filePath(nom);
     QFile fichier(chemin);
     const bool ecrit
@@ -121,7 +132,13 @@ QString PdfDownloadIo::openPdfBytes(const QByteArray &octets, const QString &nom
     fichier.close();
     if (!ecrit) {
         QFile::remove(chemin);
+        QDir(dossier).removeRecursively();
         throw DocumentErreur(u"Impossible d’enregistrer le document «\u202F%1\u202F»."_s.arg(nom));
+    }
+    m_registre->inscrire(chemin);
+    if (m_afficheur) {
+        m_afficheur->afficher(chemin, nom, recuApresEncaissement);
+        return chemin;
     }
     if (!m_opener.ouvrir(chemin))
         throw DocumentErreur(
@@ -139,10 +156,10 @@ void PdfDownloadIo::retirer(const QString &chemin) const
     } catch (const DocumentErreur &) {
         return;
     }
-    // Only a file of one of our own document folders: <private folder>/<random>/<name>.
+    // Only a file of one of our own document folders: <private folder>/<run>/<random>/<name>.
     const QFileInfo fichier(chemin);
     const QString dossier = fichier.absoluteDir().canonicalPath();
-    if (prive.isEmpty() || dossier.isEmpty() || QFileInfo(dossier).dir().canonicalPath() != prive
+    if (prive.isEmpty() || dossier.isEmpty() || QFileInfo(QFileInfo(dossier).dir().canonicalPath()).dir().canonicalPath() != prive
         || fichier.isSymLink())
         return;
     QFile::remove(fichier.absoluteFilePath());

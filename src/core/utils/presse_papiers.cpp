@@ -1,7 +1,8 @@
 #include "core/utils/presse_papiers.h"
 
+#include "core/utils/document_opener.h"
+
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 PressePapiers::~PressePapiers() = default;
@@ -21,5 +22,5 @@ void PressePapiersSysteme::definirTexte(const QString &texte)
 
 bool OuvreurLiensSysteme::ouvrir(const QUrl &adresse)
 {
-    return QDesktopServices::openUrl(adresse);
+    return ouvrirAvecLeBureau(adresse);
 }

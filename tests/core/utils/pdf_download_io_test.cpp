@@ -39,8 +39,9 @@ private slots:
         const QFileInfo info(chemin);
         QCOMPARE(info.fileName(), attendu);
         QVERIFY(info.isFile());
-        // Exactly one level below the private folder: its own fresh folder.
-        QCOMPARE(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(io.dossierPrive()).absoluteFilePath());
+        // Its own fresh folder inside this run's folder of the private one.
+        QCOMPARE(QFileInfo(QFileInfo(info.absolutePath()).absolutePath()).absolutePath(),
+            QFileInfo(io.dossierPrive()).absoluteFilePath());
         QCOMPARE(opener.chemins, QStringList { chemin });
     }
 

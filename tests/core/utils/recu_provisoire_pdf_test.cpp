@@ -120,10 +120,12 @@ private slots:
         RecordingDocumentOpener opener;
         PdfDownloadIo io(opener, tmp.path());
 
-        // The file lands under its cleaned name, one folder below the private one, whatever it asked.
+        // The file lands under its cleaned name, in its own folder of this run's folder of the private
+        // one, whatever it asked.
         const QFileInfo ecrit(io.openPdfBytes("x", nom));
         QCOMPARE(ecrit.fileName(), propre);
-        QCOMPARE(QFileInfo(ecrit.absolutePath()).absolutePath(), QFileInfo(io.dossierPrive()).absoluteFilePath());
+        QCOMPARE(QFileInfo(QFileInfo(ecrit.absolutePath()).absolutePath()).absolutePath(),
+            QFileInfo(io.dossierPrive()).absoluteFilePath());
     }
 
     void ouvertureDansUnDossierPrive()
@@ -142,11 +144,14 @@ private slots:
         QCOMPARE(f.readAll(), octets);
         QCOMPARE(modeDe(chemin), mode_t(0600));
 
-        // Private per-user folder 0700, then a folder of its own with an unforeseeable name.
+        // Private per-user folder 0700, this run's folder (0700), then a folder of its own with an
+        // unforeseeable name.
         const QString prive = tmp.path() + u"/velaro-%1"_s.arg(::geteuid());
         QCOMPARE(modeDe(prive), mode_t(0700));
         const QString propre = QFileInfo(chemin).absolutePath();
-        QCOMPARE(QFileInfo(propre).absolutePath(), prive);
+        const QString session = QFileInfo(propre).absolutePath();
+        QCOMPARE(QFileInfo(session).absolutePath(), prive);
+        QCOMPARE(modeDe(session), mode_t(0700));
         QVERIFY(QFileInfo(propre).fileName().contains(QRegularExpression(u"^[0-9a-f]{32}$"_s)));
         QCOMPARE(modeDe(propre), mode_t(0700));
 

@@ -49,13 +49,13 @@ QVariant ControleurEncaissement::lireDetail(const QString &json) const
 }
 
 void ControleurEncaissement::ouvrirRecu(
-    const QString &paiementId, const QString &numeroRecu, const QJSValue &rappel)
+    const QString &paiementId, const QString &numeroRecu, const QJSValue &rappel, bool apresEncaissement)
 {
     velaro::lancerPourQml(
         this,
-        [](QPointer<ControleurEncaissement> self, QString id, QString numero) -> QCoro::Task<QVariant> {
+        [](QPointer<ControleurEncaissement> self, QString id, QString numero, bool apres) -> QCoro::Task<QVariant> {
             co_return QVariant(co_await ::ouvrirRecu(self->m_paiements, self->m_documents, std::move(id),
-                std::move(numero)));
-        }(this, paiementId, numeroRecu),
+                std::move(numero), apres));
+        }(this, paiementId, numeroRecu, apresEncaissement),
         rappel);
 }

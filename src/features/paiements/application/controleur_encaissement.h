@@ -31,8 +31,10 @@ public:
     Q_INVOKABLE QVariant lireDetail(const QString &json) const;
 
     // Fetches and opens a payment's receipt as "recu-{numeroRecu}.pdf"; rappel(null, path) or
-    // rappel(error) as velaro::lancerPourQml says.
-    Q_INVOKABLE void ouvrirRecu(const QString &paiementId, const QString &numeroRecu, const QJSValue &rappel);
+    // rappel(error) as velaro::lancerPourQml says. `apresEncaissement` for the receipt of the
+    // payment just made.
+    Q_INVOKABLE void ouvrirRecu(const QString &paiementId, const QString &numeroRecu, const QJSValue &rappel,
+        bool apresEncaissement = false);
 
 private:
     PaiementsRepository &m_paiements;

@@ -6,12 +6,12 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<QString> ouvrirRecu(
-    PaiementsRepository &paiements, PdfDownloadIo &documents, QString paiementId, QString numeroRecu)
+QCoro::Task<QString> ouvrirRecu(PaiementsRepository &paiements, PdfDownloadIo &documents, QString paiementId,
+    QString numeroRecu, bool apresEncaissement)
 {
     const QByteArray octets = co_await paiements.telechargerRecu(std::move(paiementId));
     try {
-        co_return documents.openPdfBytes(octets, u"recu-"_s + numeroRecu + u".pdf"_s);
+        co_return documents.openPdfBytes(octets, u"recu-"_s + numeroRecu + u".pdf"_s, apresEncaissement);
     } catch (const DocumentErreur &erreur) {
         throw ApiError(u"DOCUMENT"_s, erreur.message());
     }

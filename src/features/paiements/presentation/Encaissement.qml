@@ -25,6 +25,6 @@ QtObject {
     // Fetches a payment's receipt ({ id, numeroRecu }, a Paiement for instance) and opens it;
     // a failure is shown on `ecran`.
     function telechargerRecu(ecran: Item, paiement: var) {
-        encaissement._leFlux().telechargerRecu(ecran, paiement)
+        encaissement._leFlux().telechargerRecu(ecran, paiement, false)
     }
 }

@@ -28,8 +28,8 @@ QtObject {
                     const paiement = resultat.paiement
                     EcouteErreurs.afficherMessage(ecran, "Paiement " + paiement.numeroRecu + " enregistré.",
                                                   Ton.Succes, "Reçu",
-                                                  () => encaissement.telechargerRecu(ecran, paiement))
-                    encaissement.telechargerRecu(ecran, paiement)
+                                                  () => encaissement.telechargerRecu(ecran, paiement, false))
+                    encaissement.telechargerRecu(ecran, paiement, true)
                 }
             }
             if (fin && ecran && ecran.Window.window)
@@ -40,7 +40,8 @@ QtObject {
 
     // Fetches a payment's receipt ({ id, numeroRecu }, a Paiement for instance) and opens it;
     // a failure is shown on `ecran`.
-    function telechargerRecu(ecran: Item, paiement: var) {
-        EcouteErreurs.executer(ecran, rappel => Etat.encaissement.ouvrirRecu(paiement.id, paiement.numeroRecu, rappel), "")
+    function telechargerRecu(ecran: Item, paiement: var, apresEncaissement: bool) {
+        EcouteErreurs.executer(ecran, rappel => Etat.encaissement.ouvrirRecu(paiement.id, paiement.numeroRecu, rappel,
+                                                                             apresEncaissement), "")
     }
 }

@@ -6,6 +6,7 @@
 #include "common/pdf_document.h"
 #include "core/network/api_error.h"
 #include "core/utils/clock.h"
+#include "core/utils/document_opener.h"
 #include "core/utils/en_variants.h"
 #include "core/utils/pdf_download_io.h"
 #include "core/utils/rappel_qml.h"
@@ -17,7 +18,6 @@
 #include "features/retards/application/pdf_liste_retards.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -319,5 +319,5 @@ bool ControleurRetards::ouvrirMessagerie(const QString &mailto) const
     const QUrl url = QUrl::fromEncoded(mailto.toLatin1(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"mailto"_s)
         return false;
-    return QDesktopServices::openUrl(url);
+    return ouvrirAvecLeBureau(url);
 }
