@@ -114,8 +114,8 @@ void VisionneuseDocuments::afficher(const QString &chemin, const QString &nomFic
         QPrinter imprimante(QPrinter::HighResolution);
         if (!m_impression.preparer(imprimante, nom)) {
             emit echec(nom.isEmpty()
-                    ? u"Aucune imprimante n’est choisie pour les reçus : imprimez avec « Imprimer »."_s
-                    : u"L’imprimante « %1 » n’est plus disponible sur ce poste : imprimez avec « Imprimer »."_s.arg(nom));
+                    ? u"Aucune imprimante n’est choisie pour les reçus : imprimez avec « Imprimer »."_s
+                    : u"L’imprimante « %1 » n’est plus disponible sur ce poste : imprimez avec « Imprimer »."_s.arg(nom));
             return;
         }
         _imprimerSur(imprimante, false);
@@ -150,7 +150,7 @@ void VisionneuseDocuments::_imprimerSur(QPrinter &imprimante, bool memoriser)
     // The printer chosen for a receipt is the one automatic printing uses.
     if (memoriser && m_estRecu && papier)
         setImprimanteRecu(imprimante.printerName());
-    const QString texte = papier ? u"Document envoyé à l’imprimante « %1 »."_s.arg(imprimante.printerName())
+    const QString texte = papier ? u"Document envoyé à l’imprimante « %1 »."_s.arg(imprimante.printerName())
                                  : u"Document imprimé."_s;
     _setMessage(texte);
     emit succes(texte);
@@ -174,7 +174,7 @@ void VisionneuseDocuments::enregistrer()
             const bool ecrit = source.open(QIODevice::ReadOnly) && cible.open(QIODevice::WriteOnly)
                 && cible.write(source.readAll()) >= 0 && cible.commit();
             if (!ecrit) {
-                emit echec(u"Impossible d’enregistrer « %1 » : le dossier n’accepte pas le fichier."_s.arg(
+                emit echec(u"Impossible d’enregistrer « %1 » : le dossier n’accepte pas le fichier."_s.arg(
                     QFileInfo(*choix).fileName()));
                 return;
             }
@@ -186,7 +186,7 @@ void VisionneuseDocuments::enregistrer()
                 m_ouverte = true;
             }
             emit documentChanged();
-            const QString texte = u"Fichier enregistré : %1"_s.arg(QDir::toNativeSeparators(*choix));
+            const QString texte = u"Fichier enregistré : %1"_s.arg(QDir::toNativeSeparators(*choix));
             _setMessage(texte);
             emit succes(texte);
         });
@@ -198,7 +198,7 @@ void VisionneuseDocuments::ouvrirAvec()
     if (chemin.isEmpty())
         return;
     if (!m_opener.ouvrir(chemin))
-        emit echec(u"Aucune application n’est disponible pour ouvrir « %1 »."_s.arg(QFileInfo(chemin).fileName()));
+        emit echec(u"Aucune application n’est disponible pour ouvrir « %1 »."_s.arg(QFileInfo(chemin).fileName()));
 }
 
 void VisionneuseDocuments::fermer()
