@@ -31,6 +31,13 @@ Flickable {
             _telecharger(rapports.fichierRetards, rappel => rapports.telechargerRetards(rappel))
     }
 
+    function _exporterGraphique(modele: var) {
+        EcouteErreurs.executer(page, rappel => Etat.graphiques.exporter(modele, rappel),
+                               Etat.graphiques.messagePret(modele.nomFichier))
+    }
+
+    Component.onCompleted: Etat.graphiques.chargerEncaissements()
+
     function telechargerEncaissements() {
         if (!rapports.occupe)
             _telecharger(rapports.fichierEncaissements, rappel => rapports.telechargerEncaissements(rappel))
@@ -41,7 +48,7 @@ Flickable {
 
         x: page.marge
         y: page.marge
-        width: Math.min(page.width - 2 * page.marge, 880)
+        width: Math.min(page.width - 2 * page.marge, 1100)
         spacing: 16
 
         PageHeader {
@@ -152,6 +159,26 @@ Flickable {
                     }
                 }
             }
+        }
+
+        // ---- the chosen period's collections by mode and by cashier ----
+        CarteGraphique {
+            objectName: "graphiqueModes"
+            width: parent.width
+            horizontal: true
+            modele: Etat.graphiques.modes
+            chargement: Etat.graphiques.chargementEncaissements
+            erreur: Etat.graphiques.erreurEncaissements
+            onExporter: page._exporterGraphique(modele)
+        }
+        CarteGraphique {
+            objectName: "graphiqueCaissiers"
+            width: parent.width
+            horizontal: true
+            modele: Etat.graphiques.caissiers
+            chargement: Etat.graphiques.chargementEncaissements
+            erreur: Etat.graphiques.erreurEncaissements
+            onExporter: page._exporterGraphique(modele)
         }
 
         RowLayout {
