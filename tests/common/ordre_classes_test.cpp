@@ -53,8 +53,8 @@ private slots:
         std::sort(alpha.begin(), alpha.end());
         QTest::newRow("every level, given by name") << alpha << ecole;
         QTest::newRow("sections by name, numbers as numbers")
-            << QStringList { u"6e C"_s, u"6e a"_s, u"6e B"_s, u"CP 10"_s, u"CP 2"_s }
-            << QStringList { u"CP 2"_s, u"CP 10"_s, u"6e a"_s, u"6e B"_s, u"6e C"_s };
+            << QStringList { u"6e C"_s, u"6e 10"_s, u"6e a"_s, u"6e B"_s, u"CP 2"_s, u"6e 2"_s }
+            << QStringList { u"CP 2"_s, u"6e 2"_s, u"6e 10"_s, u"6e a"_s, u"6e B"_s, u"6e C"_s };
         QTest::newRow("unknown levels last, by name")
             << QStringList { u"Atelier"_s, u"Tle D"_s, u"Accueil"_s, u"CM1"_s }
             << QStringList { u"CM1"_s, u"Tle D"_s, u"Accueil"_s, u"Atelier"_s };

@@ -72,7 +72,7 @@ TestCase {
         compare(serie.at(0).values[9], 1000)
         compare(serie.at(1).values[3], 150)
         compare(graphique.axeValeurs.max, 1000)
-        compare(graphique.axeValeurs.titleText, "En milliers de F CFA")
+        compare(findChild(carte, "uniteGraphique").text, "En milliers de F CFA")
         compare(graphique.axeCategories.categories[0], "sept.")
         const statuts = Theme.statutsPour(donnee.sombre ? Material.Dark : Material.Light)
         tryVerify(() => Qt.colorEqual(serie.at(0).color, statuts.graphiqueA))

@@ -48,14 +48,28 @@ AppCard {
         columnSpacing: 16
         rowSpacing: 12
 
-        GraphiqueBarres {
-            objectName: "graphique"
+        ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 240
-            Layout.preferredHeight: carte.hauteurGraphique
-            modele: carte.modele
-            horizontal: carte.horizontal
-            couleurs: carte.couleurs
+            Layout.alignment: Qt.AlignTop
+            spacing: 4
+
+            // The value axis's unit, in the theme's type rather than the chart's.
+            Texte {
+                objectName: "uniteGraphique"
+                Layout.fillWidth: true
+                role: RoleTexte.LabelSmall
+                color: carte.couleurs.muted
+                text: carte.modele.titreAxe
+            }
+            GraphiqueBarres {
+                objectName: "graphique"
+                Layout.fillWidth: true
+                Layout.preferredHeight: carte.hauteurGraphique
+                modele: carte.modele
+                horizontal: carte.horizontal
+                couleurs: carte.couleurs
+            }
         }
 
         // The same figures, written out.

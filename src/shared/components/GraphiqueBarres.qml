@@ -22,9 +22,6 @@ ChartView {
         max: graphique.modele.maximum
         tickCount: 6
         labelFormat: "%g"
-        titleText: graphique.modele.titreAxe
-        titleFont: Theme.police(RoleTexte.LabelSmall)
-        titleBrush: graphique.couleurs.muted
         labelsFont: Theme.police(RoleTexte.LabelSmall)
         labelsColor: graphique.couleurs.muted
         gridLineColor: graphique.statuts.graphiqueGrille

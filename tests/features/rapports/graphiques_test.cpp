@@ -206,7 +206,8 @@ private slots:
         QTRY_COMPARE(m_server->heldCount(), 1);
         m_server->enqueue(ScriptedHttpServer::Answer::json(200, encaissementsJson(u"jour"_s, 3000)));
         m_controleurRapports->setPeriode(u"jour"_s);
-        QTRY_COMPARE(m_controleur->modes()->titre(), u"Encaissements par mode — Aujourd'hui"_s);
+        QTRY_COMPARE(m_controleur->modes()->nomFichier(), u"encaissements-par-mode-jour.csv"_s);
+        QVERIFY(m_controleur->modes()->titre().startsWith(u"Encaissements par mode — "_s));
         QVERIFY(m_server->answerHeld(ScriptedHttpServer::Answer::json(200, encaissementsJson(u"mois"_s, 9000))));
         TestTask::await(std::move(ancienne));
         QCOMPARE(m_controleur->modes()->donnees().valeurs.at(0).at(0), std::optional<qint64>(3000));

@@ -12,6 +12,7 @@ Flickable {
     objectName: "RapportsPage"
 
     property ControleurRapports rapports: Etat.rapports
+    property ControleurGraphiques graphiques: Etat.graphiques
     readonly property int marge: Theme.estCompact ? 16 : 24
     property var couleurs: Theme.couleursPour(Material.theme)
 
@@ -32,11 +33,11 @@ Flickable {
     }
 
     function _exporterGraphique(modele: var) {
-        EcouteErreurs.executer(page, rappel => Etat.graphiques.exporter(modele, rappel),
-                               Etat.graphiques.messagePret(modele.nomFichier))
+        EcouteErreurs.executer(page, rappel => page.graphiques.exporter(modele, rappel),
+                               page.graphiques.messagePret(modele.nomFichier))
     }
 
-    Component.onCompleted: Etat.graphiques.chargerEncaissements()
+    Component.onCompleted: page.graphiques.chargerEncaissements()
 
     function telechargerEncaissements() {
         if (!rapports.occupe)
@@ -166,18 +167,18 @@ Flickable {
             objectName: "graphiqueModes"
             width: parent.width
             horizontal: true
-            modele: Etat.graphiques.modes
-            chargement: Etat.graphiques.chargementEncaissements
-            erreur: Etat.graphiques.erreurEncaissements
+            modele: page.graphiques.modes
+            chargement: page.graphiques.chargementEncaissements
+            erreur: page.graphiques.erreurEncaissements
             onExporter: page._exporterGraphique(modele)
         }
         CarteGraphique {
             objectName: "graphiqueCaissiers"
             width: parent.width
             horizontal: true
-            modele: Etat.graphiques.caissiers
-            chargement: Etat.graphiques.chargementEncaissements
-            erreur: Etat.graphiques.erreurEncaissements
+            modele: page.graphiques.caissiers
+            chargement: page.graphiques.chargementEncaissements
+            erreur: page.graphiques.erreurEncaissements
             onExporter: page._exporterGraphique(modele)
         }
 
