@@ -120,15 +120,10 @@ private slots:
         const qint64 totalAvant = somme(avant.value(u"par_mode"_s).toArray(), u"montant"_s);
         QCOMPARE(somme(avant.value(u"par_caissier"_s).toArray(), u"montant"_s), totalAvant);
 
-        const QJsonArray eleves = m_server.get(u"/eleves"_s, m_secretaire).obj().value(u"items"_s).toArray();
-        QVERIFY(!eleves.isEmpty());
-        const QString eleveId = eleves.first().toObject().value(u"id"_s).toString();
-        const QString inscriptionId = m_server.get(u"/eleves/"_s + eleveId, m_secretaire)
-                                          .obj()
-                                          .value(u"inscription"_s)
-                                          .toObject()
-                                          .value(u"id"_s)
-                                          .toString();
+        // A student with arrears, so that every payment below finds something to settle.
+        const QJsonArray retards = m_server.get(u"/retards"_s, m_secretaire).obj().value(u"items"_s).toArray();
+        QVERIFY(!retards.isEmpty());
+        const QString inscriptionId = retards.first().toObject().value(u"inscription_id"_s).toString();
         const auto payer = [&](qint64 montant, const QString &mode, const QString &jeton) {
             QJsonObject corps { { u"inscription_id"_s, inscriptionId }, { u"montant"_s, montant }, { u"mode"_s, mode } };
             if (mode != u"ESPECES"_s)
