@@ -154,6 +154,7 @@ AppState::AppState(AppServices services, QObject *parent)
     m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
     m_rapportsRepository = std::make_unique<RapportsRepository>(*m_apiClient);
     m_rapports = std::make_unique<ControleurRapports>(*m_rapportsRepository, *m_documents);
+    m_graphiques = std::make_unique<ControleurGraphiques>(*m_rapportsRepository, *m_documents, *m_etatSession, *m_rapports);
     m_auditRepository = std::make_unique<AuditRepository>(*m_apiClient);
     m_audit = std::make_unique<ControleurAudit>(
         *m_auditRepository, QTimeZone::systemTimeZone(), [this] { return m_etatSession->devise(); });

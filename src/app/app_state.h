@@ -29,6 +29,7 @@
 #include "features/utilisateurs/application/controleur_utilisateurs.h"
 #include "features/utilisateurs/application/formulaire_utilisateur.h"
 #include "core/utils/presse_papiers.h"
+#include "features/rapports/application/controleur_graphiques.h"
 #include "features/rapports/application/controleur_rapports.h"
 #include "features/plateforme/application/controleur_plateforme.h"
 #include "features/inscription_publique/application/controleur_inscription_publique.h"
@@ -119,6 +120,7 @@ class AppState : public QObject {
     Q_PROPERTY(AccueilController *accueil READ accueil CONSTANT)
     Q_PROPERTY(ControleurPaletteRecherche *paletteRecherche READ paletteRecherche CONSTANT)
     Q_PROPERTY(ControleurRapports *rapports READ rapports CONSTANT)
+    Q_PROPERTY(ControleurGraphiques *graphiques READ graphiques CONSTANT)
     Q_PROPERTY(ControleurAudit *audit READ audit CONSTANT)
     Q_PROPERTY(ControleurUtilisateurs *utilisateurs READ utilisateurs CONSTANT)
     Q_PROPERTY(ControleurParametres *parametres READ parametres CONSTANT)
@@ -170,6 +172,7 @@ public:
     VisionneuseDocuments *visionneuse() const { return m_visionneuse.get(); }
     ControleurPaletteRecherche *paletteRecherche() const { return m_paletteRecherche.get(); }
     ControleurRapports *rapports() const { return m_rapports.get(); }
+    ControleurGraphiques *graphiques() const { return m_graphiques.get(); }
     ControleurAudit *audit() const { return m_audit.get(); }
     ControleurUtilisateurs *utilisateurs() const { return m_utilisateurs.get(); }
     ControleurParametres *parametres() const { return m_parametres.get(); }
@@ -231,6 +234,7 @@ private:
     std::unique_ptr<ControleurPaletteRecherche> m_paletteRecherche;
     std::unique_ptr<RapportsRepository> m_rapportsRepository;
     std::unique_ptr<ControleurRapports> m_rapports;
+    std::unique_ptr<ControleurGraphiques> m_graphiques;
     std::unique_ptr<AuditRepository> m_auditRepository;
     std::unique_ptr<ControleurAudit> m_audit;
     std::unique_ptr<UtilisateursRepository> m_utilisateursRepository;

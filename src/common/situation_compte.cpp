@@ -169,4 +169,15 @@ Situation situation(const Entrees &in, const QDate &aujourdhui)
     return s;
 }
 
+QList<EcheanceDue> echeancier(const Situation &s)
+{
+    QList<EcheanceDue> out = s.echeances;
+    std::stable_sort(out.begin(), out.end(), [](const EcheanceDue &a, const EcheanceDue &b) {
+        if (a.dateLimite != b.dateLimite)
+            return a.dateLimite < b.dateLimite;
+        return a.ordre < b.ordre;
+    });
+    return out;
+}
+
 } // namespace situation_compte

@@ -118,6 +118,11 @@ QList<EcheanceDue> echeancesDues(const Entrees &entrees);
 
 Situation situation(const Entrees &entrees, const QDate &aujourdhui);
 
+// The instalments as a student's schedule lists them: by due date, then order, instalments alike in
+// both kept in allocation order. Allocation follows the lines' charging order instead, which would
+// list a fee due in October after an April instalment.
+QList<EcheanceDue> echeancier(const Situation &s);
+
 struct Part {
     qsizetype echeance = 0; // index in the instalments given
     qint64 montant = 0;

@@ -196,6 +196,26 @@ private slots:
         QVERIFY(allouer(dues, 0).isEmpty());
     }
 
+    // Allocation charges the lines in their order; the schedule reads by date, then order.
+    void scheduleIsInDueDateOrder()
+    {
+        Entrees in = ecole();
+        in.lignesSouscrites = { u"cantine"_s };
+        const Ligne uniforme = ligne(u"uni"_s, u"AUTRE"_s, true, 9);
+        in.lignes.insert(uniforme.id, uniforme);
+        in.echeances.append({ u"u2"_s, u"uni"_s, u"c1"_s, 2, u"Uniforme 2"_s, 5000, u"2026-10-15"_s });
+        in.echeances.append({ u"u1"_s, u"uni"_s, u"c1"_s, 1, u"Uniforme 1"_s, 5000, u"2026-10-15"_s });
+        const Situation s = situation(in, QDate(2026, 10, 1));
+        QStringList allocation, calendrier;
+        for (const EcheanceDue &e : s.echeances)
+            allocation << e.id;
+        for (const EcheanceDue &e : echeancier(s))
+            calendrier << e.id;
+        QCOMPARE(allocation, (QStringList { u"ins1"_s, u"s1"_s, u"s2"_s, u"k1"_s, u"u1"_s, u"u2"_s }));
+        // Same day and order (s1, u1): allocation order stands.
+        QCOMPARE(calendrier, (QStringList { u"ins1"_s, u"s1"_s, u"u1"_s, u"u2"_s, u"k1"_s, u"s2"_s }));
+    }
+
     void withoutRegistrationFeeNothingIsDueForIt()
     {
         Entrees in = ecole();

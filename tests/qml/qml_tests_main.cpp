@@ -3,6 +3,7 @@
 #include "core/network/secure_store.h"
 #include "support/banc_documents.h"
 #include "support/banc_espace.h"
+#include "support/banc_graphiques.h"
 #include "support/banc_parametres.h"
 #include "support/banc_plateforme.h"
 #include "support/banc_rapports.h"
@@ -14,6 +15,7 @@
 #include "support/holder_pilote.h"
 #include "support/lecteur_records.h"
 
+#include <QApplication>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -39,6 +41,7 @@ public slots:
         qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");
         qmlRegisterType<BancRapports>("VelaroTests", 1, 0, "BancRapports");
         qmlRegisterType<BancEspace>("VelaroTests", 1, 0, "BancEspace");
+        qmlRegisterType<BancGraphiques>("VelaroTests", 1, 0, "BancGraphiques");
         qmlRegisterType<BancRetards>("VelaroTests", 1, 0, "BancRetards");
         qmlRegisterType<BancUtilisateurs>("VelaroTests", 1, 0, "BancUtilisateurs");
         qmlRegisterType<BancParametres>("VelaroTests", 1, 0, "BancParametres");
@@ -59,6 +62,14 @@ public slots:
     }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(velaro_qml, Preparation)
+int main(int argc, char **argv)
+{
+    // Qt Charts' ChartView draws through the widgets' graphics scene: it needs the QApplication
+    // the program itself makes, not the QGuiApplication the runner would make in its place.
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    Preparation setup;
+    return quick_test_main_with_setup(argc, argv, "velaro_qml", nullptr, &setup);
+}
 
 #include "qml_tests_main.moc"

@@ -1,11 +1,15 @@
 #include "classes/classes.h"
 
+#include "common/ordre_classes.h"
+
 #include "http/router.h"
 #include "paiements/situation.h"
 #include "store/changes.h"
 #include "store/colonnes.h"
 
 #include <QUuid>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -120,12 +124,21 @@ Response lister(RequestContext &ctx)
     QString anneeId = ctx.req.queryValue(u"annee_id"_s);
     if (anneeId.isEmpty())
         anneeId = ctx.caller.anneeId;
-    QJsonArray out;
-    Statement st = ctx.db.prepare(
-        u"SELECT id FROM classes WHERE etablissement_id = ? AND annee_id = ? ORDER BY created_at, rowid"_s);
+    struct Rangee {
+        QString id, nom, niveau;
+    };
+    QList<Rangee> rangees;
+    Statement st = ctx.db.prepare(u"SELECT id, nom, COALESCE(niveau, '') FROM classes "
+                                  "WHERE etablissement_id = ? AND annee_id = ? ORDER BY created_at, rowid"_s);
     st.bindAll({ ctx.etablissementId(), anneeId });
     while (st.step())
-        out.append(classeJson(ctx.db, st.columnText(0), ctx.services.aujourdhui()));
+        rangees.append({ st.columnText(0), st.columnText(1), st.columnText(2) });
+    std::stable_sort(rangees.begin(), rangees.end(), [](const Rangee &a, const Rangee &b) {
+        return ordre_classes::avant(a.nom, a.niveau, b.nom, b.niveau);
+    });
+    QJsonArray out;
+    for (const Rangee &r : std::as_const(rangees))
+        out.append(classeJson(ctx.db, r.id, ctx.services.aujourdhui()));
     return Response::json(out);
 }
 

@@ -20,6 +20,7 @@
 #include "paiements/paiements.h"
 #include "plateforme/plateforme.h"
 #include "rapports/encaissements_csv.h"
+#include "rapports/graphiques.h"
 #include "recherche/recherche.h"
 #include "store/schema.h"
 #include "sync/sync.h"
@@ -59,6 +60,7 @@ void registerAllRoutes(Router &router)
     registerRetardsRoutes(router);
     registerRechercheRoutes(router);
     registerEncaissementsCsvRoutes(router);
+    registerGraphiquesRoutes(router);
     registerAuditLogsRoutes(router);
     registerUtilisateursRoutes(router);
     registerEtablissementRoutes(router);

@@ -223,7 +223,7 @@ Situation situationInscription(Database &db, const QString &inscriptionId, const
 QJsonArray echeancierJson(const Situation &s, const QDate &aujourdhui)
 {
     QJsonArray out;
-    for (const EcheanceDue &e : s.echeances) {
+    for (const EcheanceDue &e : situation_compte::echeancier(s)) {
         out.append(QJsonObject { { u"echeance_id"_s, e.id }, { u"ligne_id"_s, e.ligneId },
             { u"ordre"_s, e.ordre }, { u"type"_s, e.type }, { u"libelle"_s, e.libelle },
             { u"montant"_s, e.montant }, { u"montant_paye"_s, e.paye }, { u"reste"_s, e.reste() },

@@ -17,8 +17,12 @@ Item {
     readonly property color menuFond: _melange("menuFond")
     readonly property color menuTexteActif: _melange("menuTexteActif")
     readonly property color menuTexte: _melange("menuTexte")
+    readonly property color graphiqueA: _melange("graphiqueA")
+    readonly property color graphiqueB: _melange("graphiqueB")
+    readonly property color graphiqueGrille: _melange("graphiqueGrille")
 
-    readonly property var _noms: ["succes", "alerte", "menuFond", "menuTexteActif", "menuTexte"]
+    readonly property var _noms: ["succes", "alerte", "menuFond", "menuTexteActif", "menuTexte", "graphiqueA",
+        "graphiqueB", "graphiqueGrille"]
 
     function _melange(nom: string): color {
         if (!_vers)

@@ -45,6 +45,9 @@ ThemeVelaro AppTheme::_construire(bool sombre)
     s.menuFond = hex(sombre ? 0x0A1733 : 0x011F56);
     s.menuTexteActif = hex(0xFFFFFF);
     s.menuTexte = hex(sombre ? 0xB9C8DF : 0xC3D3EA);
+    s.graphiqueA = hex(sombre ? 0x6BA5FF : 0x1B4B9B);
+    s.graphiqueB = hex(sombre ? 0xF2A93B : 0xB35F00);
+    s.graphiqueGrille = hex(sombre ? 0x2A323D : 0xE2E8F0);
     return t;
 }
 
@@ -65,7 +68,8 @@ CouleursStatut AppTheme::statutsDe(const ThemeVelaro &theme)
     const CouleursStatut &repli = clair().statuts;
     CouleursStatut s = theme.statuts;
     for (auto champ : { &CouleursStatut::succes, &CouleursStatut::alerte, &CouleursStatut::menuFond,
-             &CouleursStatut::menuTexteActif, &CouleursStatut::menuTexte }) {
+             &CouleursStatut::menuTexteActif, &CouleursStatut::menuTexte, &CouleursStatut::graphiqueA,
+             &CouleursStatut::graphiqueB, &CouleursStatut::graphiqueGrille }) {
         if (!(s.*champ).isValid())
             s.*champ = repli.*champ;
     }

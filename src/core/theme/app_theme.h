@@ -55,6 +55,9 @@ struct CouleursStatut {
     Q_PROPERTY(QColor menuFond MEMBER menuFond)
     Q_PROPERTY(QColor menuTexteActif MEMBER menuTexteActif)
     Q_PROPERTY(QColor menuTexte MEMBER menuTexte)
+    Q_PROPERTY(QColor graphiqueA MEMBER graphiqueA)
+    Q_PROPERTY(QColor graphiqueB MEMBER graphiqueB)
+    Q_PROPERTY(QColor graphiqueGrille MEMBER graphiqueGrille)
 
 public:
     QColor succes;
@@ -62,6 +65,11 @@ public:
     QColor menuFond;
     QColor menuTexteActif;
     QColor menuTexte;
+    // Charts: the first and second series (at least 3:1 against the surface, and told apart by
+    // people who do not see red from green), and the grid lines.
+    QColor graphiqueA;
+    QColor graphiqueB;
+    QColor graphiqueGrille;
 
     friend bool operator==(const CouleursStatut &, const CouleursStatut &) = default;
 };

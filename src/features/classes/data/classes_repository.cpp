@@ -136,8 +136,11 @@ QCoro::Task<> ClassesRepository::_notifier()
 
 QCoro::Task<QList<Classe>> ClassesRepository::lister()
 {
-    return OfflineFirst::enLigneSinonLocal(
+    QList<Classe> classes = co_await OfflineFirst::enLigneSinonLocal(
         m_offline, [this] { return _listerEnLigne(); }, [this] { return _listerLocal(); });
+    // The local list comes in stored order; both read in school order.
+    trierParNiveau(classes);
+    co_return classes;
 }
 
 QCoro::Task<QList<Classe>> ClassesRepository::_listerEnLigne()

@@ -1,7 +1,10 @@
 #include "features/classes/domain/classe.h"
 
+#include "common/ordre_classes.h"
 #include "core/network/entier_json.h"
 #include "core/network/json_reader.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,4 +65,11 @@ Classe Classe::copyWith(const Changements &c) const
     remplacerSiDonne(r.m_nbElevesEnRetard, c.nbElevesEnRetard);
     remplacerSiDonne(r.m_resteARecouvrer, c.resteARecouvrer);
     return r;
+}
+
+void trierParNiveau(QList<Classe> &classes)
+{
+    std::stable_sort(classes.begin(), classes.end(), [](const Classe &a, const Classe &b) {
+        return ordre_classes::avant(a.nom(), a.niveau().value_or(QString()), b.nom(), b.niveau().value_or(QString()));
+    });
 }

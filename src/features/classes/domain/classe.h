@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -91,5 +92,8 @@ private:
     qint64 m_nbElevesEnRetard = 0;
     qint64 m_resteARecouvrer = 0;
 };
+
+// In school order (CP1 … Tle, then by name), equal ones kept in their order.
+void trierParNiveau(QList<Classe> &classes);
 
 Q_DECLARE_METATYPE(Classe)

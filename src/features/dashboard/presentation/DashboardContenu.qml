@@ -29,6 +29,19 @@ Flickable {
     // gesture ends at once, without waiting for it).
     signal rafraichir()
 
+    // The charts are for the roles that see money.
+    readonly property bool voitGraphiques: Etat.droits.voitFinance
+
+    function _exporter(modele: var) {
+        EcouteErreurs.executer(ecranAccueil, rappel => Etat.graphiques.exporter(modele, rappel),
+                               Etat.graphiques.messagePret(modele.nomFichier))
+    }
+
+    Component.onCompleted: {
+        if (voitGraphiques)
+            Etat.graphiques.chargerAnnee()
+    }
+
     contentWidth: width
     contentHeight: colonne.implicitHeight + 2 * marge
     flickableDirection: Flickable.VerticalFlick
@@ -252,6 +265,27 @@ Flickable {
                 icone: t.icone,
                 action: t.cible !== "" ? () => AppRouter.go(t.cible) : null
             }))
+        }
+
+        // ---- charts: the year's collections against what fell due, and each class's recovery ----
+        CarteGraphique {
+            objectName: "_GraphiqueMensuel"
+            Layout.fillWidth: true
+            visible: ecranAccueil.voitGraphiques
+            modele: Etat.graphiques.mensuel
+            chargement: Etat.graphiques.chargementAnnee
+            erreur: Etat.graphiques.erreurAnnee
+            onExporter: ecranAccueil._exporter(modele)
+        }
+        CarteGraphique {
+            objectName: "_GraphiqueClasses"
+            Layout.fillWidth: true
+            visible: ecranAccueil.voitGraphiques
+            horizontal: true
+            modele: Etat.graphiques.classes
+            chargement: Etat.graphiques.chargementAnnee
+            erreur: Etat.graphiques.erreurAnnee
+            onExporter: ecranAccueil._exporter(modele)
         }
 
         // ---- largest arrears ----

@@ -189,7 +189,7 @@ EleveDetail ElevesRepository::_obtenirLocal(const QString &id) const
     const situation_compte::Situation s = situation_compte::situation(
         SituationsLocales::lirePour(*db, inscription).entrees(inscription), aujourdhui);
     QJsonArray echeancier;
-    for (const situation_compte::EcheanceDue &e : s.echeances) {
+    for (const situation_compte::EcheanceDue &e : situation_compte::echeancier(s)) {
         echeancier.append(QJsonObject {
             { u"echeance_id"_s, e.id },
             { u"ligne_id"_s, e.ligneId },

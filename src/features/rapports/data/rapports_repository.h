@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/http_failure.h"
+#include "features/rapports/domain/graphiques.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,11 @@ public:
     // GET `path` (below the API base) with the query keys; the answer's raw bytes (empty for an empty
     // body). Failures reach the caller as ApiErrors.
     QCoro::Task<QByteArray> telechargerCsv(QString path, QueryParams query = {});
+
+    // The charts' figures of the active year; a malformed answer as an ApiError too.
+    QCoro::Task<FiguresAnnee> figuresAnnee();
+    // The period's collections by mode and cashier (`periode` as the CSV export takes it).
+    QCoro::Task<FiguresEncaissements> figuresEncaissements(QString periode);
 
 private:
     ApiClient &m_api;

@@ -12,6 +12,7 @@ Flickable {
     objectName: "RapportsPage"
 
     property ControleurRapports rapports: Etat.rapports
+    property ControleurGraphiques graphiques: Etat.graphiques
     readonly property int marge: Theme.estCompact ? 16 : 24
     property var couleurs: Theme.couleursPour(Material.theme)
 
@@ -31,6 +32,13 @@ Flickable {
             _telecharger(rapports.fichierRetards, rappel => rapports.telechargerRetards(rappel))
     }
 
+    function _exporterGraphique(modele: var) {
+        EcouteErreurs.executer(page, rappel => page.graphiques.exporter(modele, rappel),
+                               page.graphiques.messagePret(modele.nomFichier))
+    }
+
+    Component.onCompleted: page.graphiques.chargerEncaissements()
+
     function telechargerEncaissements() {
         if (!rapports.occupe)
             _telecharger(rapports.fichierEncaissements, rappel => rapports.telechargerEncaissements(rappel))
@@ -41,7 +49,7 @@ Flickable {
 
         x: page.marge
         y: page.marge
-        width: Math.min(page.width - 2 * page.marge, 880)
+        width: Math.min(page.width - 2 * page.marge, 1100)
         spacing: 16
 
         PageHeader {
@@ -152,6 +160,26 @@ Flickable {
                     }
                 }
             }
+        }
+
+        // ---- the chosen period's collections by mode and by cashier ----
+        CarteGraphique {
+            objectName: "graphiqueModes"
+            width: parent.width
+            horizontal: true
+            modele: page.graphiques.modes
+            chargement: page.graphiques.chargementEncaissements
+            erreur: page.graphiques.erreurEncaissements
+            onExporter: page._exporterGraphique(modele)
+        }
+        CarteGraphique {
+            objectName: "graphiqueCaissiers"
+            width: parent.width
+            horizontal: true
+            modele: page.graphiques.caissiers
+            chargement: page.graphiques.chargementEncaissements
+            erreur: page.graphiques.erreurEncaissements
+            onExporter: page._exporterGraphique(modele)
         }
 
         RowLayout {

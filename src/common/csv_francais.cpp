@@ -1,8 +1,6 @@
-#include "http/csv.h"
+#include "common/csv_francais.h"
 
 using namespace Qt::StringLiterals;
-
-namespace velaro::server {
 
 QString CsvFrancais::Cellule::ecrite() const
 {
@@ -41,5 +39,3 @@ void CsvFrancais::ecrire(const QList<Cellule> &ligne)
     m_octets += champs.join(u';').toUtf8();
     m_octets += "\r\n";
 }
-
-} // namespace velaro::server
