@@ -175,7 +175,7 @@ Response encaissements(RequestContext &ctx)
     const QString periode = ctx.req.hasQuery(u"periode"_s) ? ctx.req.queryValue(u"periode"_s) : u"mois"_s;
     const std::optional<BornesPeriode> bornes = bornesPeriode(periode, ctx.services.aujourdhui());
     if (!bornes)
-        throw ApiException::badRequest(u"Période inconnue : choisissez jour, semaine, mois ou annee."_s);
+        throw ApiException::badRequest(u"Période inconnue : choisissez jour, semaine, mois ou annee."_s);
     const QString anneeId = ctx.anneeActive();
     const InstantsUtc instants = instantsDesJours(bornes->debut, bornes->fin);
     const QVariantList params { ctx.etablissementId(), anneeId, instants.debut, instants.fin };

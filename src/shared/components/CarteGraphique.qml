@@ -27,7 +27,7 @@ AppCard {
         symbole: "download"
         text: "Exporter en CSV"
         enabled: !carte.modele.vide
-        Accessible.name: "Exporter en CSV : " + carte.modele.titre
+        Accessible.name: "Exporter en CSV : " + carte.modele.titre
         onClicked: carte.exporter()
     }
 
@@ -82,7 +82,7 @@ AppCard {
             columnSpacing: 12
             rowSpacing: 4
             Accessible.role: Accessible.Table
-            Accessible.name: "Tableau : " + carte.modele.titre
+            Accessible.name: "Tableau : " + carte.modele.titre
 
             Repeater {
                 model: carte.modele.entetes
