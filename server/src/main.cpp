@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption restoreOpt(u"restore"_s,
         u"Remet la copie FICHIER à la place de la base --db (serveur arrêté), puis quitte."_s, u"FICHIER"_s);
     const QCommandLineOption threadsOpt(u"threads"_s,
-        u"Fils de traitement des lectures, chacun avec sa connexion à la base (0 : un de moins que de cœurs, "
+        u"Fils de traitement des lectures, chacun avec sa connexion à la base (0 : un de moins que de cœurs, "
         "au moins 1). Les écritures ont leur propre fil."_s,
         u"N"_s, u"0"_s);
     parser.addOptions({ portOpt, dbOpt, demoOpt, ttlOpt, graceOpt, bindOpt, adminOpt, etabOpt, todayOpt,
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     options.config.refreshGraceSeconds = grace;
     const int threads = parser.value(threadsOpt).toInt(&ok);
     if (!ok || threads < 0 || threads > 64) {
-        err << "Nombre --threads invalide (de 0 à 64) : " << parser.value(threadsOpt) << Qt::endl;
+        err << "Nombre --threads invalide (de 0 à 64) : " << parser.value(threadsOpt) << Qt::endl;
         return 2;
     }
     options.threads = threads;

@@ -369,7 +369,7 @@ private slots:
         body.insert(u"id"_s, u"{5d0c7a52-8e0b-4a8e-9a57-0e3c1f2b7d44}"_s);
         const HttpReply malforme = m_server.post(u"/eleves"_s, body, m_secretaire);
         QCOMPARE(malforme.status, 400);
-        QCOMPARE(malforme.obj().value(u"message"_s).toString(), u"Identifiant d’élève invalide : un UUID est attendu."_s);
+        QCOMPARE(malforme.obj().value(u"message"_s).toString(), u"Identifiant d’élève invalide : un UUID est attendu."_s);
     }
 };
 

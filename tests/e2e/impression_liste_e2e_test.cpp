@@ -62,7 +62,9 @@ private slots:
         liste->ouvrirClasse(choisie.id());
         const std::optional<QString> chemin = TestTask::await(liste->imprimerTache(), 20000);
         QVERIFY(chemin);
-        QCOMPARE(ouverts->chemins, QStringList { *chemin });
+        // Shown in the program's document view, not handed to an outside program.
+        QCOMPARE(state.visionneuse()->source().toLocalFile(), *chemin);
+        QVERIFY(ouverts->chemins.isEmpty());
         QCOMPARE(QFileInfo(*chemin).fileName(),
             u"liste-eleves-"_s + liste_eleves::slug(choisie.nom()) + u".pdf"_s);
         QFile fichier(*chemin);
@@ -73,7 +75,7 @@ private slots:
             QVERIFY(QFile::copy(*chemin, copie));
         }
         const QString texte = pdf_texte::texte(fichier.readAll()).simplified();
-        QVERIFY2(texte.startsWith(etablissement + u" Liste des élèves Classe\u202F: "_s + choisie.nom() + u" "_s
+        QVERIFY2(texte.startsWith(etablissement + u" Liste des élèves Classe : "_s + choisie.nom() + u" "_s
                      + QString::number(choisie.effectif()) + u" élève"_s),
             qPrintable(texte.left(200)));
         QVERIFY(texte.contains(u"# Matricule Nom complet Classe"_s));
@@ -89,14 +91,16 @@ private slots:
         QFile fichierRecherche(*recherche);
         QVERIFY(fichierRecherche.open(QIODevice::ReadOnly));
         const QString texteRecherche = pdf_texte::texte(fichierRecherche.readAll()).simplified();
-        QVERIFY2(texteRecherche.contains(u"Liste des élèves Filtre\u202F: «\u202F"_s + nom + u" »"_s),
+        QVERIFY2(texteRecherche.contains(u"Liste des élèves Filtre : « "_s + nom + u" »"_s),
             qPrintable(texteRecherche.left(200)));
-        QVERIFY(!texteRecherche.contains(u"Classe\u202F: "_s));
+        QVERIFY(!texteRecherche.contains(u"Classe : "_s));
 
         // Nothing matches: nothing is opened.
         liste->rechercher(u"zzqxw-aucun"_s);
+        const QUrl montre = state.visionneuse()->source();
         QVERIFY(!TestTask::await(liste->imprimerTache(), 20000));
-        QCOMPARE(ouverts->chemins.size(), 2);
+        QCOMPARE(state.visionneuse()->source(), montre);
+        QVERIFY(ouverts->chemins.isEmpty());
         classes->unwatch();
     }
 

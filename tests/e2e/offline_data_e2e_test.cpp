@@ -178,7 +178,7 @@ void OfflineDataE2eTest::paymentsAndStudentsOnlineThenOffline()
     const QString recuLocal = pdf_texte::texte(TestTask::await(c.paiements.telechargerRecu(p2.id())));
     QVERIFY2(recuLocal.contains(u"REÇU PROVISOIRE"_s) && recuLocal.contains(p2.numeroRecu()),
         qPrintable(recuLocal));
-    QVERIFY(recuLocal.contains(u"Montant\u202F: 3000"_s));
+    QVERIFY(recuLocal.contains(u"Montant : 3000"_s));
     QVERIFY(TestTask::await(c.paiements.preview(inscriptionId, std::nullopt, 1000)).imputations().isEmpty());
 
     // Offline cancellation of the payment collected online.

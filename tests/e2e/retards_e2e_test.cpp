@@ -92,7 +92,7 @@ private slots:
                      + QString::number(total) + u" élèves"_s),
             qPrintable(texte.left(160)));
         QVERIFY(texte.contains(
-            u"Total des retards\u202F: "_s + money_format::formatMontant(somme, c.etat.devise()).simplified()));
+            u"Total des retards : "_s + money_format::formatMontant(somme, c.etat.devise()).simplified()));
         // scripts/captures-retards.sh keeps a copy of the printed list to look at.
         if (const QString copie = qEnvironmentVariable("VELARO_COPIE_RETARDS"); !copie.isEmpty()) {
             QFile::remove(copie);

@@ -16,6 +16,7 @@ struct Mot {
     double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
+// pdftotext gives a narrow no-break space back as a plain space: expected texts use plain spaces.
 // The text of every page (pdftotext -layout), pages separated by form feeds.
 QString texte(const QByteArray &pdf);
 // The text of each page, in order.

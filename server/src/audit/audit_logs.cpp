@@ -84,7 +84,7 @@ QString instantQuery(const RequestContext &ctx, const QString &cle)
     if (!instant.isValid())
         instant = QDateTime::fromString(texte, Qt::ISODate);
     if (!instant.isValid())
-        throw ApiException::badRequest(u"Paramètre « %1 » invalide."_s.arg(cle));
+        throw ApiException::badRequest(u"Paramètre « %1 » invalide."_s.arg(cle));
     return instant.toUTC().toString(Qt::ISODateWithMs);
 }
 

@@ -243,7 +243,7 @@ void VelaroHttpServer::diffuser(Services &services, Response response, const QPo
     } catch (const std::exception &e) {
         // The head is gone already: the client sees a body cut short, never a complete wrong one.
         qCWarning(lcServer).noquote() << "request" << req.requestId << nomMethode(req.method) << req.path
-                                      << "failed while streaming:" << e.what();
+                                      << "failed while streaming, " << e.what();
         poster([](Sortie &s) {
             s.finie = true;
             s.rompue = true;

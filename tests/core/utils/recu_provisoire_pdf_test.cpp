@@ -64,9 +64,9 @@ private slots:
                  u"REÇU PROVISOIRE"_s,
                  u"Ce numéro sera remplacé par le numéro définitif à la synchronisation."_s,
                  u"N° REC-LOCAL-1A2B3C4D"_s,
-                 u"Date\u202F: 2026-01-05"_s,
-                 u"Montant\u202F: 25000"_s,
-                 u"Mode\u202F: ESPECES"_s,
+                 u"Date : 2026-01-05"_s,
+                 u"Montant : 25000"_s,
+                 u"Mode : ESPECES"_s,
                  u"Document hors ligne — usage interne VELARO."_s,
              })
             QVERIFY2(t.contains(attendu), qPrintable(attendu + u"\n---\n"_s + t));
@@ -90,9 +90,9 @@ private slots:
         QJsonObject payload = payloadHorsLigne();
         payload.remove(u"date_paiement"_s);
         const QString t = simplifie(pdf_texte::texte(genererPdfRecuProvisoire(payload)));
-        QVERIFY(t.contains(u"Montant\u202F: 25000"_s));
-        QVERIFY(t.contains(u"Montant\u202F: 25000 Mode\u202F: ESPECES"_s)); // plain digits, no words
-        QVERIFY(t.contains(u"Date\u202F: —"_s));
+        QVERIFY(t.contains(u"Montant : 25000"_s));
+        QVERIFY(t.contains(u"Montant : 25000 Mode : ESPECES"_s)); // plain digits, no words
+        QVERIFY(t.contains(u"Date : —"_s));
         QVERIFY(!t.contains(u"null"_s));
         QVERIFY(!t.contains(u"Élève"_s));
         QVERIFY(!t.contains(u"vingt"_s));

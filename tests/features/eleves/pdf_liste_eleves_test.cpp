@@ -63,7 +63,7 @@ private slots:
         const QList<EleveListItem> eleves = { eleve(u"Martin"_s, u"Léa"_s), eleve(u"martin"_s, u"Alice"_s),
             eleve(u"<b>Bah</b>"_s, u"Ousmane &amp;"_s, std::nullopt, std::nullopt) };
         const QByteArray pdf = genererPdfListeEleves(
-            eleves, std::nullopt, u"Classe\u202F: 6ème A"_s, u"Liste des élèves"_s, kHeure);
+            eleves, std::nullopt, u"Classe : 6ème A"_s, u"Liste des élèves"_s, kHeure);
         const QStringList lignes = pdf_texte::texte(pdf).split(u'\n');
         QStringList corps;
         for (const QString &l : lignes)
@@ -71,7 +71,7 @@ private slots:
                 corps << simple(l);
         // No establishment: the heading starts with the title.
         QCOMPARE(corps.value(0), u"Liste des élèves"_s);
-        QCOMPARE(corps.value(1), u"Classe\u202F: 6ème A"_s);
+        QCOMPARE(corps.value(1), u"Classe : 6ème A"_s);
         QCOMPARE(corps.value(3), u"# Matricule Nom complet Classe"_s);
         QCOMPARE(corps.value(4), u"1 — Ousmane &amp; <b>Bah</b> —"_s);
         QCOMPARE(corps.value(5), u"2 M-1 Alice martin 6ème A"_s);

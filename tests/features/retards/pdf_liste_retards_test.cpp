@@ -68,19 +68,19 @@ private slots:
         QCOMPARE(l.mid(0, 3),
             (QStringList { u"École Les Palmiers"_s, u"Liste des élèves en retard"_s,
                 u"6 élèves · généré le 15/12/2026 08:30"_s }));
-        QCOMPARE(l.value(3), u"Classe\u202F: 6e A"_s);
+        QCOMPARE(l.value(3), u"Classe : 6e A"_s);
         const QStringList attendu {
-            u"Classe\u202F: 6e A"_s, u"2 élèves en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
+            u"Classe : 6e A"_s, u"2 élèves en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
             u"1 — Ali Diop Parent Ali Diop 300 F"_s, u"+225 01 02"_s, u"2 M-1 awa Koné Parent awa Koné 200 F"_s,
-            u"+225 01 02"_s, u"Total 6e A\u202F: 500 F"_s,
-            u"Classe\u202F: 6e a"_s, u"1 élève en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
-            u"1 M-1 Issa Sow Parent Issa Sow 50 F"_s, u"+225 01 02"_s, u"Total 6e a\u202F: 50 F"_s,
-            u"Classe\u202F: CM1"_s, u"2 élèves en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
+            u"+225 01 02"_s, u"Total 6e A : 500 F"_s,
+            u"Classe : 6e a"_s, u"1 élève en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
+            u"1 M-1 Issa Sow Parent Issa Sow 50 F"_s, u"+225 01 02"_s, u"Total 6e a : 50 F"_s,
+            u"Classe : CM1"_s, u"2 élèves en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
             u"1 M-1 Binta Ba Parent Binta Ba 25000 F"_s, u"+225 01 02"_s,
-            u"2 M-1 Zoé Bah Parent Zoé Bah 1000 F"_s, u"+225 01 02"_s, u"Total CM1\u202F: 26000 F"_s,
-            u"Classe\u202F: —"_s, u"1 élève en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
-            u"1 M-1 Marc Yao Parent Marc Yao 7 F"_s, u"+225 01 02"_s, u"Total —\u202F: 7 F"_s,
-            u"Total des retards\u202F: 26557 F"_s, u"Page 1/1"_s };
+            u"2 M-1 Zoé Bah Parent Zoé Bah 1000 F"_s, u"+225 01 02"_s, u"Total CM1 : 26000 F"_s,
+            u"Classe : —"_s, u"1 élève en retard"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
+            u"1 M-1 Marc Yao Parent Marc Yao 7 F"_s, u"+225 01 02"_s, u"Total — : 7 F"_s,
+            u"Total des retards : 26557 F"_s, u"Page 1/1"_s };
         // pdftotext may glue a short amount to its currency: compared without spaces.
         QCOMPARE(sansEspaces(l.mid(3)), sansEspaces(attendu));
         QVERIFY(pdf_texte::infos(pdf).contains(QRegularExpression(u"Title:\\s+Liste des élèves en retard"_s)));
@@ -92,9 +92,9 @@ private slots:
         const QByteArray pdf = genererPdfListeRetards(
             u"CM2 - Bilingue"_s, std::nullopt, montant, { retard(u"Awa Koné"_s, u"CM2 - Bilingue"_s, 4500) }, kImpression);
         QCOMPARE(lignes(pdf),
-            (QStringList { u"Liste des élèves en retard"_s, u"Classe\u202F: CM2 - Bilingue"_s,
+            (QStringList { u"Liste des élèves en retard"_s, u"Classe : CM2 - Bilingue"_s,
                 u"1 élève · généré le 15/12/2026 08:30"_s, u"# Matricule Nom complet Parent / tél. Reste dû"_s,
-                u"1 M-1 Awa Koné Parent Awa Koné 4500 F"_s, u"+225 01 02"_s, u"Total des retards\u202F: 4500 F"_s,
+                u"1 M-1 Awa Koné Parent Awa Koné 4500 F"_s, u"+225 01 02"_s, u"Total des retards : 4500 F"_s,
                 u"Page 1/1"_s }));
     }
 
@@ -112,7 +112,7 @@ private slots:
         int rangs = 0;
         for (int p = 0; p < pages.size(); ++p) {
             const QString page = pages.at(p).simplified();
-            QVERIFY(page.startsWith(u"École Liste des élèves en retard Classe\u202F: CM1 120 élèves"_s));
+            QVERIFY(page.startsWith(u"École Liste des élèves en retard Classe : CM1 120 élèves"_s));
             QVERIFY2(page.endsWith(u"Page %1/%2"_s.arg(p + 1).arg(pages.size())), qPrintable(page.right(60)));
             QCOMPARE(page.contains(u"Nom complet"_s), p == 0);
             rangs += int(page.count(u"Parent Élève"_s));
@@ -157,7 +157,7 @@ private slots:
                 = pdf_texte::pages(genererPdfListeRetards(std::nullopt, u"École"_s, montant, items, kImpression));
             int titres = 0;
             for (const QString &page : pages) {
-                if (!page.contains(u"Classe\u202F: CM2"_s))
+                if (!page.contains(u"Classe : CM2"_s))
                     continue;
                 ++titres;
                 QVERIFY2(page.contains(u"Zoé Premier"_s), qPrintable(u"%1 rows in CM1"_s.arg(n)));
@@ -172,7 +172,7 @@ private slots:
         const QStringList l = lignes(genererPdfListeRetards(
             std::nullopt, std::nullopt, montant, { retard(u"A"_s, u"CM1"_s, 1), retard(u"B"_s, u"CM1"_s, 2) }, coupee));
         QCOMPARE(l.value(1), u"2 élèves · généré le 15/12/2026 08:30"_s);
-        QCOMPARE(l.value(2), u"Liste incomplète\u202F: 2 élèves imprimés sur 20100 en retard."_s);
+        QCOMPARE(l.value(2), u"Liste incomplète : 2 élèves imprimés sur 20100 en retard."_s);
     }
 
     void nomsDeFichier_data()

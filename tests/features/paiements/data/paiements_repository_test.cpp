@@ -243,8 +243,8 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF"));
         const QString texte = pdf_texte::texte(pdf);
         QVERIFY2(texte.contains(u"N° REC-000001"_s), qPrintable(texte));
-        QVERIFY(texte.contains(u"Montant\u202F: 12000"_s));
-        QVERIFY(texte.contains(u"Mode\u202F: CARTE"_s));
+        QVERIFY(texte.contains(u"Montant : 12000"_s));
+        QVERIFY(texte.contains(u"Mode : CARTE"_s));
         QVERIFY(!texte.contains(u"Awa Diallo"_s)); // the provisional receipt names no student
 
         const ApiError e = erreur(repo().telechargerRecu(u"inconnu"_s));
