@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt5compat-graphicaleffects qt6-image-formats-plugins
-  qt6-pdf-dev qml6-module-qtquick-pdf qt6-charts-dev qml6-module-qtcharts
+  qt6-pdf-dev qml6-module-qtquick-pdf qt6-charts-dev qml6-module-qtcharts qt6-translations-l10n
   qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev sqlite3 libssl-dev libsodium-dev libsimdjson-dev
   xvfb xauth xdotool x11-apps imagemagick poppler-utils dbus-x11
   curl ccache

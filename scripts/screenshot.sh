@@ -12,11 +12,17 @@
 #                 the sign-in screen: the client is sent to "/login" with VELARO_START=/login
 #                 and the identifier field must hold the keyboard focus when it opens.
 #                 The screen shown is the one the redirect picks after the sign-in.
-#   --key KEYS    after the wait, presses KEYS (xdotool key names, e.g. "ctrl+k"), then
-#   --type TEXT   types TEXT, and waits 2 s more before the picture (the search palette with
-#                 its results: --key ctrl+k --type ad).
-#   --click X,Y   after the wait, clicks at X,Y in the window (the narrow layout's menu button
-#                 at 28,28 opens the drawer), then waits 1 s.
+#   --click X,Y   clicks at X,Y in the window (the narrow layout's menu button at 28,28 opens
+#                 the drawer), then waits 1 s.
+#   --key KEYS    presses KEYS (xdotool key names, e.g. "ctrl+k"), then waits 1 s.
+#   --type TEXT   types TEXT, then waits 2 s (the search palette with its results:
+#                 --key ctrl+k --type ad).
+#   --pause S     waits S seconds more (a screen loading after a click).
+#   --scroll X,Y,N turns the mouse wheel N notches down over X,Y (N < 0: up), then waits 1 s
+#                 (what lies below the fold: --scroll 800,600,10).
+#                 These act after the wait, in the order given, and may be repeated: the
+#                 administrator of two schools picks the first one, then the route opens:
+#                 --click 554,306 --pause 5.
 #   --rss FILE    also writes the client's resident memory (kB, VmRSS) at the moment of the
 #                 picture into FILE (bench/memoire_accueil.sh reads it).
 #   --route PATH  opens PATH: with --login, once signed in (VELARO_ROUTE, followed when the
@@ -27,7 +33,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S] [--key KEYS] [--type TEXT] [--click X,Y] [--rss FILE]" >&2
+  echo "usage: $0 OUT.png [--size WxH] [--login IDENTIFIER] [--route PATH] [--dark] [--wait S] [--key KEYS] [--type TEXT] [--click X,Y] [--pause S] [--scroll X,Y,N] [--rss FILE]" >&2
   exit 2
 }
 
@@ -36,9 +42,7 @@ size="1280x800"
 login=""
 route=""
 rss_out=""
-touches=""
-saisie=""
-clic=""
+actions=() # "kind:argument", in the order given
 dark=0
 wait_s=3
 while [ $# -gt 0 ]; do
@@ -47,9 +51,11 @@ while [ $# -gt 0 ]; do
     --login) [ $# -ge 2 ] || usage; login="$2"; shift 2 ;;
     --route) [ $# -ge 2 ] || usage; route="$2"; shift 2 ;;
     --rss) [ $# -ge 2 ] || usage; rss_out="$2"; shift 2 ;;
-    --key) [ $# -ge 2 ] || usage; touches="$2"; shift 2 ;;
-    --type) [ $# -ge 2 ] || usage; saisie="$2"; shift 2 ;;
-    --click) [[ $# -ge 2 && "$2" =~ ^[0-9]+,[0-9]+$ ]] || usage; clic="$2"; shift 2 ;;
+    --key) [ $# -ge 2 ] || usage; actions+=("key:$2"); shift 2 ;;
+    --type) [ $# -ge 2 ] || usage; actions+=("type:$2"); shift 2 ;;
+    --click) [[ $# -ge 2 && "$2" =~ ^[0-9]+,[0-9]+$ ]] || usage; actions+=("click:$2"); shift 2 ;;
+    --pause) [[ $# -ge 2 && "$2" =~ ^[0-9]+([.][0-9]+)?$ ]] || usage; actions+=("pause:$2"); shift 2 ;;
+    --scroll) [[ $# -ge 2 && "$2" =~ ^[0-9]+,[0-9]+,-?[0-9]+$ ]] || usage; actions+=("scroll:$2"); shift 2 ;;
     --dark) dark=1; shift ;;
     --wait) [ $# -ge 2 ] || usage; wait_s="$2"; shift 2 ;;
     -h|--help) usage ;;
@@ -138,17 +144,31 @@ fi
 
 sleep "$wait_s"
 
-if [ -n "$clic" ]; then
-  xdotool mousemove --window "$window" "${clic%,*}" "${clic#*,}" click 1
-  sleep 1
-fi
-
-if [ -n "$touches" ] || [ -n "$saisie" ]; then
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  [ -n "$touches" ] && xdotool key $touches && sleep 1
-  [ -n "$saisie" ] && xdotool type --delay 40 "$saisie"
-  sleep 2
-fi
+for action in "${actions[@]}"; do
+  argument="${action#*:}"
+  case "$action" in
+    click:*)
+      xdotool mousemove --window "$window" "${argument%,*}" "${argument#*,}" click 1
+      sleep 1 ;;
+    key:*)
+      xdotool windowfocus --sync "$window" 2>/dev/null || true
+      # Several names in one argument ("Down Down Return") are several presses.
+      # shellcheck disable=SC2086
+      xdotool key $argument
+      sleep 1 ;;
+    type:*)
+      xdotool windowfocus --sync "$window" 2>/dev/null || true
+      xdotool type --delay 40 "$argument"
+      sleep 2 ;;
+    pause:*) sleep "$argument" ;;
+    scroll:*)
+      IFS=',' read -r sx sy crans <<<"$argument"
+      bouton=5
+      [ "$crans" -lt 0 ] && { bouton=4; crans=$((-crans)); }
+      xdotool mousemove --window "$window" "$sx" "$sy" click --repeat "$crans" --delay 30 "$bouton"
+      sleep 1 ;;
+  esac
+done
 
 if [ -n "$rss_out" ]; then
   client_pid="$(xdotool getwindowpid "$window")"

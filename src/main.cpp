@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
 
         initSqliteDesktop();
         verifierDonneesFrancaises();
+        chargerTraductionsQt();
         QQuickStyle::setStyle(u"Material"_s);
         chargerPolicesNunito();
 

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtTest
 import Velaro
 
-// Pictures of the student form (not a test of the suite): run by scripts/captures-formulaire.sh,
+// Pictures of the student form (not a test of the suite): run by scripts/captures.sh,
 // which starts it in the folder where the PNGs go. The form gets demo-like classes from a fake
 // of its operations; the second picture shows the full-class question.
 Item {

@@ -4,11 +4,13 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QQmlError>
+#include <QTranslator>
 
 #include <sqlite3.h>
 
@@ -55,6 +57,16 @@ void verifierDonneesFrancaises()
     if (fr.language() != QLocale::French || fr.territory() != QLocale::France
         || fr.monthName(8, QLocale::LongFormat) != u"août"_s)
         throw std::runtime_error("données de langue fr_FR indisponibles");
+}
+
+void chargerTraductionsQt()
+{
+    auto *traducteur = new QTranslator(QCoreApplication::instance());
+    if (traducteur->load(QLocale(QLocale::French, QLocale::France), u"qtbase"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traducteur);
+    else
+        delete traducteur;
 }
 
 void chargerPolicesNunito()

@@ -14,6 +14,10 @@ void installerCrochetErreursQml(QQmlEngine *engine);
 // Throws when the French locale data ("fr_FR") is not available.
 void verifierDonneesFrancaises();
 
+// Qt's own French texts, for the desktop dialogs it draws (print, save as): "Imprimer", "Annuler".
+// Missing translation files leave them in English, nothing more.
+void chargerTraductionsQt();
+
 // Registers the embedded Nunito faces and the icon font, and makes Nunito the application font.
 void chargerPolicesNunito();
 

@@ -7,8 +7,9 @@ import Velaro
 import VelaroTests
 
 // Pictures of the document view showing a receipt, light and dark, at 1400×900, 1100×800 and
-// 800×900, and of a saved CSV's offer to open it. Not part of the test suite: run by
-// scripts/captures-documents.sh from a folder holding recu.pdf; writes the PNGs there.
+// 800×900, of a saved CSV's offer to open it, and of the desktop's print and save dialogs opened
+// from the view. Not part of the test suite: run by
+// scripts/captures.sh from a folder holding recu.pdf; writes the PNGs there.
 TestCase {
     id: cas
 
@@ -37,13 +38,16 @@ TestCase {
         VisionneuseDocument {}
     }
 
-    function ouvrir(largeur, hauteur, sombre) {
+    function ouvrir(largeur, hauteur, sombre, dialoguesSysteme) {
         ThemeController.definir(sombre ? ThemeController.Sombre : ThemeController.Clair)
         const fenetre = createTemporaryObject(fenetreComp, cas, { width: largeur, height: hauteur })
         fenetre.requestActivate()
         tryVerify(() => fenetre.active)
         const banc = createTemporaryObject(bancComp, cas)
-        const vue = createTemporaryObject(vueComp, fenetre.contentItem, { visionneuse: banc.visionneuse })
+        if (dialoguesSysteme)
+            banc.afficherAvecDialoguesSysteme()
+        const vue = createTemporaryObject(vueComp, fenetre.contentItem,
+            { visionneuse: dialoguesSysteme ? banc.visionneuseSysteme : banc.visionneuse })
         return { fenetre, banc, vue }
     }
 
@@ -76,5 +80,26 @@ TestCase {
         banc.ouvrirCsv()
         tryCompare(vue, "opened", true)
         enregistrer(fenetre, "visionneuse-csv-" + donnees.tag + ".png")
+    }
+
+    function test_dialogues() {
+        const { fenetre, banc, vue } = ouvrir(1400, 900, false, true)
+        verify(banc.ouvrirFichier("recu.pdf", true))
+        tryCompare(vue, "opened", true)
+        const pages = findChild(vue.contentItem, "pagesDocument")
+        tryCompare(pages.document, "status", PdfDocument.Ready, 5000)
+        wait(400)
+        keyClick(Qt.Key_S, Qt.ControlModifier)
+        // tryVerify calls the function once more after it succeeded: remember the picture taken.
+        let pris = false
+        tryVerify(() => pris || (pris = banc.capturerDialogue("dialogue-enregistrement.png")), 30000)
+        tryCompare(vue.visionneuse, "occupe", false)
+        // Without a window manager the keyboard does not come back from the dialog's window.
+        vue.visionneuse.imprimer()
+        // The print dialog asks the print system for its printers first: without one (this machine),
+        // half a minute and more.
+        pris = false
+        tryVerify(() => pris || (pris = banc.capturerDialogue("dialogue-impression.png")), 90000)
+        vue.close()
     }
 }

@@ -5,7 +5,7 @@ import Velaro
 
 // Pictures of the collection dialog (with a preview and change to give back) and of its
 // confirmation, light and dark, at 1400×900, 1100×800 and 800×900. Not part of the test suite: run by
-// scripts/captures-encaissement.sh, which writes the PNGs into the current folder.
+// scripts/captures.sh, which writes the PNGs into the current folder.
 TestCase {
     id: cas
 

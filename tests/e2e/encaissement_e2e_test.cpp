@@ -98,7 +98,7 @@ void EncaissementE2eTest::deskJourney()
     const QByteArray recu = lire(chemin);
     QVERIFY(recu.startsWith("%PDF"));
     QVERIFY(pdf_texte::texte(recu).contains(p.numeroRecu()));
-    // For scripts/captures-encaissement.sh: the receipt kept where it asks.
+    // For scripts/captures.sh: the receipt kept where it asks.
     const QString copie = qEnvironmentVariable("VELARO_COPIE_RECU");
     if (!copie.isEmpty())
         QVERIFY(QFile::copy(chemin, copie) || (QFile::remove(copie) && QFile::copy(chemin, copie)));

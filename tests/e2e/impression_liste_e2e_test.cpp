@@ -69,7 +69,7 @@ private slots:
             u"liste-eleves-"_s + liste_eleves::slug(choisie.nom()) + u".pdf"_s);
         QFile fichier(*chemin);
         QVERIFY(fichier.open(QIODevice::ReadOnly));
-        // scripts/captures-eleves.sh keeps a copy of the printed class to look at.
+        // scripts/captures.sh keeps a copy of the printed class to look at.
         if (const QString copie = qEnvironmentVariable("VELARO_COPIE_LISTE"); !copie.isEmpty()) {
             QFile::remove(copie);
             QVERIFY(QFile::copy(*chemin, copie));

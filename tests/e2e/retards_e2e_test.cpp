@@ -93,7 +93,7 @@ private slots:
             qPrintable(texte.left(160)));
         QVERIFY(texte.contains(
             u"Total des retards : "_s + money_format::formatMontant(somme, c.etat.devise()).simplified()));
-        // scripts/captures-retards.sh keeps a copy of the printed list to look at.
+        // scripts/captures.sh keeps a copy of the printed list to look at.
         if (const QString copie = qEnvironmentVariable("VELARO_COPIE_RETARDS"); !copie.isEmpty()) {
             QFile::remove(copie);
             QVERIFY(QFile::copy(chemin, copie));

@@ -36,6 +36,7 @@ public slots:
     void applicationAvailable()
     {
         chargerPolicesNunito();
+        chargerTraductionsQt();
         qmlRegisterType<HolderPilote>("VelaroTests", 1, 0, "HolderPilote");
         qmlRegisterType<FabriqueQml>("VelaroTests", 1, 0, "FabriqueQml");
         qmlRegisterType<LecteurRecords>("VelaroTests", 1, 0, "LecteurRecords");

@@ -138,7 +138,10 @@ TestCase {
         verify(!findChild(f.page, "boiteErreur").visible)
     }
 
+    // The answer of a sign-in whose page has closed changes nothing and touches nothing: a callback
+    // reaching the destroyed page would warn (a TypeError on its items) or throw.
     function test_reponse_apres_fermeture_ignoree() {
+        failOnWarning(/.*/)
         const f = ouvrir(loginComp)
         saisir(f.page, "champIdentifiant", "awa")
         saisir(f.page, "champMotDePasse", "secret")
@@ -147,6 +150,8 @@ TestCase {
         f.page.destroy()
         wait(0)
         rappel({ apiError: true, message: "Identifiant ou mot de passe incorrect." })
+        wait(0)
+        compare(f.session.appels.length, 1)
     }
 
     // The identifier holds the focus at once; Tab follows the eye: identifier, password, eye,

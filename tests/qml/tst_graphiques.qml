@@ -99,14 +99,15 @@ TestCase {
         compare(clics.count, 1)
     }
 
-    // Horizontal bars for the classes' rates; new figures redraw the bars.
+    // Horizontal bars for the classes' rates, the first class on top (Qt Charts draws the first
+    // category at the bottom); new figures redraw the bars.
     function test_barres_horizontales_et_nouvelles_figures() {
         const [carte, banc] = ouvrir(false, b => ({ modele: b.classes, horizontal: true }))
         const graphique = findChild(carte, "graphique")
         tryVerify(() => graphique.serie !== null && graphique.serie.count === 1)
-        compare(graphique.serie.at(0).values, [75, 40])
+        compare(graphique.serie.at(0).values, [40, 75])
         compare(graphique.axeValeurs.max, 100)
-        compare(graphique.axeCategories.categories, ["CP1", "6e A"])
+        compare(graphique.axeCategories.categories, ["6e A", "CP1"])
         verify(!graphique.legend.visible)
 
         const mensuel = createTemporaryObject(carteComp, carte.parent, { modele: banc.mensuel })

@@ -1,6 +1,8 @@
 #include "support/banc_documents.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -46,6 +48,8 @@ BancDocuments::BancDocuments(QObject *parent)
     m_io = std::make_unique<PdfDownloadIo>(m_opener, m_dossier.filePath(u"tmp"_s));
     m_visionneuse = std::make_unique<VisionneuseDocuments>(
         m_opener, m_impression, m_enregistrement, m_dossier.filePath(u"poste.ini"_s));
+    m_visionneuseSysteme = std::make_unique<VisionneuseDocuments>(m_opener, m_impressionSysteme,
+        m_enregistrementSysteme, m_dossier.filePath(u"poste-systeme.ini"_s));
     m_io->setAfficheur(m_visionneuse.get());
 }
 
@@ -112,4 +116,23 @@ bool BancDocuments::memeContenu(const QString &a, const QString &b) const
 void BancDocuments::supprimerSortie() const
 {
     QFile::remove(sortieImpression());
+}
+
+void BancDocuments::afficherAvecDialoguesSysteme()
+{
+    m_io->setAfficheur(m_visionneuseSysteme.get());
+}
+
+bool BancDocuments::capturerDialogue(const QString &chemin) const
+{
+    const QList<QWidget *> fenetres = QApplication::topLevelWidgets();
+    for (QWidget *fenetre : fenetres) {
+        auto *dialogue = qobject_cast<QDialog *>(fenetre);
+        if (!dialogue || !dialogue->isVisible())
+            continue;
+        const bool ecrit = dialogue->grab().save(chemin);
+        dialogue->reject();
+        return ecrit;
+    }
+    return false;
 }

@@ -42,6 +42,8 @@ public:
 class BancDocuments : public QObject {
     Q_OBJECT
     Q_PROPERTY(VisionneuseDocuments *visionneuse READ visionneuse CONSTANT)
+    // The same view with the desktop's print and save dialogs, for pictures of them.
+    Q_PROPERTY(VisionneuseDocuments *visionneuseSysteme READ visionneuseSysteme CONSTANT)
     Q_PROPERTY(QString dossier READ dossier CONSTANT)
     Q_PROPERTY(QString sortieImpression READ sortieImpression CONSTANT)
     Q_PROPERTY(QString reponseEnregistrement READ reponseEnregistrement WRITE setReponseEnregistrement)
@@ -51,6 +53,7 @@ public:
     ~BancDocuments() override;
 
     VisionneuseDocuments *visionneuse() const { return m_visionneuse.get(); }
+    VisionneuseDocuments *visionneuseSysteme() const { return m_visionneuseSysteme.get(); }
     QString dossier() const { return m_dossier.path(); }
     QString sortieImpression() const;
     QString reponseEnregistrement() const { return m_enregistrement.reponse; }
@@ -70,13 +73,21 @@ public:
     Q_INVOKABLE int dialoguesImpression() const { return m_impression.dialogues; }
     Q_INVOKABLE QString dernierDocument() const { return m_dernier; }
     Q_INVOKABLE void supprimerSortie() const;
+    // Documents opened from now on go to `visionneuseSysteme`.
+    Q_INVOKABLE void afficherAvecDialoguesSysteme();
+    // Saves a picture of the dialog window shown (print, save), then cancels it; false when none is
+    // shown yet.
+    Q_INVOKABLE bool capturerDialogue(const QString &chemin) const;
 
 private:
     QTemporaryDir m_dossier;
     RecordingDocumentOpener m_opener;
     PosteImpressionPdf m_impression;
     DialogueEnregistrementEnregistreur m_enregistrement;
+    PosteImpressionSysteme m_impressionSysteme;
+    DialogueEnregistrementSysteme m_enregistrementSysteme;
     std::unique_ptr<PdfDownloadIo> m_io;
     std::unique_ptr<VisionneuseDocuments> m_visionneuse;
+    std::unique_ptr<VisionneuseDocuments> m_visionneuseSysteme;
     QString m_dernier;
 };

@@ -1,14 +1,19 @@
 #pragma once
 
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QUrl>
 
-// velaro-server on 127.0.0.1, port chosen by the system, fresh database, demo school
-// (demo password "velaro-demo"). Stopped when destroyed.
+#include <memory>
+
+namespace harness {
+class TestServer;
+}
+
+// velaro-server on 127.0.0.1, port chosen by the system, fresh database, demo school (demo
+// password "velaro-demo"), started by the server tests' own launcher. Stopped when destroyed.
 class RealServer {
 public:
-    RealServer() = default;
+    RealServer();
     RealServer(const RealServer &) = delete;
     RealServer &operator=(const RealServer &) = delete;
     ~RealServer();
@@ -21,7 +26,6 @@ public:
     QStringList argumentsEnPlus;
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
+    std::unique_ptr<harness::TestServer> m_serveur;
     QUrl m_base;
 };

@@ -83,7 +83,9 @@ QString VisionneuseDocuments::dernierDossier() const
     const QString dossier = m_reglages->value(kCleDossier).toString();
     if (!dossier.isEmpty() && QFileInfo(dossier).isDir())
         return dossier;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A desktop without a documents folder (a fresh account) gets the home folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void VisionneuseDocuments::afficher(const QString &chemin, const QString &nomFichier, bool recuApresEncaissement)

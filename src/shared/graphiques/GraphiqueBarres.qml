@@ -28,7 +28,8 @@ ChartView {
         color: graphique.statuts.graphiqueGrille
     }
     property BarCategoryAxis axeCategories: BarCategoryAxis {
-        categories: graphique.modele.categories
+        // Horizontal bars are drawn from the bottom up: reversed, they read in the model's order.
+        categories: graphique.horizontal ? graphique.modele.categories.slice().reverse() : graphique.modele.categories
         labelsFont: Theme.police(RoleTexte.LabelSmall)
         labelsColor: graphique.couleurs.foreground
         gridVisible: false
@@ -47,7 +48,8 @@ ChartView {
         serie.clear()
         const series = modele.series
         for (let i = 0; i < series.length; ++i) {
-            const ensemble = serie.append(series[i].nom, series[i].valeurs)
+            const valeurs = horizontal ? series[i].valeurs.slice().reverse() : series[i].valeurs
+            const ensemble = serie.append(series[i].nom, valeurs)
             const index = i
             ensemble.color = Qt.binding(() => graphique._couleurSerie(index))
             ensemble.borderColor = Qt.binding(() => graphique._couleurSerie(index))

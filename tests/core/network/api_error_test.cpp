@@ -1,8 +1,11 @@
 #include "core/network/api_error.h"
 #include "core/network/http_failure.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +27,28 @@ ApiResponse answer(int status, const QJsonValue &json)
     return response;
 }
 
+// Every code the server throws, read from its sources: a code added there without a message here
+// fails this test.
+QStringList codesDuServeur()
+{
+    static const QRegularExpression lancer(
+        uR"re((?:ApiException\(\s*(?:\d+|[A-Za-z_:]+)\s*,|conflit\()\s*u"([A-Z][A-Z_]+)"_s)re"_s);
+    QStringList codes;
+    QDirIterator it(QStringLiteral(VELARO_SOURCE_DIR) + u"/server/src"_s, { u"*.cpp"_s, u"*.h"_s }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile fichier(it.next());
+        if (!fichier.open(QIODevice::ReadOnly))
+            continue;
+        const QString texte = QString::fromUtf8(fichier.readAll());
+        for (const QRegularExpressionMatch &m : lancer.globalMatch(texte))
+            codes.append(m.captured(1));
+    }
+    codes.removeDuplicates();
+    codes.sort();
+    return codes;
+}
+
 } // namespace
 
 class ApiErrorTest : public QObject {
@@ -39,40 +64,34 @@ private slots:
 void ApiErrorTest::messageForCode_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("message");
-    const QList<std::pair<QString, QString>> table {
-        { u"PAIEMENT_MONTANT_INVALIDE"_s, u"Le montant doit être supérieur à 0."_s },
-        { u"PARENT_CONTACT_REQUIS"_s, u"Le nom et le téléphone du parent sont obligatoires."_s },
-        { u"ECHEANCE_ORDRE_DUPLIQUE"_s, u"Cet ordre est déjà utilisé dans la classe."_s },
-        { u"NON_AUTHENTIFIE"_s, u"Votre session a expiré. Veuillez vous reconnecter."_s },
-        { u"ACCES_REFUSE"_s, u"Vous n’avez pas les droits pour effectuer cette action."_s },
-        { u"TENANT_INTERDIT"_s, u"Accès interdit à cette ressource."_s },
-        { u"ROLE_COMPTES_RESERVE_ADMIN"_s, u"Seul un administrateur peut gérer les comptes."_s },
-        { u"RESSOURCE_INTROUVABLE"_s, u"Ressource introuvable."_s },
-        { u"RECU_DUPLIQUE"_s, u"Conflit sur le numéro de reçu."_s },
-        { u"ANNEE_ACTIVE_UNIQUE"_s, u"Une seule année scolaire peut être active."_s },
-        { u"INSCRIPTION_DUPLIQUEE"_s, u"Cet élève est déjà inscrit pour cette année."_s },
-        { u"CLASSE_PLEINE"_s, u"Cette classe est pleine. Confirmez pour ajouter en excédent."_s },
-        { u"BAREME_VERROUILLE"_s,
-            u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être supprimées."_s },
-        { u"IMPUTATION_IMPOSSIBLE"_s, u"Aucune échéance à imputer."_s },
-        { u"IDENTIFIANTS_INVALIDES"_s, u"Identifiant ou mot de passe incorrect."_s },
-        { u"VALIDATION_ERROR"_s, u"Certaines informations saisies sont invalides."_s },
-        // Exact, case-sensitive comparison; anything else gets the general message.
-        { u"validation_error"_s, u"Une erreur est survenue."_s },
-        { u"AUTRE_CODE"_s, u"Une erreur est survenue."_s },
-        { QString(), u"Une erreur est survenue."_s },
-    };
-    for (const auto &[code, message] : table)
-        QTest::newRow(code.isEmpty() ? "empty" : qPrintable(code)) << code << message;
+    QTest::addColumn<QString>("message"); // empty: any message of its own
+    const QString general = u"Une erreur est survenue."_s;
+    const QStringList codes = codesDuServeur();
+    // The reading of the sources still finds the server's codes (about forty).
+    QVERIFY2(codes.size() >= 30, qPrintable(codes.join(u' ')));
+    for (const QString &code : codes)
+        QTest::newRow(qPrintable(code)) << code << QString();
+    QTest::newRow("one exact text") << u"BAREME_VERROUILLE"_s
+                                    << u"Ce barème a déjà des paiements\u202F; certaines périodes ne peuvent pas être supprimées."_s;
+    // Exact, case-sensitive comparison; anything else gets the general message.
+    QTest::newRow("lower case") << u"validation_error"_s << general;
+    QTest::newRow("unknown") << u"AUTRE_CODE"_s << general;
+    QTest::newRow("empty") << QString() << general;
 }
 
 void ApiErrorTest::messageForCode()
 {
     QFETCH(QString, code);
     QFETCH(QString, message);
-    QCOMPARE(ApiError::messageForCode(code), message);
-    QCOMPARE(ApiError::messageForCode(std::nullopt), u"Une erreur est survenue."_s);
+    const QString general = u"Une erreur est survenue."_s;
+    const QString obtenu = ApiError::messageForCode(code);
+    if (message.isEmpty()) {
+        QVERIFY2(obtenu != general, qPrintable(code + u" n’a pas de message"_s));
+        QVERIFY(obtenu.endsWith(u'.'));
+    } else {
+        QCOMPARE(obtenu, message);
+    }
+    QCOMPARE(ApiError::messageForCode(std::nullopt), general);
 }
 
 void ApiErrorTest::conversion_data()

@@ -4,6 +4,7 @@
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"
 #include "support/await_task.h"
+#include "support/banc_synchro.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
@@ -47,17 +48,7 @@ QJsonObject pull(const QString &cursor, const QJsonObject &extra = {})
     return body;
 }
 
-// One establishment's store in a temporary folder, the engine on a scripted server.
-struct Fixture {
-    QTemporaryDir dir;
-    FixedAppPaths paths { dir.path() };
-    FakeConnectivity connectivity;
-    OfflineFacade offline { connectivity, paths };
-    FakeClock clock;
-    ScriptedHttpServer server;
-    ApiClient client { server.baseUrl() };
-    std::unique_ptr<SyncEngine> moteur = std::make_unique<SyncEngine>(client, offline, clock);
-    SyncEngine &engine = *moteur;
+struct Fixture : BancSynchro {
     QList<SyncSnapshot> seen;
 
     Fixture()
@@ -76,14 +67,7 @@ struct Fixture {
             rows.append({ s.columnText(0), s.columnText(1), int(s.columnInt64(2)) });
         return rows;
     }
-    QList<ScriptedHttpServer::Request> requestsTo(const QString &path) const
-    {
-        QList<ScriptedHttpServer::Request> list;
-        for (const auto &r : server.requests())
-            if (r.path == u"/api/v1"_s + path)
-                list.append(r);
-        return list;
-    }
+    QList<ScriptedHttpServer::Request> requestsTo(const QString &path) const { return requetesVers(path); }
     void run(bool online = true) { TestTask::await(engine.syncNow(online)); }
 };
 

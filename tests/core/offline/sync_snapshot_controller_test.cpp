@@ -4,6 +4,7 @@
 #include "core/offline/sync_engine.h"
 #include "core/offline/sync_snapshot_controller.h"
 #include "support/await_task.h"
+#include "support/banc_synchro.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/fake_session_source.h"
@@ -24,20 +25,11 @@ namespace {
 // Each run goes through a scripted server: a loaded machine (a parallel build) can take seconds.
 constexpr int kAttente = 15000;
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedAppPaths paths { dir.path() };
-    FakeConnectivity connectivity;
-    OfflineFacade offline { connectivity, paths };
-    FakeClock clock;
-    ScriptedHttpServer server;
-    ApiClient client { server.baseUrl() };
-    SyncEngine engine { client, offline, clock };
+struct Fixture : BancSynchro {
     FakeSessionSource session;
     std::unique_ptr<SyncSnapshotController> controller;
 
-    // A pull still running would stay suspended for ever once the client is gone: it ends now,
-    // while everything it reaches still exists.
+    // A pending pull ends while the controller it reaches still exists.
     ~Fixture() { client.abortAll(); }
 
     Fixture()
@@ -56,15 +48,6 @@ struct Fixture {
         session.publier(u"etab-A"_s);
         QTRY_VERIFY_WITH_TIMEOUT(controller->timerActive(), kAttente);
     }
-    qsizetype count(const QString &path) const
-    {
-        qsizetype n = 0;
-        for (const auto &r : server.requests())
-            n += r.path == path ? 1 : 0;
-        return n;
-    }
-    qsizetype pulls() const { return count(u"/api/v1/sync/pull"_s); }
-    qsizetype pushes() const { return count(u"/api/v1/sync/push"_s); }
 };
 
 QJsonObject applied(int n)

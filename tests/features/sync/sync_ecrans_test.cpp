@@ -6,6 +6,7 @@
 #include "features/sync/application/badge_sync.h"
 #include "features/sync/application/conflits_sync.h"
 #include "support/await_task.h"
+#include "support/banc_synchro.h"
 #include "support/fake_clock.h"
 #include "support/fake_connectivity.h"
 #include "support/fake_session_source.h"
@@ -24,20 +25,11 @@ using Answer = ScriptedHttpServer::Answer;
 namespace {
 
 // The sync supervision on a scripted server; every pull answers an empty change set.
-struct Fixture {
-    QTemporaryDir dir;
-    FixedAppPaths paths { dir.path() };
-    FakeConnectivity connectivity;
-    OfflineFacade offline { connectivity, paths };
-    FakeClock clock;
-    ScriptedHttpServer server;
-    ApiClient client { server.baseUrl() };
-    SyncEngine engine { client, offline, clock };
+struct Fixture : BancSynchro {
     FakeSessionSource session;
     SyncSnapshotController controller { engine, offline, connectivity, session, clock };
 
-    // A pull still running would stay suspended for ever once the client is gone: it ends now,
-    // while everything it reaches still exists.
+    // A pending pull ends while the controller it reaches still exists.
     ~Fixture() { client.abortAll(); }
 
     Fixture()
@@ -52,13 +44,6 @@ struct Fixture {
     {
         session.publier(u"etab-A"_s);
         QTRY_VERIFY_WITH_TIMEOUT(controller.timerActive(), 5000);
-    }
-    qsizetype pulls() const
-    {
-        qsizetype n = 0;
-        for (const auto &r : server.requests())
-            n += r.path == u"/api/v1/sync/pull"_s ? 1 : 0;
-        return n;
     }
 };
 
