@@ -57,7 +57,11 @@ TestCase {
         const champ = findChild(dialogue.contentItem, "champMontant")
         for (const c of "50000")
             keyClick(c)
-        findChild(dialogue.contentItem, "champRemis").texte = "60000"
+        // Typed, as the cashier does: the field groups the figures as they come.
+        findChild(dialogue.contentItem, "champRemis").champ.forceActiveFocus()
+        for (const c of "60000")
+            keyClick(c)
+        champ.champ.forceActiveFocus()
         modele.montrerApercu(JSON.stringify({
             imputations: [{ echeance_id: "e1", echeance_libelle: "Frais d’inscription", montant_impute: 25000 },
                           { echeance_id: "e2", echeance_libelle: "Scolarité — 1er trimestre", montant_impute: 25000 }],

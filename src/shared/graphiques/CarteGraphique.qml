@@ -19,7 +19,8 @@ AppCard {
     property string erreur
     // The chart's height; horizontal charts grow with their categories.
     readonly property int hauteurGraphique: horizontal ? Math.max(220, 36 * modele.categories.length + 80) : 300
-    readonly property bool large: width >= 760
+    // The table beside the chart only where both fit: twelve month labels need some 500 pixels.
+    readonly property bool large: width >= 900
 
     signal exporter()
 

@@ -45,6 +45,11 @@ ChartView {
         if (!serie)
             serie = createSeries(horizontal ? ChartView.SeriesTypeHorizontalBar : ChartView.SeriesTypeBar, "",
                                  horizontal ? axeValeurs : axeCategories, horizontal ? axeCategories : axeValeurs)
+        // Horizontal bars keep about one thickness whatever the number of categories (a single
+        // cashier would otherwise fill the whole plot).
+        if (horizontal && serie)
+            serie.barWidth = Qt.binding(() => Math.min(0.7,
+                28 / Math.max(28, graphique.plotArea.height / Math.max(1, graphique.modele.categories.length))))
         serie.clear()
         const series = modele.series
         for (let i = 0; i < series.length; ++i) {
