@@ -415,14 +415,24 @@ void exigerEleve(RequestContext &ctx, const QString &eleveId)
         throw ApiException::introuvable(u"Élève introuvable."_s);
 }
 
+const QString &selectEleves()
+{
+    static const QString sql = u"SELECT x.id, x.matricule, x.nom, x.prenom, x.sexe, x.date_naissance, x.photo_url, "
+                               "x.parent_nom, x.parent_telephone, x.parent_lien, x.updated_at FROM eleves x"_s;
+    return sql;
+}
+
 QJsonObject eleveJson(Database &db, const QString &eleveId)
 {
-    Statement st
-        = db.prepare(u"SELECT id, matricule, nom, prenom, sexe, date_naissance, photo_url, parent_nom, "
-                     "parent_telephone, parent_lien, updated_at FROM eleves WHERE id = ?"_s);
+    Statement st = db.prepareCached(selectEleves() + u" WHERE x.id = ?"_s);
     st.bind(1, eleveId);
     if (!st.step())
         throw ApiException::introuvable(u"Élève introuvable."_s);
+    return eleveJson(st);
+}
+
+QJsonObject eleveJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"matricule"_s, st.columnText(1) },
         { u"nom"_s, st.columnText(2) }, { u"prenom"_s, st.columnText(3) }, { u"sexe"_s, texteOuNull(st, 4) },
         { u"date_naissance"_s, texteOuNull(st, 5) }, { u"photo_url"_s, texteOuNull(st, 6) },
@@ -430,14 +440,24 @@ QJsonObject eleveJson(Database &db, const QString &eleveId)
         { u"parent_lien"_s, texteOuNull(st, 9) }, { u"updated_at"_s, st.columnText(10) } };
 }
 
+const QString &selectInscriptions()
+{
+    static const QString sql = u"SELECT x.id, x.eleve_id, x.classe_id, x.annee_id, x.date_inscription, x.statut, "
+                               "x.numero_dossier, x.mode_acces, x.updated_at FROM inscriptions x"_s;
+    return sql;
+}
+
 QJsonObject inscriptionJson(Database &db, const QString &inscriptionId)
 {
-    Statement st
-        = db.prepare(u"SELECT id, eleve_id, classe_id, annee_id, date_inscription, statut, numero_dossier, "
-                     "mode_acces, updated_at FROM inscriptions WHERE id = ?"_s);
+    Statement st = db.prepareCached(selectInscriptions() + u" WHERE x.id = ?"_s);
     st.bind(1, inscriptionId);
     if (!st.step())
         throw ApiException::introuvable(u"Inscription introuvable."_s);
+    return inscriptionJson(st);
+}
+
+QJsonObject inscriptionJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"eleve_id"_s, st.columnText(1) },
         { u"classe_id"_s, st.columnText(2) }, { u"annee_id"_s, st.columnText(3) },
         { u"date_inscription"_s, st.columnText(4) }, { u"statut"_s, st.columnText(5) },

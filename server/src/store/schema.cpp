@@ -286,6 +286,7 @@ CREATE TABLE IF NOT EXISTS soldes_inscriptions (
 );
 CREATE INDEX IF NOT EXISTS ix_soldes_annee ON soldes_inscriptions(annee_id, statut);
 CREATE INDEX IF NOT EXISTS ix_soldes_impayes ON soldes_inscriptions(annee_id, premier_impaye);
+CREATE INDEX IF NOT EXISTS ix_soldes_classe ON soldes_inscriptions(classe_id, statut);
 -- The instalments each enrolment owes, with what was allocated to them.
 CREATE TABLE IF NOT EXISTS soldes_echeances (
     inscription_id TEXT NOT NULL REFERENCES inscriptions(id) ON DELETE CASCADE,
