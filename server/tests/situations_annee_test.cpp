@@ -453,6 +453,23 @@ private slots:
                 obtenu.insert(it.key(), synthese.value(it.key()));
             QCOMPARE(json(obtenu), json(attendu));
 
+            // Each class's late students and balance still due.
+            const harness::HttpReply classes = serveur.get(u"/classes"_s, admin);
+            QCOMPARE(classes.status, 200);
+            QVERIFY(!classes.arr().isEmpty());
+            for (const QJsonValue &v : classes.arr()) {
+                const QJsonObject c = v.toObject();
+                qint64 enRetard = 0, aRecouvrer = 0;
+                for (const SituationInscrit &i : inscrits) {
+                    if (i.classeId == c.value(u"id"_s).toString()) {
+                        enRetard += i.situation.enRetard;
+                        aRecouvrer += i.situation.resteAPayer;
+                    }
+                }
+                QCOMPARE(c.value(u"nb_eleves_en_retard"_s).toInteger(), enRetard);
+                QCOMPARE(c.value(u"reste_a_recouvrer"_s).toInteger(), aRecouvrer);
+            }
+
             for (const int page : { 1, 2, 40 }) {
                 const harness::HttpReply r = serveur.get(u"/retards"_s, admin,
                     requete({ { u"page"_s, QString::number(page) }, { u"page_size"_s, u"6"_s } }));
