@@ -446,7 +446,12 @@ private slots:
                 { u"inscriptions_dues"_s, qint64(inscrits.size()) - payees }, { u"reste_global"_s, reste },
                 { u"taux_recouvrement_pct"_s, (du - reste) * 100 / du },
                 { u"nb_eleves_en_retard"_s, qint64(retards.size()) }, { u"montant_retard_total"_s, retard },
-                { u"top_retards"_s, top } };
+                { u"top_retards"_s, top },
+                { u"encaisse_annee"_s,
+                    m_db.count(u"SELECT COALESCE(SUM(p.montant), 0) FROM paiements p JOIN inscriptions i "
+                               "ON i.id = p.inscription_id WHERE p.etablissement_id = ? AND i.annee_id = ? "
+                               "AND p.statut = 'VALIDE'"_s,
+                        { m_etab, m_annee }) } };
             const QJsonObject synthese = serveur.get(u"/dashboard/synthese"_s, admin).obj();
             QJsonObject obtenu;
             for (auto it = attendu.begin(); it != attendu.end(); ++it)

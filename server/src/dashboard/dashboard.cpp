@@ -188,7 +188,16 @@ Response synthese(RequestContext &ctx)
     out.insert(u"encaisse_jour"_s, ouNull(finances, encaisse(today, today)));
     out.insert(u"encaisse_semaine"_s, ouNull(finances, encaisse(lundi, today)));
     out.insert(u"encaisse_mois"_s, ouNull(finances, encaisse(premierDuMois, today)));
-    out.insert(u"encaisse_annee"_s, ouNull(finances, encaisse(QDate(), QDate())));
+    // The year's valid payments are the sum of its enrolments' paid totals, kept with their balances.
+    const auto encaisseAnnee = [&] {
+        if (!soldesAJour(db))
+            return encaisse(QDate(), QDate());
+        Statement st = db.prepareCached(u"SELECT COALESCE(SUM(total_paye), 0) FROM soldes_inscriptions "
+                                        "WHERE annee_id = ? AND etablissement_id = ?"_s);
+        st.bindAll({ anneeId, etab });
+        return st.step() ? st.columnInt64(0) : qint64(0);
+    };
+    out.insert(u"encaisse_annee"_s, ouNull(finances, encaisseAnnee()));
     out.insert(u"reste_global"_s, ouNull(finances, resteGlobal));
     out.insert(u"taux_recouvrement_pct"_s,
         finances && totalDu > 0 ? QJsonValue((totalDu - resteGlobal) * 100 / totalDu)

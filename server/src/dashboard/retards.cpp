@@ -103,7 +103,31 @@ PageRetards retardsTenus(Database &db, const QString &etablissementId, const QSt
     const QVariantList args { etablissementId, anneeId, classeId.isEmpty() ? QVariant() : QVariant(classeId),
         aujourdhui.toString(Qt::ISODate) };
     PageRetards out;
+    // The page with how many there are and their sum, in one pass. The limits are numbers of ours;
+    // only their presence changes the text.
+    QString sql = kRetardsTenus
+        + u"SELECT r.inscription_id, el.id, el.prenom || ' ' || el.nom AS nom, el.matricule, c.id, c.nom, "
+          "el.parent_nom, el.parent_telephone, r.montant, count(*) OVER (), SUM(r.montant) OVER () "
+          "FROM retards r JOIN inscriptions i ON i.id = r.inscription_id JOIN eleves el ON el.id = i.eleve_id "
+          "JOIN classes c ON c.id = i.classe_id WHERE r.montant > 0 "
+          "ORDER BY r.montant DESC, nom, r.inscription_id"_s;
+    QVariantList page = args;
+    if (limite >= 0) {
+        sql += u" LIMIT ?5 OFFSET ?6"_s;
+        page << limite << debut;
+    }
     {
+        Statement st = db.prepareCached(sql);
+        st.bindAll(page);
+        while (st.step()) {
+            out.items.append({ st.columnText(1), st.columnText(0), st.columnText(2), st.columnText(3),
+                st.columnText(4), st.columnText(5), st.columnText(6), st.columnText(7), st.columnInt64(8) });
+            out.total = st.columnInt64(9);
+            out.montantTotal = st.columnInt64(10);
+        }
+    }
+    if (out.items.isEmpty() && (limite == 0 || debut > 0)) {
+        // A page past the end (or none asked) still says how many there are.
         Statement st = db.prepareCached(
             kRetardsTenus + u"SELECT count(*), COALESCE(SUM(montant), 0) FROM retards WHERE montant > 0"_s);
         st.bindAll(args);
@@ -112,25 +136,6 @@ PageRetards retardsTenus(Database &db, const QString &etablissementId, const QSt
             out.montantTotal = st.columnInt64(1);
         }
     }
-    if (limite == 0 || out.total == 0)
-        return out;
-    // The limits are numbers of ours; only their presence changes the text.
-    QString sql = kRetardsTenus
-        + u"SELECT r.inscription_id, el.id, el.prenom || ' ' || el.nom AS nom, el.matricule, c.id, c.nom, "
-          "el.parent_nom, el.parent_telephone, r.montant FROM retards r "
-          "JOIN inscriptions i ON i.id = r.inscription_id JOIN eleves el ON el.id = i.eleve_id "
-          "JOIN classes c ON c.id = i.classe_id WHERE r.montant > 0 "
-          "ORDER BY r.montant DESC, nom, r.inscription_id"_s;
-    QVariantList page = args;
-    if (limite > 0) {
-        sql += u" LIMIT ?5 OFFSET ?6"_s;
-        page << limite << debut;
-    }
-    Statement st = db.prepareCached(sql);
-    st.bindAll(page);
-    while (st.step())
-        out.items.append({ st.columnText(1), st.columnText(0), st.columnText(2), st.columnText(3),
-            st.columnText(4), st.columnText(5), st.columnText(6), st.columnText(7), st.columnInt64(8) });
     return out;
 }
 

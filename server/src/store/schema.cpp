@@ -296,6 +296,9 @@ CREATE TABLE IF NOT EXISTS soldes_echeances (
     date_limite TEXT NOT NULL,
     PRIMARY KEY (inscription_id, echeance_id)
 );
+-- The instalments not paid off, with what the arrears sum (partial indexes exist in PostgreSQL too).
+CREATE INDEX IF NOT EXISTS ix_soldes_echeances_ouvertes
+    ON soldes_echeances(inscription_id, date_limite, montant, paye) WHERE paye < montant;
 -- What to recompute: an enrolment, or every enrolment of a year (a scale changed). Filled by the
 -- triggers below, so that writes made outside the server (sqlite3, an import) are caught too.
 CREATE TABLE IF NOT EXISTS soldes_a_recalculer (inscription_id TEXT, annee_id TEXT);
