@@ -102,34 +102,37 @@ QList<Trouve> elevesParCles(RequestContext &ctx, const QString &requete, const Q
 {
     Database &db = ctx.db;
     // One "LIKE ?" per word typed: the text grows with their number, every value is bound.
-    QString sql = u"SELECT e.id, e.nom, e.prenom, e.matricule, "
+    QString sql = u"SELECT k.eleve_id, "
                   "CASE WHEN k.recherche_matricule = ?2 THEN 0 "
                   "WHEN k.recherche_nom LIKE ?3 ESCAPE '\\' OR k.recherche_prenom LIKE ?3 ESCAPE '\\' "
                   "OR k.recherche_matricule LIKE ?4 ESCAPE '\\' THEN 1 ELSE 2 END AS rang, "
                   "k.recherche_nom || ' ' || k.recherche_prenom AS cle "
-                  "FROM eleves_cles k JOIN eleves e ON e.id = k.eleve_id WHERE k.etablissement_id = ?1"_s;
+                  "FROM eleves_cles k WHERE k.etablissement_id = ?1"_s;
     QVariantList args { ctx.etablissementId(), requete, QString(echapperLike(mots.first()) + u'%'),
         QString(echapperLike(requete) + u'%') };
     for (const QString &m : mots) {
         args << QString(u'%' + echapperLike(m) + u'%');
-        sql += u" AND (k.recherche_nom || ' ' || k.recherche_prenom || ' ' || k.recherche_matricule) "
-               "LIKE ?%1 ESCAPE '\\'"_s.arg(args.size());
+        sql += u" AND k.recherche_tout LIKE ?%1 ESCAPE '\\'"_s.arg(args.size());
     }
     args << kMaxParType;
-    sql += u" ORDER BY rang, cle, e.id LIMIT ?%1"_s.arg(args.size());
+    sql += u" ORDER BY rang, cle, k.eleve_id LIMIT ?%1"_s.arg(args.size());
     Statement st = db.prepareCached(sql);
     st.bindAll(args);
     QList<Trouve> trouves;
     while (st.step()) {
+        Statement eleve = db.prepareCached(u"SELECT nom, prenom, matricule FROM eleves WHERE id = ?"_s);
+        eleve.bind(1, st.columnText(0));
+        if (!eleve.step())
+            continue;
         // The class shown: the current enrolment, else the latest one.
         Statement classe = db.prepareCached(
             u"SELECT c.nom FROM inscriptions i JOIN classes c ON c.id = i.classe_id "
             "JOIN annees a ON a.id = i.annee_id WHERE i.eleve_id = ?1 AND i.etablissement_id = ?2 "
             "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?3) DESC, a.date_debut DESC, i.rowid DESC LIMIT 1"_s);
         classe.bindAll({ st.columnText(0), ctx.etablissementId(), ctx.caller.anneeId });
-        trouves.append({ int(st.columnInt64(4)), st.columnText(5), st.columnText(0),
-            st.columnText(2) + u' ' + st.columnText(1),
-            sousTitre(st.columnText(3), classe.step() ? classe.columnText(0) : QString()) });
+        trouves.append({ int(st.columnInt64(1)), st.columnText(2), st.columnText(0),
+            eleve.columnText(1) + u' ' + eleve.columnText(0),
+            sousTitre(eleve.columnText(2), classe.step() ? classe.columnText(0) : QString()) });
     }
     return trouves;
 }

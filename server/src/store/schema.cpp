@@ -315,7 +315,8 @@ CREATE TABLE IF NOT EXISTS eleves_cles (
     liste_prenom_nom TEXT NOT NULL,
     recherche_nom TEXT NOT NULL,
     recherche_prenom TEXT NOT NULL,
-    recherche_matricule TEXT NOT NULL
+    recherche_matricule TEXT NOT NULL,
+    recherche_tout TEXT NOT NULL -- the three above, spaced
 );
 CREATE INDEX IF NOT EXISTS ix_eleves_cles_tri
     ON eleves_cles(etablissement_id, nom_tri, prenom_tri, matricule, eleve_id);

@@ -132,8 +132,8 @@ void recalculerClesEleves(Database &db)
     Statement efface = db.prepareCached(u"DELETE FROM eleves_cles WHERE eleve_id = ?"_s);
     Statement ajoute = db.prepareCached(
         u"INSERT INTO eleves_cles(eleve_id, etablissement_id, nom_tri, prenom_tri, matricule, liste_nom_prenom, "
-        "liste_prenom_nom, recherche_nom, recherche_prenom, recherche_matricule) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        "liste_prenom_nom, recherche_nom, recherche_prenom, recherche_matricule, recherche_tout) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     while (st.step()) {
         const QString id = st.columnText(0);
         efface.bind(1, id);
@@ -147,10 +147,13 @@ void recalculerClesEleves(Database &db)
         // As the students list folds them (its search) and as the global search does.
         const QString nomPlie = plierPourRecherche(nom);
         const QString prenomPlie = plierPourRecherche(prenom);
+        const QString rechercheNom = texteRecherche(nom);
+        const QString recherchePrenom = texteRecherche(prenom);
+        const QString rechercheMatricule = texteRecherche(matricule);
         ajoute.bindAll({ id, st.columnText(2), nom.toLower(), prenom.toLower(), matricule,
             QString(nomPlie + u' ' + prenomPlie + u' ' + plierPourRecherche(matricule)),
-            QString(prenomPlie + u' ' + nomPlie), texteRecherche(nom), texteRecherche(prenom),
-            texteRecherche(matricule) });
+            QString(prenomPlie + u' ' + nomPlie), rechercheNom, recherchePrenom, rechercheMatricule,
+            QString(rechercheNom + u' ' + recherchePrenom + u' ' + rechercheMatricule) });
         ajoute.exec();
         ajoute.reset();
     }
