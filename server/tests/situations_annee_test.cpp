@@ -305,7 +305,7 @@ private slots:
 
         Transaction tx(m_db);
         marquerManquants(m_db);
-        recalculerTenues(m_db);
+        recalculerTenues(m_db, QDate(2026, 12, 15));
         tx.commit();
         QVERIFY(soldesAJour(m_db));
         QVERIFY(clesElevesAJour(m_db));
@@ -322,6 +322,8 @@ private slots:
     void sameFiguresAsOneByOne()
     {
         QFETCH(QDate, jour);
+        // The first comparison reads arrears kept for another day.
+        QVERIFY(!echusAJour(m_db, m_annee, jour) || jour == QDate(2026, 12, 15));
         int compares = 0, enRetard = 0, tropPercus = 0, partiels = 0;
         Statement annees = m_db.prepare(u"SELECT etablissement_id, id FROM annees"_s);
         while (annees.step()) {
@@ -347,16 +349,29 @@ private slots:
                 for (qsizetype k = 0; k < retardsAttendus.size(); ++k)
                     QCOMPARE(empreinte(retardsObtenus.at(k)), empreinte(retardsAttendus.at(k)));
 
-                // The same from the kept balances: the whole list, a page of it, its count and sum.
-                const PageRetards tous = retardsTenus(m_db, etab, annee, jour, classe, -1, 0);
-                QCOMPARE(empreintes(tous.items), empreintes(retardsAttendus));
-                QCOMPARE(tous.total, qint64(retardsAttendus.size()));
+                // The same from the kept balances: the whole list, a page of it, its count and sum;
+                // first with the arrears kept for another day (summed from the instalments), then
+                // once a write has brought them to this day (read from them).
                 qint64 somme = 0;
                 for (const Retard &r : retardsAttendus)
                     somme += r.montant;
-                QCOMPARE(tous.montantTotal, somme);
-                QCOMPARE(empreintes(retardsTenus(m_db, etab, annee, jour, classe, 3, 2).items),
-                    empreintes(retardsAttendus.mid(2, 3)));
+                for (const bool duJour : { false, true }) {
+                    if (duJour) {
+                        Transaction tx(m_db);
+                        recalculerTenues(m_db, jour);
+                        tx.commit();
+                        QVERIFY(echusAJour(m_db, annee, jour));
+                    }
+                    const PageRetards tous = retardsTenus(m_db, etab, annee, jour, classe, -1, 0);
+                    QCOMPARE(empreintes(tous.items), empreintes(retardsAttendus));
+                    QCOMPARE(tous.total, qint64(retardsAttendus.size()));
+                    QCOMPARE(tous.montantTotal, somme);
+                    QCOMPARE(empreintes(retardsTenus(m_db, etab, annee, jour, classe, 3, 2).items),
+                        empreintes(retardsAttendus.mid(2, 3)));
+                    const PageRetards auDela = retardsTenus(m_db, etab, annee, jour, classe, 3, 1000);
+                    QVERIFY(auDela.items.isEmpty());
+                    QCOMPARE(auDela.total, qint64(retardsAttendus.size()));
+                }
                 if (classe.isEmpty()) {
                     const TotauxAnnee t = totauxTenus(m_db, etab, annee);
                     qint64 payees = 0, du = 0, reste = 0;

@@ -97,9 +97,54 @@ const QString kRetardsTenus = uR"SQL(
 
 } // namespace
 
+namespace {
+
+// The same from the arrears kept for the day: the page read in the order of an index.
+PageRetards retardsDuJour(Database &db, const QString &etablissementId, const QString &anneeId,
+    const QString &classeId, qint64 limite, qint64 debut)
+{
+    const QVariantList args { etablissementId, anneeId, classeId.isEmpty() ? QVariant() : QVariant(classeId) };
+    const QString filtre = u" FROM soldes_inscriptions s WHERE s.annee_id = ?2 AND s.statut = 'INSCRIT' "
+                           "AND s.echu > 0 AND s.etablissement_id = ?1 AND (?3 IS NULL OR s.classe_id = ?3)"_s;
+    PageRetards out;
+    {
+        Statement st = db.prepareCached(u"SELECT count(*), COALESCE(SUM(s.echu), 0)"_s + filtre);
+        st.bindAll(args);
+        if (st.step()) {
+            out.total = st.columnInt64(0);
+            out.montantTotal = st.columnInt64(1);
+        }
+    }
+    if (limite == 0 || out.total == 0)
+        return out;
+    // The limits are numbers of ours; only their presence changes the text.
+    QString sql = u"SELECT s.inscription_id, el.id, s.nom, el.matricule, c.id, c.nom, el.parent_nom, "
+                  "el.parent_telephone, s.echu"_s
+        + filtre.left(filtre.indexOf(u" WHERE"_s))
+        + u" JOIN inscriptions i ON i.id = s.inscription_id JOIN eleves el ON el.id = i.eleve_id "
+          "JOIN classes c ON c.id = i.classe_id"_s
+        + filtre.mid(filtre.indexOf(u" WHERE"_s)) + u" ORDER BY s.echu DESC, s.nom, s.inscription_id"_s;
+    QVariantList page = args;
+    if (limite > 0) {
+        sql += u" LIMIT ?4 OFFSET ?5"_s;
+        page << limite << debut;
+    }
+    Statement st = db.prepareCached(sql);
+    st.bindAll(page);
+    while (st.step())
+        out.items.append({ st.columnText(1), st.columnText(0), st.columnText(2), st.columnText(3),
+            st.columnText(4), st.columnText(5), st.columnText(6), st.columnText(7), st.columnInt64(8) });
+    return out;
+}
+
+} // namespace
+
 PageRetards retardsTenus(Database &db, const QString &etablissementId, const QString &anneeId,
     const QDate &aujourdhui, const QString &classeId, qint64 limite, qint64 debut)
 {
+    if (echusAJour(db, anneeId, aujourdhui))
+        return retardsDuJour(db, etablissementId, anneeId, classeId, limite, debut);
+    // Kept for another day (a due date passed since the last write): summed here from the instalments.
     const QVariantList args { etablissementId, anneeId, classeId.isEmpty() ? QVariant() : QVariant(classeId),
         aujourdhui.toString(Qt::ISODate) };
     PageRetards out;

@@ -134,7 +134,7 @@ Response Router::dispatch(Services &services, Request &request) const
         Response response = found->handler(ctx);
         if (tx) {
             // Balances and students' keys follow what this request changed, in its transaction.
-            recalculerTenues(services.db);
+            recalculerTenues(services.db, services.aujourdhui());
             tx->commit();
         }
         ctx.terminer(true);

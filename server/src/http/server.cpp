@@ -337,7 +337,7 @@ quint16 VelaroServer::start()
         // Writes made while the server was stopped, or by an older version, are caught up first.
         Transaction tx(m_db);
         marquerManquants(m_db);
-        recalculerTenues(m_db);
+        recalculerTenues(m_db, m_services->aujourdhui());
         tx.commit();
     }
     registerAllRoutes(m_router);

@@ -282,8 +282,19 @@ CREATE TABLE IF NOT EXISTS soldes_inscriptions (
     trop_percu INTEGER NOT NULL,
     frais_inscription_payes INTEGER NOT NULL,
     non_impute INTEGER NOT NULL, -- paid beyond the allocations
-    premier_impaye TEXT -- the earliest due date of an instalment not paid off
+    premier_impaye TEXT, -- the earliest due date of an instalment not paid off
+    nom TEXT NOT NULL, -- the student's first name and name, as the arrears sort them
+    -- The arrears (past due and unpaid, less what was paid beyond the allocations) for the days
+    -- after `echu_apres` up to `echu_jusqua` (no bound when NULL): between two due dates of unpaid
+    -- instalments they do not change. Recomputed by the server's writes once the day leaves them.
+    echu INTEGER NOT NULL,
+    echu_apres TEXT,
+    echu_jusqua TEXT
 );
+CREATE INDEX IF NOT EXISTS ix_soldes_echus
+    ON soldes_inscriptions(annee_id, statut, echu DESC, nom, inscription_id) WHERE echu > 0;
+CREATE INDEX IF NOT EXISTS ix_soldes_echus_jusqua ON soldes_inscriptions(annee_id, echu_jusqua);
+CREATE INDEX IF NOT EXISTS ix_soldes_echus_apres ON soldes_inscriptions(annee_id, echu_apres);
 CREATE INDEX IF NOT EXISTS ix_soldes_annee ON soldes_inscriptions(annee_id, statut);
 CREATE INDEX IF NOT EXISTS ix_soldes_impayes ON soldes_inscriptions(annee_id, premier_impaye);
 CREATE INDEX IF NOT EXISTS ix_soldes_classe ON soldes_inscriptions(classe_id, statut);
@@ -370,6 +381,7 @@ CREATE TRIGGER IF NOT EXISTS tr_cles_eleves_i AFTER INSERT ON eleves BEGIN
 END;
 CREATE TRIGGER IF NOT EXISTS tr_cles_eleves_u AFTER UPDATE OF nom, prenom, matricule, etablissement_id ON eleves BEGIN
     INSERT INTO eleves_a_recalculer(eleve_id) VALUES (NEW.id);
+    INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE eleve_id = NEW.id;
 END;
 
 -- Deleted synced rows, so that a pull can tell what disappeared since a cursor.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class Database;
@@ -15,12 +16,15 @@ namespace velaro::server {
 // while the triggers did not exist). Run once at start, before `recalculerTenues`.
 void marquerManquants(Database &db);
 
-// Recomputes every noted enrolment and student and clears the notes. Inside a write transaction.
-void recalculerTenues(Database &db);
+// Recomputes every noted enrolment and student and clears the notes, and the arrears kept for
+// another day than `aujourdhui` (a due date passed since). Inside a write transaction.
+void recalculerTenues(Database &db, const QDate &aujourdhui);
 
 // True when no balance (or no student's keys) waits to be recomputed: a read may then trust the
 // kept rows. False after a write made outside the server, until the server's next write.
 bool soldesAJour(Database &db);
 bool clesElevesAJour(Database &db);
+// True when, besides, every kept arrears figure of the year is the one of `aujourdhui`.
+bool echusAJour(Database &db, const QString &anneeId, const QDate &aujourdhui);
 
 } // namespace velaro::server
