@@ -104,11 +104,12 @@ PageRetards retardsDuJour(Database &db, const QString &etablissementId, const QS
     const QString &classeId, qint64 limite, qint64 debut)
 {
     const QVariantList args { etablissementId, anneeId, classeId.isEmpty() ? QVariant() : QVariant(classeId) };
-    const QString filtre = u" FROM soldes_inscriptions s WHERE s.annee_id = ?2 AND s.statut = 'INSCRIT' "
-                           "AND s.echu > 0 AND s.etablissement_id = ?1 AND (?3 IS NULL OR s.classe_id = ?3)"_s;
+    const QString filtre = u" WHERE s.annee_id = ?2 AND s.statut = 'INSCRIT' AND s.echu > 0 "
+                           "AND s.etablissement_id = ?1 AND (?3 IS NULL OR s.classe_id = ?3)"_s;
     PageRetards out;
     {
-        Statement st = db.prepareCached(u"SELECT count(*), COALESCE(SUM(s.echu), 0)"_s + filtre);
+        Statement st = db.prepareCached(
+            u"SELECT count(*), COALESCE(SUM(s.echu), 0) FROM soldes_inscriptions s"_s + filtre);
         st.bindAll(args);
         if (st.step()) {
             out.total = st.columnInt64(0);
@@ -119,11 +120,10 @@ PageRetards retardsDuJour(Database &db, const QString &etablissementId, const QS
         return out;
     // The limits are numbers of ours; only their presence changes the text.
     QString sql = u"SELECT s.inscription_id, el.id, s.nom, el.matricule, c.id, c.nom, el.parent_nom, "
-                  "el.parent_telephone, s.echu"_s
-        + filtre.left(filtre.indexOf(u" WHERE"_s))
-        + u" JOIN inscriptions i ON i.id = s.inscription_id JOIN eleves el ON el.id = i.eleve_id "
-          "JOIN classes c ON c.id = i.classe_id"_s
-        + filtre.mid(filtre.indexOf(u" WHERE"_s)) + u" ORDER BY s.echu DESC, s.nom, s.inscription_id"_s;
+                  "el.parent_telephone, s.echu FROM soldes_inscriptions s "
+                  "JOIN inscriptions i ON i.id = s.inscription_id JOIN eleves el ON el.id = i.eleve_id "
+                  "JOIN classes c ON c.id = i.classe_id"_s
+        + filtre + u" ORDER BY s.echu DESC, s.nom, s.inscription_id"_s;
     QVariantList page = args;
     if (limite > 0) {
         sql += u" LIMIT ?4 OFFSET ?5"_s;
