@@ -295,7 +295,9 @@ CREATE INDEX IF NOT EXISTS ix_soldes_echus
     ON soldes_inscriptions(annee_id, statut, echu DESC, nom, inscription_id) WHERE echu > 0;
 CREATE INDEX IF NOT EXISTS ix_soldes_echus_jusqua ON soldes_inscriptions(annee_id, echu_jusqua);
 CREATE INDEX IF NOT EXISTS ix_soldes_echus_apres ON soldes_inscriptions(annee_id, echu_apres);
-CREATE INDEX IF NOT EXISTS ix_soldes_annee ON soldes_inscriptions(annee_id, statut);
+-- Covers the year's totals: the dashboard sums them without reading the rows.
+CREATE INDEX IF NOT EXISTS ix_soldes_annee ON soldes_inscriptions(
+    annee_id, statut, etablissement_id, frais_inscription_payes, total_du, reste_a_payer, total_paye);
 CREATE INDEX IF NOT EXISTS ix_soldes_impayes ON soldes_inscriptions(annee_id, premier_impaye);
 CREATE INDEX IF NOT EXISTS ix_soldes_classe ON soldes_inscriptions(classe_id, statut);
 -- The instalments each enrolment owes, with what was allocated to them.
