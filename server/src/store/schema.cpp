@@ -293,8 +293,9 @@ CREATE TABLE IF NOT EXISTS soldes_inscriptions (
 );
 CREATE INDEX IF NOT EXISTS ix_soldes_echus
     ON soldes_inscriptions(annee_id, statut, echu DESC, nom, inscription_id) WHERE echu > 0;
-CREATE INDEX IF NOT EXISTS ix_soldes_echus_jusqua ON soldes_inscriptions(annee_id, echu_jusqua);
-CREATE INDEX IF NOT EXISTS ix_soldes_echus_apres ON soldes_inscriptions(annee_id, echu_apres);
+-- Every write looks for the arrears kept for another day: through these, it reads only those.
+CREATE INDEX IF NOT EXISTS ix_soldes_echus_jusqua ON soldes_inscriptions(echu_jusqua);
+CREATE INDEX IF NOT EXISTS ix_soldes_echus_apres ON soldes_inscriptions(echu_apres);
 -- Covers the year's totals: the dashboard sums them without reading the rows.
 CREATE INDEX IF NOT EXISTS ix_soldes_annee ON soldes_inscriptions(
     annee_id, statut, etablissement_id, frais_inscription_payes, total_du, reste_a_payer, total_paye);
