@@ -423,8 +423,9 @@ private slots:
             requete({ { u"search"_s, u"EMILE"_s } }), requete({ { u"search"_s, u"n'gue"_s } }),
             requete({ { u"search"_s, u"awa kon"_s }, { u"repertoire"_s, u"actifs"_s } }),
             requete({ { u"search"_s, u"100%_"_s } }), requete({ { u"page"_s, u"999"_s } }) };
+        // The last one folds to nothing: no student (the old code failed on it).
         const QStringList recherches { u"kon"_s, u"Konaté awa"_s, u"émile"_s, u"el2"_s, u"sans-1"_s, u"a_%"_s,
-            u"ma"_s };
+            u"ma"_s, u"\u0301\u0301"_s };
         const auto json = [](const QJsonValue &v) {
             return v.isArray() ? QJsonDocument(v.toArray()).toJson() : QJsonDocument(v.toObject()).toJson();
         };

@@ -377,6 +377,7 @@ END;
 CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_classes_d AFTER DELETE ON lignes_facturation_classes BEGIN INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = OLD.ligne_facturation_id; END;
 CREATE TRIGGER IF NOT EXISTS tr_soldes_eleves_d AFTER DELETE ON eleves BEGIN
     INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE eleve_id = OLD.id;
+    INSERT INTO eleves_a_recalculer(eleve_id) VALUES (OLD.id);
 END;
 CREATE TRIGGER IF NOT EXISTS tr_soldes_classes_d AFTER DELETE ON classes BEGIN
     INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE classe_id = OLD.id;
