@@ -2,7 +2,8 @@
 // store (the demo school, its students copied with their instalments, subscriptions and payments:
 // most pay, some are late), each endpoint timed over HTTP on a real server process, then how much a
 // payment slows while 8 connections load dashboards.
-//   bench_server_scale [--server PATH] [--tailles 500,5000]
+//   bench_server_scale [--server PATH] [--tailles 500,5000] [--garder DIR]
+// (--garder: each school's store is kept in DIR, as ecole-N.sqlite, to look into its queries.)
 // Prints "taille N ENDPOINT MS" lines, then "growth ENDPOINT RATIO" (time at the largest size ÷ time
 // at the smallest), "contention RATIO" (p99 of payments beside dashboards ÷ p50 of payments alone)
 // and "memoire_pull_kb N KB" (the server's peak resident memory after its full pulls; each size also
@@ -13,6 +14,7 @@
 #include "store/schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -190,10 +192,13 @@ struct Mesures {
     qint64 memoirePullKo = 0;
 };
 
-Mesures mesurer(const QString &serveur, int eleves)
+Mesures mesurer(const QString &serveur, int eleves, const QString &garder)
 {
     QTemporaryDir dossier;
-    const QString chemin = dossier.filePath(u"ecole.sqlite"_s);
+    const QString chemin = garder.isEmpty() ? dossier.filePath(u"ecole.sqlite"_s)
+                                            : QDir(garder).filePath(u"ecole-%1.sqlite"_s.arg(eleves));
+    for (const char *suffixe : { "", "-wal", "-shm" })
+        QFile::remove(chemin + QLatin1StringView(suffixe));
     QElapsedTimer t;
     t.start();
     construireEcole(chemin, eleves);
@@ -307,10 +312,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QString serveur = QStringLiteral(VELARO_SERVER_PATH);
     QList<int> tailles { 500, 5000 };
+    QString garder;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == u"--server"_s)
             serveur = args.at(i + 1);
+        else if (args.at(i) == u"--garder"_s)
+            garder = args.at(i + 1);
         else if (args.at(i) == u"--tailles"_s) {
             tailles.clear();
             for (const QString &t : args.at(i + 1).split(u','))
@@ -319,7 +327,7 @@ int main(int argc, char *argv[])
     }
     std::vector<Mesures> mesures;
     for (int t : tailles)
-        mesures.push_back(mesurer(serveur, t));
+        mesures.push_back(mesurer(serveur, t, garder));
     const Mesures &petit = mesures.front();
     const Mesures &grand = mesures.back();
     for (const auto &[nom, ms] : grand.ms)

@@ -6,6 +6,7 @@
 #include "paiements/situation.h"
 #include "store/changes.h"
 #include "store/colonnes.h"
+#include "store/tenues.h"
 
 #include <QUuid>
 
@@ -60,13 +61,25 @@ QJsonObject classeJson(Database &db, const QString &classeId, const QDate &aujou
 
     qint64 enRetard = 0;
     qint64 resteARecouvrer = 0;
-    Statement ins = db.prepare(u"SELECT id FROM inscriptions WHERE classe_id = ? AND statut = 'INSCRIT'"_s);
-    ins.bind(1, classeId);
-    while (ins.step()) {
-        const Situation s = situationInscription(db, ins.columnText(0), aujourdhui);
-        if (s.enRetard)
-            ++enRetard;
-        resteARecouvrer += s.resteAPayer;
+    if (soldesAJour(db)) {
+        // Late: an instalment not paid off whose due date is past.
+        Statement s = db.prepareCached(
+            u"SELECT COALESCE(SUM(CASE WHEN premier_impaye < ?2 THEN 1 ELSE 0 END), 0), "
+            "COALESCE(SUM(reste_a_payer), 0) FROM soldes_inscriptions WHERE classe_id = ?1 AND statut = 'INSCRIT'"_s);
+        s.bindAll({ classeId, aujourdhui.toString(Qt::ISODate) });
+        if (s.step()) {
+            enRetard = s.columnInt64(0);
+            resteARecouvrer = s.columnInt64(1);
+        }
+    } else {
+        Statement ins = db.prepare(u"SELECT id FROM inscriptions WHERE classe_id = ? AND statut = 'INSCRIT'"_s);
+        ins.bind(1, classeId);
+        while (ins.step()) {
+            const Situation s = situationInscription(db, ins.columnText(0), aujourdhui);
+            if (s.enRetard)
+                ++enRetard;
+            resteARecouvrer += s.resteAPayer;
+        }
     }
 
     return QJsonObject {

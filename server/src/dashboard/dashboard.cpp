@@ -7,6 +7,7 @@
 #include "http/router.h"
 #include "paiements/situation.h"
 #include "store/jours_locaux.h"
+#include "store/tenues.h"
 
 #include <QJsonArray>
 
@@ -132,21 +133,38 @@ Response synthese(RequestContext &ctx)
     )SQL"_s,
         { etab, anneeId });
 
-    const QList<SituationInscrit> inscrits = situationsAnnee(db, etab, anneeId, today);
-    qint64 payees = 0, dues = 0, totalDu = 0, resteGlobal = 0, montantRetard = 0;
-    for (const SituationInscrit &i : inscrits) {
-        const Situation &s = i.situation;
-        if (s.fraisInscriptionPayes)
-            ++payees;
-        else
-            ++dues;
-        totalDu += s.totalDu;
-        resteGlobal += s.resteAPayer;
+    qint64 nbInscrits = 0, payees = 0, dues = 0, totalDu = 0, resteGlobal = 0, montantRetard = 0, enRetard = 0;
+    QList<Retard> retards; // the first five
+    if (soldesAJour(db)) {
+        // A handful of aggregates over the kept balances.
+        const TotauxAnnee t = totauxTenus(db, etab, anneeId);
+        nbInscrits = t.inscrits;
+        payees = t.inscriptionsPayees;
+        dues = t.inscrits - t.inscriptionsPayees;
+        totalDu = t.totalDu;
+        resteGlobal = t.resteAPayer;
+        const PageRetards r = retardsTenus(db, etab, anneeId, today, {}, 5, 0);
+        enRetard = r.total;
+        montantRetard = r.montantTotal;
+        retards = r.items;
+    } else {
+        // Balances changed behind the server's back: computed here, until its next write.
+        const QList<SituationInscrit> inscrits = situationsAnnee(db, etab, anneeId, today);
+        nbInscrits = inscrits.size();
+        for (const SituationInscrit &i : inscrits) {
+            const Situation &s = i.situation;
+            if (s.fraisInscriptionPayes)
+                ++payees;
+            else
+                ++dues;
+            totalDu += s.totalDu;
+            resteGlobal += s.resteAPayer;
+        }
+        retards = retardsDe(inscrits);
+        enRetard = retards.size();
+        for (const Retard &r : std::as_const(retards))
+            montantRetard += r.montant;
     }
-    const QList<Retard> retards = retardsDe(inscrits);
-    const qint64 enRetard = retards.size();
-    for (const Retard &r : retards)
-        montantRetard += r.montant;
 
     // Local days against payments stored in UTC.
     const auto encaisse = [&](const QDate &debut, const QDate &fin) {
@@ -162,7 +180,7 @@ Response synthese(RequestContext &ctx)
     const QDate lundi = today.addDays(1 - today.dayOfWeek());
     const QDate premierDuMois(today.year(), today.month(), 1);
 
-    out.insert(u"nb_inscrits"_s, qint64(inscrits.size()));
+    out.insert(u"nb_inscrits"_s, nbInscrits);
     out.insert(u"nb_classes"_s, nbClasses);
     out.insert(u"nb_classes_sans_bareme"_s, sansBareme);
     out.insert(u"inscriptions_payees"_s, ouNull(finances, payees));
@@ -170,7 +188,16 @@ Response synthese(RequestContext &ctx)
     out.insert(u"encaisse_jour"_s, ouNull(finances, encaisse(today, today)));
     out.insert(u"encaisse_semaine"_s, ouNull(finances, encaisse(lundi, today)));
     out.insert(u"encaisse_mois"_s, ouNull(finances, encaisse(premierDuMois, today)));
-    out.insert(u"encaisse_annee"_s, ouNull(finances, encaisse(QDate(), QDate())));
+    // The year's valid payments are the sum of its enrolments' paid totals, kept with their balances.
+    const auto encaisseAnnee = [&] {
+        if (!soldesAJour(db))
+            return encaisse(QDate(), QDate());
+        Statement st = db.prepareCached(u"SELECT COALESCE(SUM(total_paye), 0) FROM soldes_inscriptions "
+                                        "WHERE annee_id = ? AND etablissement_id = ?"_s);
+        st.bindAll({ anneeId, etab });
+        return st.step() ? st.columnInt64(0) : qint64(0);
+    };
+    out.insert(u"encaisse_annee"_s, ouNull(finances, encaisseAnnee()));
     out.insert(u"reste_global"_s, ouNull(finances, resteGlobal));
     out.insert(u"taux_recouvrement_pct"_s,
         finances && totalDu > 0 ? QJsonValue((totalDu - resteGlobal) * 100 / totalDu)
@@ -189,7 +216,7 @@ Response synthese(RequestContext &ctx)
             u"%1 encore sans barème : définissez-le pour pouvoir encaisser."_s.arg(
                 nombre(sansBareme, u"classe est"_s, u"classes sont"_s)),
             u"/classes"_s, u"Définir les barèmes"_s);
-    else if (inscrits.isEmpty())
+    else if (nbInscrits == 0)
         g = guidance(u"INSCRIRE_ELEVES"_s,
             u"Aucun élève n’est encore inscrit cette année : inscrivez vos premiers élèves."_s, u"/eleves"_s,
             u"Inscrire des élèves"_s);

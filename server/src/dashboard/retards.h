@@ -33,6 +33,25 @@ QList<SituationInscrit> situationsAnnee(Database &db, const QString &etablisseme
 // pages never overlap).
 QList<Retard> retardsDe(const QList<SituationInscrit> &situations);
 
+// The same arrears read from the kept balances (store/tenues.h, when `soldesAJour`): the page of
+// `limite` from `debut` (all of them when limite < 0), how many there are and their sum.
+struct PageRetards {
+    QList<Retard> items;
+    qint64 total = 0;
+    qint64 montantTotal = 0;
+};
+PageRetards retardsTenus(Database &db, const QString &etablissementId, const QString &anneeId,
+    const QDate &aujourdhui, const QString &classeId, qint64 limite, qint64 debut);
+
+// The year's current enrolments counted from the kept balances.
+struct TotauxAnnee {
+    qint64 inscrits = 0;
+    qint64 inscriptionsPayees = 0;
+    qint64 totalDu = 0;
+    qint64 resteAPayer = 0;
+};
+TotauxAnnee totauxTenus(Database &db, const QString &etablissementId, const QString &anneeId);
+
 // GET /retards and GET /rapports/retards.csv.
 void registerRetardsRoutes(Router &router);
 

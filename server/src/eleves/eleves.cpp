@@ -4,6 +4,8 @@
 #include "http/router.h"
 #include "paiements/situation.h"
 #include "store/changes.h"
+#include "store/tenues.h"
+#include "recherche/recherche.h"
 
 #include "common/texte_recherche.h"
 #include "store/colonnes.h"
@@ -72,29 +74,17 @@ struct ItemListe {
     QString nomMin, prenomMin;
 };
 
-Response lister(RequestContext &ctx)
+struct FiltreListe {
+    QString repertoire, classeId, recherche; // recherche: folded
+};
+
+// The students of a page computed in memory, each read and compared here: for when the kept keys
+// are not up to date (students written behind the server's back).
+QList<ItemListe> listerEnMemoire(RequestContext &ctx, const FiltreListe &f, qsizetype debut, qsizetype taille,
+    qint64 &total)
 {
-    ctx.exiger(droits::Action::lireEleves);
-    const Request &req = ctx.req;
-    bool ok = true;
-    int page = 1;
-    int pageSize = 20;
-    if (req.hasQuery(u"page"_s)) {
-        page = req.queryValue(u"page"_s).toInt(&ok);
-        if (!ok || page < 1)
-            throw ApiException::badRequest(u"Le numéro de page doit être un entier supérieur ou égal à 1."_s);
-    }
-    if (req.hasQuery(u"page_size"_s)) {
-        pageSize = req.queryValue(u"page_size"_s).toInt(&ok);
-        if (!ok || pageSize < 1 || pageSize > 100)
-            throw ApiException::badRequest(u"La taille de page doit être comprise entre 1 et 100."_s);
-    }
-    const QString repertoire = req.queryValue(u"repertoire"_s);
-    const QString classeFiltre = req.queryValue(u"classe_id"_s);
-    const QString recherche = pourRecherche(req.queryValue(u"search"_s).trimmed());
     const QString etab = ctx.etablissementId();
     const QString annee = ctx.caller.anneeId;
-
     // Enrolment shown per student: the current one, else the most recent.
     QHash<QString, std::pair<QString, QString>> affichee; // eleve -> (inscription, classe)
     QHash<QString, bool> actifs;
@@ -114,14 +104,6 @@ Response lister(RequestContext &ctx)
             actifs.insert(eleve, courante);
         }
     }
-    QHash<QString, QString> nomsClasses;
-    {
-        Statement st = ctx.db.prepare(u"SELECT id, nom FROM classes WHERE etablissement_id = ?"_s);
-        st.bind(1, etab);
-        while (st.step())
-            nomsClasses.insert(st.columnText(0), st.columnText(1));
-    }
-
     QList<ItemListe> items;
     Statement st
         = ctx.db.prepare(u"SELECT id, matricule, nom, prenom, parent_nom, parent_telephone FROM eleves "
@@ -134,20 +116,20 @@ Response lister(RequestContext &ctx)
         it.inscriptionId = aff.first;
         it.classeId = aff.second;
         it.actif = actifs.value(it.id);
-        if (repertoire == u"actifs"_s && !it.actif)
+        if (f.repertoire == u"actifs"_s && !it.actif)
             continue;
-        if (repertoire == u"anciens"_s && it.actif)
+        if (f.repertoire == u"anciens"_s && it.actif)
             continue;
-        if (!classeFiltre.isEmpty() && it.classeId != classeFiltre)
+        if (!f.classeId.isEmpty() && it.classeId != f.classeId)
             continue;
         it.nomMin = it.nom.toLower();
         it.prenomMin = it.prenom.toLower();
-        if (!recherche.isEmpty()) {
+        if (!f.recherche.isEmpty()) {
             const QString nom = pourRecherche(it.nom);
             const QString prenom = pourRecherche(it.prenom);
             const QString a = nom + u' ' + prenom + u' ' + pourRecherche(it.matricule);
             const QString b = prenom + u' ' + nom;
-            if (!a.contains(recherche) && !b.contains(recherche))
+            if (!a.contains(f.recherche) && !b.contains(f.recherche))
                 continue;
         }
         items.append(it);
@@ -161,11 +143,141 @@ Response lister(RequestContext &ctx)
             return x.matricule < y.matricule;
         return x.id < y.id;
     });
+    total = items.size();
+    return items.mid(std::min(debut, items.size()), taille);
+}
+
+// The same page filtered, sorted and cut by the database over the kept keys (`eleves_cles`), in the
+// same order (the names lowered as QString::toLower does, then the student number and the id).
+QList<ItemListe> listerParCles(RequestContext &ctx, const FiltreListe &f, qsizetype debut, qsizetype taille,
+    qint64 &total)
+{
+    const QString etab = ctx.etablissementId();
+    const QString annee = ctx.caller.anneeId;
+    // Fixed texts chosen by which filters are given; every value is bound.
+    QString filtres = u"k.etablissement_id = :etab"_s;
+    const QString courante = u"EXISTS (SELECT 1 FROM inscriptions ic WHERE ic.eleve_id = k.eleve_id "
+                             "AND ic.annee_id = :annee AND ic.statut = 'INSCRIT' AND ic.etablissement_id = :etab)"_s;
+    const bool parAnnee = f.repertoire == u"actifs"_s || f.repertoire == u"anciens"_s || !f.classeId.isEmpty();
+    if (f.repertoire == u"actifs"_s)
+        filtres += u" AND "_s + courante;
+    else if (f.repertoire == u"anciens"_s)
+        filtres += u" AND NOT "_s + courante;
+    if (!f.classeId.isEmpty())
+        filtres += u" AND k.eleve_id IN (SELECT eleve_id FROM inscriptions WHERE classe_id = :classe) "
+                   "AND (SELECT i.classe_id FROM inscriptions i JOIN annees a ON a.id = i.annee_id "
+                   "WHERE i.eleve_id = k.eleve_id AND i.etablissement_id = :etab "
+                   "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = :annee) DESC, a.date_debut DESC, "
+                   "i.created_at DESC, i.rowid DESC LIMIT 1) = :classe"_s;
+    if (!f.recherche.isEmpty())
+        filtres += u" AND (k.liste_nom_prenom LIKE :motif ESCAPE '\\' OR k.liste_prenom_nom LIKE :motif ESCAPE '\\')"_s;
+    const auto lier = [&](Statement &st) {
+        st.bind(":etab", etab);
+        if (parAnnee)
+            st.bind(":annee", annee);
+        if (!f.classeId.isEmpty())
+            st.bind(":classe", f.classeId);
+        if (!f.recherche.isEmpty())
+            st.bind(":motif", QString(u'%' + echapperLike(f.recherche) + u'%'));
+    };
+    {
+        Statement st = ctx.db.prepareCached(u"SELECT count(*) FROM eleves_cles k WHERE "_s + filtres);
+        lier(st);
+        total = st.step() ? st.columnInt64(0) : 0;
+    }
+    QStringList ids;
+    {
+        Statement st = ctx.db.prepareCached(u"SELECT k.eleve_id FROM eleves_cles k WHERE "_s + filtres
+            + u" ORDER BY k.nom_tri, k.prenom_tri, k.matricule, k.eleve_id LIMIT :taille OFFSET :debut"_s);
+        lier(st);
+        st.bind(":taille", qint64(taille));
+        st.bind(":debut", qint64(debut));
+        while (st.step())
+            ids << st.columnText(0);
+    }
+    QList<ItemListe> items;
+    for (const QString &id : std::as_const(ids)) {
+        Statement st = ctx.db.prepareCached(
+            u"SELECT id, matricule, nom, prenom, parent_nom, parent_telephone FROM eleves WHERE id = ?"_s);
+        st.bind(1, id);
+        if (!st.step())
+            continue;
+        ItemListe it { st.columnText(0), st.columnText(1), st.columnText(2), st.columnText(3), st.columnText(4),
+            st.columnText(5) };
+        Statement aff = ctx.db.prepareCached(
+            u"SELECT i.id, i.classe_id, i.statut = 'INSCRIT' AND i.annee_id = ?2 FROM inscriptions i "
+            "JOIN annees a ON a.id = i.annee_id WHERE i.eleve_id = ?1 AND i.etablissement_id = ?3 "
+            "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?2) DESC, a.date_debut DESC, i.created_at DESC, "
+            "i.rowid DESC LIMIT 1"_s);
+        aff.bindAll({ id, annee, etab });
+        if (aff.step()) {
+            it.inscriptionId = aff.columnText(0);
+            it.classeId = aff.columnText(1);
+            it.actif = aff.columnBool(2);
+        }
+        items.append(it);
+    }
+    return items;
+}
+
+// An enrolment's figures on the list: its kept balance when there is one and it is up to date.
+void ajouterSolde(RequestContext &ctx, QJsonObject &o, const QString &inscriptionId, bool soldesTenus)
+{
+    const QDate today = ctx.services.aujourdhui();
+    if (soldesTenus) {
+        Statement st = ctx.db.prepareCached(
+            u"SELECT total_du, total_paye, reste_a_payer, trop_percu, frais_inscription_payes, "
+            "EXISTS (SELECT 1 FROM soldes_echeances se WHERE se.inscription_id = s.inscription_id "
+            "AND se.paye < se.montant AND se.date_limite < ?2) FROM soldes_inscriptions s "
+            "WHERE s.inscription_id = ?1"_s);
+        st.bindAll({ inscriptionId, today.toString(Qt::ISODate) });
+        if (st.step()) {
+            o.insert(u"total_du"_s, st.columnInt64(0));
+            o.insert(u"total_paye"_s, st.columnInt64(1));
+            o.insert(u"reste_a_payer"_s, st.columnInt64(2));
+            o.insert(u"trop_percu"_s, st.columnInt64(3));
+            o.insert(u"frais_inscription_payes"_s, st.columnBool(4));
+            o.insert(u"en_retard"_s, st.columnBool(5));
+            return;
+        }
+    }
+    const Situation s = situationInscription(ctx.db, inscriptionId, today);
+    o.insert(u"total_du"_s, s.totalDu);
+    o.insert(u"total_paye"_s, s.totalPaye);
+    o.insert(u"reste_a_payer"_s, s.resteAPayer);
+    o.insert(u"trop_percu"_s, s.tropPercu);
+    o.insert(u"frais_inscription_payes"_s, s.fraisInscriptionPayes);
+    o.insert(u"en_retard"_s, s.enRetard);
+}
+
+Response lister(RequestContext &ctx)
+{
+    ctx.exiger(droits::Action::lireEleves);
+    const Request &req = ctx.req;
+    bool ok = true;
+    int page = 1;
+    int pageSize = 20;
+    if (req.hasQuery(u"page"_s)) {
+        page = req.queryValue(u"page"_s).toInt(&ok);
+        if (!ok || page < 1)
+            throw ApiException::badRequest(u"Le numéro de page doit être un entier supérieur ou égal à 1."_s);
+    }
+    if (req.hasQuery(u"page_size"_s)) {
+        pageSize = req.queryValue(u"page_size"_s).toInt(&ok);
+        if (!ok || pageSize < 1 || pageSize > 100)
+            throw ApiException::badRequest(u"La taille de page doit être comprise entre 1 et 100."_s);
+    }
+    const FiltreListe filtre { req.queryValue(u"repertoire"_s), req.queryValue(u"classe_id"_s),
+        pourRecherche(req.queryValue(u"search"_s).trimmed()) };
+    const qsizetype debut = qsizetype(page - 1) * pageSize;
+    qint64 total = 0;
+    const QList<ItemListe> items = clesElevesAJour(ctx.db)
+        ? listerParCles(ctx, filtre, debut, pageSize, total)
+        : listerEnMemoire(ctx, filtre, debut, pageSize, total);
+    const bool soldesTenus = soldesAJour(ctx.db);
 
     QJsonArray out;
-    const qsizetype debut = qsizetype(page - 1) * pageSize;
-    for (qsizetype i = debut; i < items.size() && i < debut + pageSize; ++i) {
-        const ItemListe &it = items.at(i);
+    for (const ItemListe &it : items) {
         QJsonObject o { { u"id"_s, it.id }, { u"matricule"_s, it.matricule }, { u"nom"_s, it.nom },
             { u"prenom"_s, it.prenom }, { u"parent_nom"_s, it.parentNom },
             { u"parent_telephone"_s, it.parentTelephone }, { u"actif"_s, it.actif } };
@@ -178,21 +290,18 @@ Response lister(RequestContext &ctx)
             o.insert(u"trop_percu"_s, 0);
             o.insert(u"frais_inscription_payes"_s, false);
         } else {
-            const Situation s = situationInscription(ctx.db, it.inscriptionId, ctx.services.aujourdhui());
             o.insert(u"classe_id"_s, it.classeId);
-            o.insert(u"classe_nom"_s, nomsClasses.value(it.classeId));
+            Statement classe
+                = ctx.db.prepareCached(u"SELECT nom FROM classes WHERE id = ? AND etablissement_id = ?"_s);
+            classe.bindAll({ it.classeId, ctx.etablissementId() });
+            o.insert(u"classe_nom"_s, classe.step() ? classe.columnText(0) : QString());
             o.insert(u"inscription_id"_s, it.inscriptionId);
-            o.insert(u"total_du"_s, s.totalDu);
-            o.insert(u"total_paye"_s, s.totalPaye);
-            o.insert(u"reste_a_payer"_s, s.resteAPayer);
-            o.insert(u"trop_percu"_s, s.tropPercu);
-            o.insert(u"frais_inscription_payes"_s, s.fraisInscriptionPayes);
-            o.insert(u"en_retard"_s, s.enRetard);
+            ajouterSolde(ctx, o, it.inscriptionId, soldesTenus);
         }
         out.append(o);
     }
-    return Response::json(QJsonObject { { u"items"_s, out }, { u"total"_s, items.size() },
-        { u"page"_s, page }, { u"page_size"_s, pageSize } });
+    return Response::json(QJsonObject { { u"items"_s, out }, { u"total"_s, total }, { u"page"_s, page },
+        { u"page_size"_s, pageSize } });
 }
 
 Response obtenir(RequestContext &ctx)
@@ -306,14 +415,24 @@ void exigerEleve(RequestContext &ctx, const QString &eleveId)
         throw ApiException::introuvable(u"Élève introuvable."_s);
 }
 
+const QString &selectEleves()
+{
+    static const QString sql = u"SELECT x.id, x.matricule, x.nom, x.prenom, x.sexe, x.date_naissance, x.photo_url, "
+                               "x.parent_nom, x.parent_telephone, x.parent_lien, x.updated_at FROM eleves x"_s;
+    return sql;
+}
+
 QJsonObject eleveJson(Database &db, const QString &eleveId)
 {
-    Statement st
-        = db.prepare(u"SELECT id, matricule, nom, prenom, sexe, date_naissance, photo_url, parent_nom, "
-                     "parent_telephone, parent_lien, updated_at FROM eleves WHERE id = ?"_s);
+    Statement st = db.prepareCached(selectEleves() + u" WHERE x.id = ?"_s);
     st.bind(1, eleveId);
     if (!st.step())
         throw ApiException::introuvable(u"Élève introuvable."_s);
+    return eleveJson(st);
+}
+
+QJsonObject eleveJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"matricule"_s, st.columnText(1) },
         { u"nom"_s, st.columnText(2) }, { u"prenom"_s, st.columnText(3) }, { u"sexe"_s, texteOuNull(st, 4) },
         { u"date_naissance"_s, texteOuNull(st, 5) }, { u"photo_url"_s, texteOuNull(st, 6) },
@@ -321,14 +440,24 @@ QJsonObject eleveJson(Database &db, const QString &eleveId)
         { u"parent_lien"_s, texteOuNull(st, 9) }, { u"updated_at"_s, st.columnText(10) } };
 }
 
+const QString &selectInscriptions()
+{
+    static const QString sql = u"SELECT x.id, x.eleve_id, x.classe_id, x.annee_id, x.date_inscription, x.statut, "
+                               "x.numero_dossier, x.mode_acces, x.updated_at FROM inscriptions x"_s;
+    return sql;
+}
+
 QJsonObject inscriptionJson(Database &db, const QString &inscriptionId)
 {
-    Statement st
-        = db.prepare(u"SELECT id, eleve_id, classe_id, annee_id, date_inscription, statut, numero_dossier, "
-                     "mode_acces, updated_at FROM inscriptions WHERE id = ?"_s);
+    Statement st = db.prepareCached(selectInscriptions() + u" WHERE x.id = ?"_s);
     st.bind(1, inscriptionId);
     if (!st.step())
         throw ApiException::introuvable(u"Inscription introuvable."_s);
+    return inscriptionJson(st);
+}
+
+QJsonObject inscriptionJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"eleve_id"_s, st.columnText(1) },
         { u"classe_id"_s, st.columnText(2) }, { u"annee_id"_s, st.columnText(3) },
         { u"date_inscription"_s, st.columnText(4) }, { u"statut"_s, st.columnText(5) },

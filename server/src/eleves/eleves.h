@@ -6,6 +6,7 @@
 #include <optional>
 
 class Database;
+class Statement;
 
 namespace velaro::server {
 
@@ -15,6 +16,12 @@ class Router;
 // Student and enrolment as the client reads them (also the pull payloads).
 QJsonObject eleveJson(Database &db, const QString &eleveId);
 QJsonObject inscriptionJson(Database &db, const QString &inscriptionId);
+// The same from a row of `selectEleves()` / `selectInscriptions()` ("SELECT … FROM <table> x"), so
+// that the pull reads a whole table in one query.
+const QString &selectEleves();
+QJsonObject eleveJson(const Statement &st);
+const QString &selectInscriptions();
+QJsonObject inscriptionJson(const Statement &st);
 
 // The enrolment shown for a student: the current one ("INSCRIT" in the active year), else
 // the most recent one. Empty when the student has none.

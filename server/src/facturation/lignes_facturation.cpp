@@ -468,15 +468,25 @@ QJsonObject ligneJson(Database &db, const QString &ligneId)
     };
 }
 
+const QString &selectEcheances()
+{
+    static const QString sql = u"SELECT x.id, x.ligne_facturation_id, x.classe_id, x.ordre, l.type, x.libelle, "
+                               "x.montant, x.date_limite, x.updated_at FROM echeances x "
+                               "JOIN lignes_facturation l ON l.id = x.ligne_facturation_id"_s;
+    return sql;
+}
+
 QJsonObject echeanceJson(Database &db, const QString &echeanceId)
 {
-    Statement st = db.prepare(
-        u"SELECT e.id, e.ligne_facturation_id, e.classe_id, e.ordre, l.type, e.libelle, e.montant, "
-        "e.date_limite, e.updated_at FROM echeances e "
-        "JOIN lignes_facturation l ON l.id = e.ligne_facturation_id WHERE e.id = ?"_s);
+    Statement st = db.prepareCached(selectEcheances() + u" WHERE x.id = ?"_s);
     st.bind(1, echeanceId);
     if (!st.step())
         throw ApiException::introuvable(u"Échéance introuvable."_s);
+    return echeanceJson(st);
+}
+
+QJsonObject echeanceJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"ligne_facturation_id"_s, st.columnText(1) },
         { u"classe_id"_s, texteOuNull(st, 2) }, { u"ordre"_s, st.columnInt64(3) },
         { u"type"_s, st.columnText(4) }, { u"libelle"_s, st.columnText(5) },
@@ -484,14 +494,24 @@ QJsonObject echeanceJson(Database &db, const QString &echeanceId)
         { u"updated_at"_s, st.columnText(8) } };
 }
 
+const QString &selectLignesClasses()
+{
+    static const QString sql
+        = u"SELECT x.id, x.ligne_facturation_id, x.classe_id, x.updated_at FROM lignes_facturation_classes x"_s;
+    return sql;
+}
+
 QJsonObject ligneClasseJson(Database &db, const QString &id)
 {
-    Statement st = db.prepare(
-        u"SELECT id, ligne_facturation_id, classe_id, updated_at FROM lignes_facturation_classes "
-        "WHERE id = ?"_s);
+    Statement st = db.prepareCached(selectLignesClasses() + u" WHERE x.id = ?"_s);
     st.bind(1, id);
     if (!st.step())
         throw ApiException::introuvable();
+    return ligneClasseJson(st);
+}
+
+QJsonObject ligneClasseJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"ligne_facturation_id"_s, st.columnText(1) },
         { u"classe_id"_s, st.columnText(2) }, { u"updated_at"_s, st.columnText(3) } };
 }

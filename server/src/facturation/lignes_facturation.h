@@ -5,6 +5,7 @@
 #include <QString>
 
 class Database;
+class Statement;
 
 namespace velaro::server {
 
@@ -17,6 +18,12 @@ QJsonObject ligneJson(Database &db, const QString &ligneId);
 QJsonObject echeanceJson(Database &db, const QString &echeanceId);
 // A targeted class of a line (the pull payload of "lignes_facturation_classes").
 QJsonObject ligneClasseJson(Database &db, const QString &id);
+// The same from a row of `selectEcheances()` / `selectLignesClasses()` ("SELECT … FROM <table> x …"),
+// so that the pull reads a whole table in one query.
+const QString &selectEcheances();
+QJsonObject echeanceJson(const Statement &st);
+const QString &selectLignesClasses();
+QJsonObject ligneClasseJson(const Statement &st);
 
 // Replaces the instalments of a line for one class (differentiated lines) or for every
 // class (classeId empty). Instalments are matched by their order: a kept order keeps its id

@@ -2,6 +2,7 @@
 
 #include "auth/auth.h"
 #include "http/journal.h"
+#include "store/tenues.h"
 
 #include <QJsonDocument>
 
@@ -131,8 +132,11 @@ Response Router::dispatch(Services &services, Request &request) const
             }
         }
         Response response = found->handler(ctx);
-        if (tx)
+        if (tx) {
+            // Balances and students' keys follow what this request changed, in its transaction.
+            recalculerTenues(services.db, services.aujourdhui());
             tx->commit();
+        }
         ctx.terminer(true);
         return response;
     } catch (const ApiException &e) {

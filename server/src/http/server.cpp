@@ -23,6 +23,7 @@
 #include "rapports/graphiques.h"
 #include "recherche/recherche.h"
 #include "store/schema.h"
+#include "store/tenues.h"
 #include "sync/sync.h"
 #include "utilisateurs/utilisateurs.h"
 
@@ -332,6 +333,13 @@ quint16 VelaroServer::start()
             *m_services, m_options.adminEmail, m_options.etablissementNom, m_options.adminMotDePasse);
     if (m_options.demo)
         seedDemo(*m_services, demoPassword());
+    {
+        // Writes made while the server was stopped, or by an older version, are caught up first.
+        Transaction tx(m_db);
+        marquerManquants(m_db);
+        recalculerTenues(m_db, m_services->aujourdhui());
+        tx.commit();
+    }
     registerAllRoutes(m_router);
     m_http = std::make_unique<VelaroHttpServer>(m_router, *m_services, m_travailleurs.get());
     auto *tcp = new ServeurTcpGarde(m_http.get());

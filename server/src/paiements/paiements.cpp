@@ -341,17 +341,28 @@ bool annulerPaiement(Database &db, const QString &etablissementId, const QString
     return true;
 }
 
+const QString &selectPaiements()
+{
+    static const QString sql
+        = u"SELECT x.id, x.inscription_id, i.eleve_id, x.numero_recu, x.montant, x.mode, x.reference_externe, "
+          "x.montant_remis, x.monnaie, x.date_paiement, x.statut, x.motif_annulation, x.annule_at, "
+          "x.ligne_facturation_ciblee_id, x.utilisateur_id, u.nom_complet, x.created_at, x.updated_at "
+          "FROM paiements x JOIN inscriptions i ON i.id = x.inscription_id "
+          "LEFT JOIN utilisateurs u ON u.id = x.utilisateur_id"_s;
+    return sql;
+}
+
 QJsonObject paiementJson(Database &db, const QString &paiementId)
 {
-    Statement st = db.prepare(
-        u"SELECT p.id, p.inscription_id, i.eleve_id, p.numero_recu, p.montant, p.mode, p.reference_externe, "
-        "p.montant_remis, p.monnaie, p.date_paiement, p.statut, p.motif_annulation, p.annule_at, "
-        "p.ligne_facturation_ciblee_id, p.utilisateur_id, u.nom_complet, p.created_at, p.updated_at "
-        "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id "
-        "LEFT JOIN utilisateurs u ON u.id = p.utilisateur_id WHERE p.id = ?"_s);
+    Statement st = db.prepareCached(selectPaiements() + u" WHERE x.id = ?"_s);
     st.bind(1, paiementId);
     if (!st.step())
         throw ApiException::introuvable(u"Paiement introuvable."_s);
+    return paiementJson(st);
+}
+
+QJsonObject paiementJson(const Statement &st)
+{
     return QJsonObject {
         { u"id"_s, st.columnText(0) },
         { u"inscription_id"_s, st.columnText(1) },
@@ -374,16 +385,26 @@ QJsonObject paiementJson(Database &db, const QString &paiementId)
     };
 }
 
+const QString &selectImputations()
+{
+    static const QString sql = u"SELECT x.id, x.paiement_id, x.echeance_id, e.libelle, e.ligne_facturation_id, "
+                               "x.montant_impute, p.statut, x.updated_at FROM imputations x "
+                               "JOIN paiements p ON p.id = x.paiement_id "
+                               "LEFT JOIN echeances e ON e.id = x.echeance_id"_s;
+    return sql;
+}
+
 QJsonObject imputationJson(Database &db, const QString &imputationId)
 {
-    Statement st
-        = db.prepare(u"SELECT i.id, i.paiement_id, i.echeance_id, e.libelle, e.ligne_facturation_id, "
-                     "i.montant_impute, p.statut, i.updated_at FROM imputations i "
-                     "JOIN paiements p ON p.id = i.paiement_id "
-                     "LEFT JOIN echeances e ON e.id = i.echeance_id WHERE i.id = ?"_s);
+    Statement st = db.prepareCached(selectImputations() + u" WHERE x.id = ?"_s);
     st.bind(1, imputationId);
     if (!st.step())
         throw ApiException::introuvable();
+    return imputationJson(st);
+}
+
+QJsonObject imputationJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"paiement_id"_s, st.columnText(1) },
         { u"echeance_id"_s, st.columnText(2) }, { u"echeance_libelle"_s, st.columnText(3) },
         { u"ligne_facturation_id"_s, texteOuNull(st, 4) }, { u"montant_impute"_s, st.columnInt64(5) },

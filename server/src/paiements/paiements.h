@@ -8,6 +8,7 @@
 #include <optional>
 
 class Database;
+class Statement;
 
 namespace velaro::server {
 
@@ -100,6 +101,12 @@ bool annulerPaiement(Database &db, const QString &etablissementId, const QString
 // The payment and its allocations as the client reads them (also the pull payloads).
 QJsonObject paiementJson(Database &db, const QString &paiementId);
 QJsonObject imputationJson(Database &db, const QString &imputationId);
+// The same from a row of `selectPaiements()` / `selectImputations()` ("SELECT … FROM <table> x …"),
+// so that the pull reads a whole table in one query.
+const QString &selectPaiements();
+QJsonObject paiementJson(const Statement &st);
+const QString &selectImputations();
+QJsonObject imputationJson(const Statement &st);
 QJsonArray imputationsJson(const Allocation &a);
 // {"paiement","imputations","reste_a_payer","trop_percu","recu_url"}
 QJsonObject paiementResultJson(Database &db, const PaiementEnregistre &p);

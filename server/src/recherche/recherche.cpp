@@ -2,6 +2,7 @@
 
 #include "common/money_format.h"
 #include "http/router.h"
+#include "store/tenues.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,10 +26,6 @@ QString texteRecherche(const QString &s)
     return out.simplified();
 }
 
-namespace {
-
-constexpr int kMaxParType = 10;
-
 QString echapperLike(const QString &s)
 {
     QString out;
@@ -38,6 +35,106 @@ QString echapperLike(const QString &s)
         out += c;
     }
     return out;
+}
+
+namespace {
+
+constexpr int kMaxParType = 10;
+
+struct Trouve {
+    int rang;
+    QString cle, id, titre, sousTitre;
+};
+
+QString sousTitre(const QString &matricule, const QString &classe)
+{
+    return u"Matricule "_s + matricule + (classe.isEmpty() ? QString() : u" · "_s + classe);
+}
+
+// Exact student number first, then names that start with what was typed, then by name (and id,
+// so that equal names keep one order).
+bool avant(const Trouve &a, const Trouve &b)
+{
+    if (a.rang != b.rang)
+        return a.rang < b.rang;
+    return a.cle != b.cle ? a.cle < b.cle : a.id < b.id;
+}
+
+// Every student of the school read and folded here: for when the kept keys are not up to date.
+QList<Trouve> elevesEnMemoire(RequestContext &ctx, const QString &requete, const QStringList &mots)
+{
+    Database &db = ctx.db;
+    const QString etab = ctx.etablissementId();
+    // The class shown for each student: the current enrolment, else the latest one.
+    QHash<QString, QString> classes;
+    {
+        Statement st = db.prepare(
+            u"SELECT i.eleve_id, c.nom FROM inscriptions i JOIN classes c ON c.id = i.classe_id "
+            "JOIN annees a ON a.id = i.annee_id WHERE i.etablissement_id = ? "
+            "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?), a.date_debut, i.rowid"_s);
+        st.bindAll({ etab, ctx.caller.anneeId });
+        while (st.step())
+            classes.insert(st.columnText(0), st.columnText(1));
+    }
+    QList<Trouve> trouves;
+    Statement st = db.prepare(u"SELECT id, nom, prenom, matricule FROM eleves WHERE etablissement_id = ?"_s);
+    st.bind(1, etab);
+    while (st.step()) {
+        const QString nom = texteRecherche(st.columnText(1));
+        const QString prenom = texteRecherche(st.columnText(2));
+        const QString matricule = texteRecherche(st.columnText(3));
+        const QString tout = nom + u' ' + prenom + u' ' + matricule;
+        if (!std::all_of(mots.cbegin(), mots.cend(), [&](const QString &m) { return tout.contains(m); }))
+            continue;
+        const int rang = matricule == requete ? 0
+            : (nom.startsWith(mots.first()) || prenom.startsWith(mots.first()) || matricule.startsWith(requete))
+            ? 1
+            : 2;
+        trouves.append({ rang, nom + u' ' + prenom, st.columnText(0), st.columnText(2) + u' ' + st.columnText(1),
+            sousTitre(st.columnText(3), classes.value(st.columnText(0))) });
+    }
+    std::sort(trouves.begin(), trouves.end(), avant);
+    return trouves.mid(0, kMaxParType);
+}
+
+// The same from the kept keys (`eleves_cles`): matched, ranked and cut by the database.
+QList<Trouve> elevesParCles(RequestContext &ctx, const QString &requete, const QStringList &mots)
+{
+    Database &db = ctx.db;
+    // One "LIKE ?" per word typed: the text grows with their number, every value is bound.
+    QString sql = u"SELECT k.eleve_id, "
+                  "CASE WHEN k.recherche_matricule = ?2 THEN 0 "
+                  "WHEN k.recherche_nom LIKE ?3 ESCAPE '\\' OR k.recherche_prenom LIKE ?3 ESCAPE '\\' "
+                  "OR k.recherche_matricule LIKE ?4 ESCAPE '\\' THEN 1 ELSE 2 END AS rang, "
+                  "k.recherche_nom || ' ' || k.recherche_prenom AS cle "
+                  "FROM eleves_cles k WHERE k.etablissement_id = ?1"_s;
+    QVariantList args { ctx.etablissementId(), requete, QString(echapperLike(mots.first()) + u'%'),
+        QString(echapperLike(requete) + u'%') };
+    for (const QString &m : mots) {
+        args << QString(u'%' + echapperLike(m) + u'%');
+        sql += u" AND k.recherche_tout LIKE ?%1 ESCAPE '\\'"_s.arg(args.size());
+    }
+    args << kMaxParType;
+    sql += u" ORDER BY rang, cle, k.eleve_id LIMIT ?%1"_s.arg(args.size());
+    Statement st = db.prepareCached(sql);
+    st.bindAll(args);
+    QList<Trouve> trouves;
+    while (st.step()) {
+        Statement eleve = db.prepareCached(u"SELECT nom, prenom, matricule FROM eleves WHERE id = ?"_s);
+        eleve.bind(1, st.columnText(0));
+        if (!eleve.step())
+            continue;
+        // The class shown: the current enrolment, else the latest one.
+        Statement classe = db.prepareCached(
+            u"SELECT c.nom FROM inscriptions i JOIN classes c ON c.id = i.classe_id "
+            "JOIN annees a ON a.id = i.annee_id WHERE i.eleve_id = ?1 AND i.etablissement_id = ?2 "
+            "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?3) DESC, a.date_debut DESC, i.rowid DESC LIMIT 1"_s);
+        classe.bindAll({ st.columnText(0), ctx.etablissementId(), ctx.caller.anneeId });
+        trouves.append({ int(st.columnInt64(1)), st.columnText(2), st.columnText(0),
+            eleve.columnText(1) + u' ' + eleve.columnText(0),
+            sousTitre(eleve.columnText(2), classe.step() ? classe.columnText(0) : QString()) });
+    }
+    return trouves;
 }
 
 Response chercher(RequestContext &ctx)
@@ -50,50 +147,13 @@ Response chercher(RequestContext &ctx)
     const QString etab = ctx.etablissementId();
 
     if (ctx.aLeRole(droits::Action::lireEleves)) {
-        // The class shown for each student: the current enrolment, else the latest one.
-        QHash<QString, QString> classes;
-        {
-            Statement st = db.prepare(
-                u"SELECT i.eleve_id, c.nom FROM inscriptions i JOIN classes c ON c.id = i.classe_id "
-                "JOIN annees a ON a.id = i.annee_id WHERE i.etablissement_id = ? "
-                "ORDER BY (i.statut = 'INSCRIT' AND i.annee_id = ?), a.date_debut, i.rowid"_s);
-            st.bindAll({ etab, ctx.caller.anneeId });
-            while (st.step())
-                classes.insert(st.columnText(0), st.columnText(1));
-        }
         const QString requete = texteRecherche(q);
         const QStringList mots = requete.split(u' ', Qt::SkipEmptyParts);
-        struct Trouve {
-            int rang;
-            QString cle, id, titre, sousTitre;
-        };
-        QList<Trouve> trouves;
-        Statement st
-            = db.prepare(u"SELECT id, nom, prenom, matricule FROM eleves WHERE etablissement_id = ?"_s);
-        st.bind(1, etab);
-        while (st.step()) {
-            const QString nom = texteRecherche(st.columnText(1));
-            const QString prenom = texteRecherche(st.columnText(2));
-            const QString matricule = texteRecherche(st.columnText(3));
-            const QString tout = nom + u' ' + prenom + u' ' + matricule;
-            if (!std::all_of(mots.cbegin(), mots.cend(), [&](const QString &m) { return tout.contains(m); }))
-                continue;
-            // Exact student number first, then names that start with what was typed.
-            const int rang = matricule == requete ? 0
-                : (nom.startsWith(mots.first()) || prenom.startsWith(mots.first())
-                      || matricule.startsWith(requete))
-                ? 1
-                : 2;
-            const QString classe = classes.value(st.columnText(0));
-            trouves.append({ rang, nom + u' ' + prenom, st.columnText(0),
-                st.columnText(2) + u' ' + st.columnText(1),
-                u"Matricule "_s + st.columnText(3) + (classe.isEmpty() ? QString() : u" · "_s + classe) });
-        }
-        std::sort(trouves.begin(), trouves.end(), [](const Trouve &a, const Trouve &b) {
-            return a.rang != b.rang ? a.rang < b.rang : a.cle < b.cle;
-        });
-        for (qsizetype i = 0; i < trouves.size() && i < kMaxParType; ++i) {
-            const Trouve &t = trouves.at(i);
+        // Nothing left once folded (only accents typed): no student to look for.
+        const QList<Trouve> trouves = mots.isEmpty() ? QList<Trouve>()
+            : clesElevesAJour(db)                    ? elevesParCles(ctx, requete, mots)
+                                                     : elevesEnMemoire(ctx, requete, mots);
+        for (const Trouve &t : trouves) {
             resultats.append(
                 QJsonObject { { u"type"_s, u"ELEVE"_s }, { u"id"_s, t.id }, { u"titre"_s, t.titre },
                     { u"sous_titre"_s, t.sousTitre }, { u"chemin"_s, QString(u"/eleves/"_s + t.id) } });

@@ -267,6 +267,129 @@ CREATE INDEX IF NOT EXISTS ix_imputations_paiement ON imputations(paiement_id);
 CREATE INDEX IF NOT EXISTS ix_imputations_echeance ON imputations(echeance_id);
 CREATE INDEX IF NOT EXISTS ix_imputations_seq ON imputations(etablissement_id, seq);
 
+-- Kept up to date by the server (store/tenues.cpp) in the write transaction that changes what they
+-- come from, so that lists, arrears and the dashboard read them instead of computing every balance.
+-- Each enrolment's balance as the shared computation gives it, with copies of what lists filter on.
+CREATE TABLE IF NOT EXISTS soldes_inscriptions (
+    inscription_id TEXT PRIMARY KEY REFERENCES inscriptions(id) ON DELETE CASCADE,
+    etablissement_id TEXT NOT NULL,
+    annee_id TEXT NOT NULL,
+    classe_id TEXT NOT NULL,
+    statut TEXT NOT NULL,
+    total_du INTEGER NOT NULL,
+    total_paye INTEGER NOT NULL,
+    reste_a_payer INTEGER NOT NULL,
+    trop_percu INTEGER NOT NULL,
+    frais_inscription_payes INTEGER NOT NULL,
+    non_impute INTEGER NOT NULL, -- paid beyond the allocations
+    premier_impaye TEXT, -- the earliest due date of an instalment not paid off
+    nom TEXT NOT NULL, -- the student's first name and name, as the arrears sort them
+    -- The arrears (past due and unpaid, less what was paid beyond the allocations) for the days
+    -- after `echu_apres` up to `echu_jusqua` (no bound when NULL): between two due dates of unpaid
+    -- instalments they do not change. Recomputed by the server's writes once the day leaves them.
+    echu INTEGER NOT NULL,
+    echu_apres TEXT,
+    echu_jusqua TEXT
+);
+CREATE INDEX IF NOT EXISTS ix_soldes_echus
+    ON soldes_inscriptions(annee_id, statut, echu DESC, nom, inscription_id) WHERE echu > 0;
+-- Every write looks for the arrears kept for another day: through these, it reads only those.
+CREATE INDEX IF NOT EXISTS ix_soldes_echus_jusqua ON soldes_inscriptions(echu_jusqua);
+CREATE INDEX IF NOT EXISTS ix_soldes_echus_apres ON soldes_inscriptions(echu_apres);
+-- Covers the year's totals: the dashboard sums them without reading the rows.
+CREATE INDEX IF NOT EXISTS ix_soldes_annee ON soldes_inscriptions(
+    annee_id, statut, etablissement_id, frais_inscription_payes, total_du, reste_a_payer, total_paye);
+CREATE INDEX IF NOT EXISTS ix_soldes_impayes ON soldes_inscriptions(annee_id, premier_impaye);
+CREATE INDEX IF NOT EXISTS ix_soldes_classe ON soldes_inscriptions(classe_id, statut);
+-- The instalments each enrolment owes, with what was allocated to them.
+CREATE TABLE IF NOT EXISTS soldes_echeances (
+    inscription_id TEXT NOT NULL REFERENCES inscriptions(id) ON DELETE CASCADE,
+    echeance_id TEXT NOT NULL,
+    montant INTEGER NOT NULL,
+    paye INTEGER NOT NULL,
+    date_limite TEXT NOT NULL,
+    PRIMARY KEY (inscription_id, echeance_id)
+);
+-- The instalments not paid off, with what the arrears sum (partial indexes exist in PostgreSQL too).
+CREATE INDEX IF NOT EXISTS ix_soldes_echeances_ouvertes
+    ON soldes_echeances(inscription_id, date_limite, montant, paye) WHERE paye < montant;
+-- What to recompute: an enrolment, or every enrolment of a year (a scale changed). Filled by the
+-- triggers below, so that writes made outside the server (sqlite3, an import) are caught too.
+CREATE TABLE IF NOT EXISTS soldes_a_recalculer (inscription_id TEXT, annee_id TEXT);
+
+-- Each student's sorting and search keys (folded as the lists compare names), and the students whose
+-- keys are to recompute.
+CREATE TABLE IF NOT EXISTS eleves_cles (
+    eleve_id TEXT PRIMARY KEY REFERENCES eleves(id) ON DELETE CASCADE,
+    etablissement_id TEXT NOT NULL,
+    nom_tri TEXT NOT NULL,
+    prenom_tri TEXT NOT NULL,
+    matricule TEXT NOT NULL,
+    liste_nom_prenom TEXT NOT NULL,
+    liste_prenom_nom TEXT NOT NULL,
+    recherche_nom TEXT NOT NULL,
+    recherche_prenom TEXT NOT NULL,
+    recherche_matricule TEXT NOT NULL,
+    recherche_tout TEXT NOT NULL -- the three above, spaced
+);
+CREATE INDEX IF NOT EXISTS ix_eleves_cles_tri
+    ON eleves_cles(etablissement_id, nom_tri, prenom_tri, matricule, eleve_id);
+-- Narrow, so that counting a school's students reads little.
+CREATE INDEX IF NOT EXISTS ix_eleves_cles_etab ON eleves_cles(etablissement_id);
+CREATE TABLE IF NOT EXISTS eleves_a_recalculer (eleve_id TEXT NOT NULL);
+-- The version of the computation that filled the kept rows (all are recomputed when it changes).
+CREATE TABLE IF NOT EXISTS tenues_version (version INTEGER NOT NULL);
+
+CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_i AFTER INSERT ON paiements BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_u AFTER UPDATE ON paiements BEGIN
+    INSERT INTO soldes_a_recalculer(inscription_id) VALUES (OLD.inscription_id); INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_d AFTER DELETE ON paiements BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (OLD.inscription_id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_imputations_i AFTER INSERT ON imputations BEGIN INSERT INTO soldes_a_recalculer(inscription_id) SELECT inscription_id FROM paiements WHERE id = NEW.paiement_id; END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_imputations_u AFTER UPDATE ON imputations BEGIN
+    INSERT INTO soldes_a_recalculer(inscription_id) SELECT inscription_id FROM paiements WHERE id = OLD.paiement_id; INSERT INTO soldes_a_recalculer(inscription_id) SELECT inscription_id FROM paiements WHERE id = NEW.paiement_id;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_imputations_d AFTER DELETE ON imputations BEGIN INSERT INTO soldes_a_recalculer(inscription_id) SELECT inscription_id FROM paiements WHERE id = OLD.paiement_id; END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_souscriptions_frais_i AFTER INSERT ON souscriptions_frais BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_souscriptions_frais_u AFTER UPDATE ON souscriptions_frais BEGIN
+    INSERT INTO soldes_a_recalculer(inscription_id) VALUES (OLD.inscription_id); INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_souscriptions_frais_d AFTER DELETE ON souscriptions_frais BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (OLD.inscription_id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_inscriptions_i AFTER INSERT ON inscriptions BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_inscriptions_u AFTER UPDATE ON inscriptions BEGIN
+    INSERT INTO soldes_a_recalculer(inscription_id) VALUES (OLD.id); INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_inscriptions_d AFTER DELETE ON inscriptions BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (OLD.id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_echeances_i AFTER INSERT ON echeances BEGIN INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = NEW.ligne_facturation_id; END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_echeances_u AFTER UPDATE ON echeances BEGIN
+    INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = OLD.ligne_facturation_id; INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = NEW.ligne_facturation_id;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_echeances_d AFTER DELETE ON echeances BEGIN INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = OLD.ligne_facturation_id; END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_i AFTER INSERT ON lignes_facturation BEGIN INSERT INTO soldes_a_recalculer(annee_id) VALUES (NEW.annee_id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_u AFTER UPDATE ON lignes_facturation BEGIN
+    INSERT INTO soldes_a_recalculer(annee_id) VALUES (OLD.annee_id); INSERT INTO soldes_a_recalculer(annee_id) VALUES (NEW.annee_id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_d AFTER DELETE ON lignes_facturation BEGIN INSERT INTO soldes_a_recalculer(annee_id) VALUES (OLD.annee_id); END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_classes_i AFTER INSERT ON lignes_facturation_classes BEGIN INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = NEW.ligne_facturation_id; END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_classes_u AFTER UPDATE ON lignes_facturation_classes BEGIN
+    INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = OLD.ligne_facturation_id; INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = NEW.ligne_facturation_id;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_lignes_facturation_classes_d AFTER DELETE ON lignes_facturation_classes BEGIN INSERT INTO soldes_a_recalculer(annee_id) SELECT annee_id FROM lignes_facturation WHERE id = OLD.ligne_facturation_id; END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_eleves_d AFTER DELETE ON eleves BEGIN
+    INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE eleve_id = OLD.id;
+    INSERT INTO eleves_a_recalculer(eleve_id) VALUES (OLD.id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_soldes_classes_d AFTER DELETE ON classes BEGIN
+    INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE classe_id = OLD.id;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_cles_eleves_i AFTER INSERT ON eleves BEGIN
+    INSERT INTO eleves_a_recalculer(eleve_id) VALUES (NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_cles_eleves_u AFTER UPDATE OF nom, prenom, matricule, etablissement_id ON eleves BEGIN
+    INSERT INTO eleves_a_recalculer(eleve_id) VALUES (NEW.id);
+    INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE eleve_id = NEW.id;
+END;
+
 -- Deleted synced rows, so that a pull can tell what disappeared since a cursor.
 CREATE TABLE IF NOT EXISTS suppressions (
     etablissement_id TEXT NOT NULL REFERENCES etablissements(id) ON DELETE CASCADE,

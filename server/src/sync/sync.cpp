@@ -551,8 +551,24 @@ Response push(RequestContext &ctx)
 struct TablePull {
     QString cle; // the pull key and the table name
     droits::Action action;
-    std::function<QJsonObject(Database &, const QString &)> lire;
+    // "SELECT … FROM <cle> x …" and the row it reads: the rows since the cursor come in one query.
+    QString select;
+    std::function<QJsonObject(Database &, const Statement &)> lire;
 };
+
+// The tables whose rows need reads of their own (a few per school): their ids, each read by id.
+TablePull parId(const QString &cle, droits::Action action,
+    std::function<QJsonObject(Database &, const QString &)> lire)
+{
+    return { cle, action, u"SELECT x.id FROM "_s + cle + u" x"_s,
+        [lire = std::move(lire)](Database &d, const Statement &st) { return lire(d, st.columnText(0)); } };
+}
+
+TablePull parLigne(const QString &cle, droits::Action action, const QString &select,
+    QJsonObject (*lire)(const Statement &))
+{
+    return { cle, action, select, [lire](Database &, const Statement &st) { return lire(st); } };
+}
 
 Response pull(RequestContext &ctx)
 {
@@ -576,24 +592,19 @@ Response pull(RequestContext &ctx)
 
     const QDate today = ctx.services.aujourdhui();
     std::vector<TablePull> tables {
-        { u"annees"_s, droits::Action::lireAnnees, [](Database &d, const QString &id) { return anneeJson(d, id); } },
-        { u"classes"_s, droits::Action::lireClasses,
-            [today](Database &d, const QString &id) { return classeJson(d, id, today); } },
-        { u"eleves"_s, droits::Action::lireEleves, [](Database &d, const QString &id) { return eleveJson(d, id); } },
-        { u"inscriptions"_s, droits::Action::lireEleves,
-            [](Database &d, const QString &id) { return inscriptionJson(d, id); } },
-        { u"echeances"_s, droits::Action::lireEleves,
-            [](Database &d, const QString &id) { return echeanceJson(d, id); } },
-        { u"paiements"_s, droits::Action::encaisser,
-            [](Database &d, const QString &id) { return paiementJson(d, id); } },
-        { u"imputations"_s, droits::Action::encaisser,
-            [](Database &d, const QString &id) { return imputationJson(d, id); } },
-        { u"lignes_facturation"_s, droits::Action::lireEleves,
-            [](Database &d, const QString &id) { return ligneJson(d, id); } },
-        { u"lignes_facturation_classes"_s, droits::Action::lireEleves,
-            [](Database &d, const QString &id) { return ligneClasseJson(d, id); } },
-        { u"souscriptions_frais"_s, droits::Action::lireEleves,
-            [](Database &d, const QString &id) { return souscriptionJson(d, id); } },
+        parId(u"annees"_s, droits::Action::lireAnnees, [](Database &d, const QString &id) { return anneeJson(d, id); }),
+        parId(u"classes"_s, droits::Action::lireClasses,
+            [today](Database &d, const QString &id) { return classeJson(d, id, today); }),
+        parLigne(u"eleves"_s, droits::Action::lireEleves, selectEleves(), eleveJson),
+        parLigne(u"inscriptions"_s, droits::Action::lireEleves, selectInscriptions(), inscriptionJson),
+        parLigne(u"echeances"_s, droits::Action::lireEleves, selectEcheances(), echeanceJson),
+        parLigne(u"paiements"_s, droits::Action::encaisser, selectPaiements(), paiementJson),
+        parLigne(u"imputations"_s, droits::Action::encaisser, selectImputations(), imputationJson),
+        parId(u"lignes_facturation"_s, droits::Action::lireEleves,
+            [](Database &d, const QString &id) { return ligneJson(d, id); }),
+        parLigne(u"lignes_facturation_classes"_s, droits::Action::lireEleves, selectLignesClasses(),
+            ligneClasseJson),
+        parLigne(u"souscriptions_frais"_s, droits::Action::lireEleves, selectSouscriptions(), souscriptionJson),
     };
 
     QStringList lisibles;
@@ -649,13 +660,13 @@ Response pull(RequestContext &ctx)
             cles[t.cle] = [&, lisible = lisible] {
                 envoyer(QByteArrayLiteral("["));
                 if (lisible) {
-                    // The table name is one of the literals above, never outside input.
-                    Statement st = d.prepare(u"SELECT id FROM "_s + t.cle
-                        + u" WHERE etablissement_id = ? AND seq > ? AND seq <= ? ORDER BY seq"_s);
+                    // The table names are the literals above, never outside input.
+                    Statement st = d.prepare(
+                        t.select + u" WHERE x.etablissement_id = ? AND x.seq > ? AND x.seq <= ? ORDER BY x.seq"_s);
                     st.bindAll({ etab, since, curseur });
                     bool premier = true;
                     while (st.step()) {
-                        QByteArray ligne = QJsonDocument(t.lire(d, st.columnText(0))).toJson(QJsonDocument::Compact);
+                        QByteArray ligne = QJsonDocument(t.lire(d, st)).toJson(QJsonDocument::Compact);
                         envoyer(premier ? ligne : QByteArrayLiteral(",") + ligne);
                         premier = false;
                     }
@@ -734,14 +745,24 @@ Response resoudre(RequestContext &ctx)
 
 } // namespace
 
+const QString &selectSouscriptions()
+{
+    static const QString sql = u"SELECT x.id, x.inscription_id, x.ligne_facturation_id, x.actif, x.date_debut, "
+                               "x.date_fin, x.updated_at FROM souscriptions_frais x"_s;
+    return sql;
+}
+
 QJsonObject souscriptionJson(Database &db, const QString &id)
 {
-    Statement st = db.prepare(
-        u"SELECT id, inscription_id, ligne_facturation_id, actif, date_debut, date_fin, updated_at "
-        "FROM souscriptions_frais WHERE id = ?"_s);
+    Statement st = db.prepareCached(selectSouscriptions() + u" WHERE x.id = ?"_s);
     st.bind(1, id);
     if (!st.step())
         throw ApiException::introuvable();
+    return souscriptionJson(st);
+}
+
+QJsonObject souscriptionJson(const Statement &st)
+{
     return QJsonObject { { u"id"_s, st.columnText(0) }, { u"inscription_id"_s, st.columnText(1) },
         { u"ligne_facturation_id"_s, st.columnText(2) }, { u"actif"_s, st.columnBool(3) },
         { u"date_debut"_s, st.columnText(4) }, { u"date_fin"_s, texteOuNull(st, 5) },
