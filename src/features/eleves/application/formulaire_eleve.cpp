@@ -60,8 +60,11 @@ FormulaireEleve::~FormulaireEleve() = default;
 
 void FormulaireEleve::demarrer()
 {
+    // From the event loop: a QML binding that makes the form would otherwise take whatever the
+    // reading touches for its own dependencies, and make a second form when one of them changes.
     if (!edition())
-        velaro::lancerSansAttendre(_chargerClasses());
+        QMetaObject::invokeMethod(
+            this, [this] { velaro::lancerSansAttendre(_chargerClasses()); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> FormulaireEleve::_chargerClasses()

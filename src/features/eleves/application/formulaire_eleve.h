@@ -90,7 +90,7 @@ public:
     FormulaireEleve(std::optional<Eleve> eleve, Operations operations, QObject *parent = nullptr);
     ~FormulaireEleve() override;
 
-    // Reads the classes for an enrolment; nothing for an edit.
+    // Reads the classes for an enrolment, from the event loop; nothing for an edit.
     void demarrer();
 
     bool edition() const { return m_eleve.has_value(); }
