@@ -620,8 +620,8 @@ std::optional<QJsonObject> LocalDb::getPayload(const QString &table, const QVari
 std::optional<QJsonObject> LocalDb::getPayloadParRowid(const QString &table, qint64 rowid)
 {
     requireTable(table);
-    const QString sql = u"SELECT payload FROM "_s + table + u" WHERE rowid = ?"_s;
-    Statement s(m_db, sql.toUtf8().constData());
+    // Kept compiled: a cache brought up to date runs it for each row written.
+    Statement s = m_db.prepareCached(u"SELECT payload FROM "_s + table + u" WHERE rowid = ?"_s);
     s.bind(1, rowid);
     if (!s.step())
         return std::nullopt;
@@ -637,7 +637,8 @@ QList<LigneStockee> LocalDb::listLignes(const QString &table, const QString &whe
         sql += u" WHERE "_s + where;
     }
     sql += u" ORDER BY rowid"_s;
-    Statement s(m_db, sql.toUtf8().constData());
+    // A filtered listing is a cache's per-row read: kept compiled; a whole one is read once.
+    Statement s = where.isEmpty() ? Statement(m_db, sql.toUtf8().constData()) : m_db.prepareCached(sql);
     for (int i = 0; i < args.size(); ++i)
         s.bind(i + 1, args.at(i));
     QList<LigneStockee> result;

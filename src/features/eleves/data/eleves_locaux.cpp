@@ -231,13 +231,17 @@ bool ElevesLocaux::actualiser(LocalDb &db)
 
 void ElevesLocaux::recalculer(LocalDb &db, const QString &eleveId)
 {
-    const auto ancienne = std::find_if(
-        m_lignes.cbegin(), m_lignes.cend(), [&eleveId](const Ligne &l) { return l.eleveId == eleveId; });
-    if (ancienne != m_lignes.cend())
-        m_lignes.erase(ancienne);
+    const auto retirer = [this, &eleveId] {
+        const auto ancienne = std::find_if(
+            m_lignes.cbegin(), m_lignes.cend(), [&eleveId](const Ligne &l) { return l.eleveId == eleveId; });
+        if (ancienne != m_lignes.cend())
+            m_lignes.erase(ancienne);
+    };
     const QList<LigneStockee> eleve = db.listLignes(tableEleves, u"id = ?"_s, { eleveId });
-    if (eleve.isEmpty())
+    if (eleve.isEmpty()) {
+        retirer();
         return;
+    }
     // In stored order, as a whole reading meets them.
     const QList<LigneStockee> inscriptions = db.listLignes(tableInscriptions, u"eleve_id = ?"_s, { eleveId });
     const LigneStockee *premiere = inscriptions.isEmpty() ? nullptr : &inscriptions.constFirst();
@@ -250,11 +254,18 @@ void ElevesLocaux::recalculer(LocalDb &db, const QString &eleveId)
         estCourante, [](const QString &texte) { return plierPourRecherche(texte); });
     // After the rows that come before it or tie with it and were stored earlier, as the stable sort
     // of a whole reading places it.
-    const auto place = std::partition_point(m_lignes.cbegin(), m_lignes.cend(), [&l](const Ligne &autre) {
+    const auto avant = [&l](const Ligne &autre) {
         const int c = autre.cle.comparer(l.cle);
         return c < 0 || (c == 0 && autre.rang < l.rang);
-    });
-    m_lignes.insert(place, std::move(l));
+    };
+    // Most writes (a payment) leave the name alone: the row is replaced where it stands.
+    const qsizetype place = std::partition_point(m_lignes.cbegin(), m_lignes.cend(), avant) - m_lignes.cbegin();
+    if (place < m_lignes.size() && m_lignes.at(place).eleveId == eleveId) {
+        m_lignes[place] = std::move(l);
+        return;
+    }
+    retirer();
+    m_lignes.insert(std::partition_point(m_lignes.cbegin(), m_lignes.cend(), avant), std::move(l));
 }
 
 EleveListResult ElevesLocaux::page(const std::optional<QString> &classeId, int page, int pageSize,
