@@ -190,7 +190,7 @@ private slots:
         f->soumettre();
         QVERIFY(question.wait(30000));
         QCOMPARE(f->messageExcedent(),
-            u"Effectif actuel : %1 / %2."_s.arg(pleine->effectif() + 1).arg(*pleine->capacite()));
+            u"Effectif actuel\u202F: %1 / %2."_s.arg(pleine->effectif()).arg(*pleine->capacite()));
 
         f->accepterExcedent();
         QTRY_COMPARE_WITH_TIMEOUT(reussi.size(), 1, 30000);
