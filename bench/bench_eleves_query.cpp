@@ -249,7 +249,8 @@ int main(int argc, char **argv)
         "(b) further queries, lister:       %8.3f ms per query (median of %d rounds)\n", requete, tours);
     std::printf("cache memory (heap after the first query - before): %.1f MiB\n",
         double(apres > avant ? apres - avant : 0) / (1024.0 * 1024.0));
-    std::printf("query after a payment recorded offline: %8.3f ms, the same query warm: %8.3f ms (medians of 7)\n",
+    std::printf(
+        "query after a payment recorded offline: %8.3f ms, the same query warm: %8.3f ms (medians of 7)\n",
         apresEncaissement, chaud);
     std::printf("ratio_apres_ecriture %.2f\n", apresEncaissement / chaud);
     std::printf("ratio %.2f\n", requete / plancher);

@@ -34,7 +34,8 @@ signals:
 
 // Calls script[fonction](arguments…, rappel) and waits for the rappel; a refusal is thrown as the
 // ApiError it describes.
-QCoro::Task<QJSValue> appeler(QPointer<QJSEngine> engine, QJSValue script, QString fonction, QJSValueList arguments)
+QCoro::Task<QJSValue> appeler(
+    QPointer<QJSEngine> engine, QJSValue script, QString fonction, QJSValueList arguments)
 {
     if (!engine)
         throw std::runtime_error("no engine");
@@ -94,9 +95,9 @@ EleveDetail detail(const QVariantMap &reponse)
         eleve.insert(it.key(), QJsonValue::fromVariant(it.value()));
     return EleveDetail::fromJson(QJsonObject { { u"eleve"_s, eleve },
         { u"inscription"_s,
-            QJsonObject { { u"id"_s, u"i1"_s }, { u"eleve_id"_s, eleve.value(u"id"_s) }, { u"classe_id"_s, u"c1"_s },
-                { u"annee_id"_s, u"a1"_s }, { u"date_inscription"_s, u"2026-09-01"_s },
-                { u"statut"_s, u"INSCRIT"_s } } },
+            QJsonObject { { u"id"_s, u"i1"_s }, { u"eleve_id"_s, eleve.value(u"id"_s) },
+                { u"classe_id"_s, u"c1"_s }, { u"annee_id"_s, u"a1"_s },
+                { u"date_inscription"_s, u"2026-09-01"_s }, { u"statut"_s, u"INSCRIT"_s } } },
         { u"total_du"_s, 0 }, { u"total_paye"_s, 0 }, { u"reste_a_payer"_s, 0 }, { u"trop_percu"_s, 0 } });
 }
 
@@ -122,7 +123,8 @@ QCoro::Task<QList<Classe>> listerClasses(QPointer<QJSEngine> engine, QJSValue sc
     co_return classes;
 }
 
-QCoro::Task<EleveDetail> creer(QPointer<QJSEngine> engine, QJSValue script, ElevesRepository::NouvelEleve nouvel)
+QCoro::Task<EleveDetail> creer(
+    QPointer<QJSEngine> engine, QJSValue script, ElevesRepository::NouvelEleve nouvel)
 {
     const QJSValueList arguments { engine ? engine->toScriptValue(versCarte(nouvel)) : QJSValue() };
     const QJSValue valeur = co_await appeler(engine, script, u"creer"_s, arguments);
@@ -153,7 +155,8 @@ FormulaireEleve *OperationsElevesScript::formulaire(const QVariant &eleve, QObje
         aModifier = eleveDe(eleve.toMap());
     FormulaireEleve::Operations operations;
     operations.listerClasses = [engine, script] { return listerClasses(engine, script); };
-    operations.creer = [engine, script](ElevesRepository::NouvelEleve n) { return creer(engine, script, std::move(n)); };
+    operations.creer
+        = [engine, script](ElevesRepository::NouvelEleve n) { return creer(engine, script, std::move(n)); };
     operations.modifier = [engine, script](QString id, ElevesRepository::ModificationEleve m) {
         return modifier(engine, script, std::move(id), std::move(m));
     };

@@ -39,7 +39,8 @@ QJsonObject paiement(const QString &id, const QString &inscriptionId, qint64 mon
         { u"updated_at"_s, u"x"_s } };
 }
 
-QJsonObject imputation(const QString &id, const QString &paiementId, const QString &echeanceId, qint64 montant)
+QJsonObject imputation(
+    const QString &id, const QString &paiementId, const QString &echeanceId, qint64 montant)
 {
     return { { u"id"_s, id }, { u"paiement_id"_s, paiementId }, { u"echeance_id"_s, echeanceId },
         { u"montant_impute"_s, montant }, { u"updated_at"_s, u"x"_s } };
@@ -186,7 +187,8 @@ private slots:
         facturer(*m_db);
         m_db->upsertRows(u"paiements"_s, { paiement(u"p1"_s, u"i2"_s, 12000) });
         m_db->upsertRows(u"imputations"_s,
-            { imputation(u"m1"_s, u"p1"_s, u"e-ins"_s, 10000), imputation(u"m2"_s, u"p1"_s, u"e-can"_s, 2000) });
+            { imputation(u"m1"_s, u"p1"_s, u"e-ins"_s, 10000),
+                imputation(u"m2"_s, u"p1"_s, u"e-can"_s, 2000) });
         const auto lister = [this](const QString &repertoire, const std::optional<QString> &recherche) {
             return TestTask::await(m_repo->lister(std::nullopt, 1, repertoire, recherche, 100));
         };
@@ -219,9 +221,10 @@ private slots:
             TestTask::await(engine.syncNow(true));
         } else if (changement == "souscription"_L1) {
             m_server->enqueue(ScriptedHttpServer::Answer::json(200,
-                QJsonObject { { u"souscriptions_frais"_s,
-                                  QJsonArray { QJsonObject { { u"id"_s, u"s1"_s }, { u"inscription_id"_s, u"i1"_s },
-                                      { u"ligne_facturation_id"_s, u"l-can"_s }, { u"actif"_s, false } } } },
+                QJsonObject {
+                    { u"souscriptions_frais"_s,
+                        QJsonArray { QJsonObject { { u"id"_s, u"s1"_s }, { u"inscription_id"_s, u"i1"_s },
+                            { u"ligne_facturation_id"_s, u"l-can"_s }, { u"actif"_s, false } } } },
                     { u"imputations"_s, QJsonArray { imputation(u"m2"_s, u"p1"_s, u"e-can"_s, 1500) } },
                     { u"cursor"_s, u"2"_s } }));
             SyncEngine engine(*m_api, *m_facade, m_clock);

@@ -22,8 +22,7 @@ ControleurEleves::ControleurEleves(ElevesRepository &repository, ClassesReposito
     : QObject(parent)
     , m_repository(repository)
     , m_classes(classes)
-{
-}
+{ }
 
 FormulaireEleve *ControleurEleves::formulaire(const QVariant &eleve, QObject *parent)
 {
@@ -32,9 +31,8 @@ FormulaireEleve *ControleurEleves::formulaire(const QVariant &eleve, QObject *pa
         aModifier = eleve.value<Eleve>();
     FormulaireEleve::Operations operations;
     operations.listerClasses = [&classes = m_classes]() { return classes.lister(); };
-    operations.creer = [&depot = m_repository](ElevesRepository::NouvelEleve nouvel) {
-        return depot.creer(std::move(nouvel));
-    };
+    operations.creer = [&depot = m_repository](
+                           ElevesRepository::NouvelEleve nouvel) { return depot.creer(std::move(nouvel)); };
     operations.modifier = [&depot = m_repository](QString id, ElevesRepository::ModificationEleve m) {
         return modifierEleve(depot, std::move(id), std::move(m));
     };

@@ -32,7 +32,8 @@ std::optional<QString> optionnel(const QString &valeur)
 // Outside the coroutine: GCC 12 rejects initializer lists inside them.
 QVariant resultatInscription(const EleveDetail &detail, bool encaisserEnsuite)
 {
-    return QVariantMap { { u"detail"_s, QVariant::fromValue(detail) }, { u"encaisserEnsuite"_s, encaisserEnsuite } };
+    return QVariantMap { { u"detail"_s, QVariant::fromValue(detail) },
+        { u"encaisserEnsuite"_s, encaisserEnsuite } };
 }
 
 } // namespace
@@ -215,8 +216,8 @@ QVariantList FormulaireEleve::optionsClasses() const
 {
     QVariantList out;
     for (const Classe &c : m_classes)
-        out.append(QVariantMap {
-            { u"texte"_s, ReglesFormulaireEleve::labelClasse(c) }, { u"valeur"_s, c.id() } });
+        out.append(
+            QVariantMap { { u"texte"_s, ReglesFormulaireEleve::labelClasse(c) }, { u"valeur"_s, c.id() } });
     return out;
 }
 

@@ -152,8 +152,8 @@ std::shared_ptr<ElevesLocaux> ElevesLocaux::lire(LocalDb &db)
         const InscriptionsEleve index = parEleve.value(stockee.payload.value("id"_L1).toString());
         const bool courante = index.courante >= 0;
         const qsizetype i = courante ? index.courante : index.premiere;
-        lignes.append(
-            resultat->ligne(stockee.payload, stockee.rowid, i >= 0 ? &inscriptions.at(i) : nullptr, courante, plier));
+        lignes.append(resultat->ligne(
+            stockee.payload, stockee.rowid, i >= 0 ? &inscriptions.at(i) : nullptr, courante, plier));
     }
 
     // Positions are sorted rather than the rows themselves, which are large.
@@ -219,7 +219,8 @@ bool ElevesLocaux::actualiser(LocalDb &db)
         }
     }
     for (const QString &inscription : std::as_const(inscriptions)) {
-        if (const auto it = m_eleveDeInscription.constFind(inscription); it != m_eleveDeInscription.constEnd())
+        if (const auto it = m_eleveDeInscription.constFind(inscription);
+            it != m_eleveDeInscription.constEnd())
             eleves.insert(*it);
     }
     for (const QString &eleve : std::as_const(eleves))
@@ -250,8 +251,9 @@ void ElevesLocaux::recalculer(LocalDb &db, const QString &eleveId)
     });
     const bool estCourante = courante != inscriptions.cend();
     const LigneStockee *montree = estCourante ? &*courante : premiere;
-    Ligne l = ligne(eleve.constFirst().payload, eleve.constFirst().rowid, montree ? &montree->payload : nullptr,
-        estCourante, [](const QString &texte) { return plierPourRecherche(texte); });
+    Ligne l
+        = ligne(eleve.constFirst().payload, eleve.constFirst().rowid, montree ? &montree->payload : nullptr,
+            estCourante, [](const QString &texte) { return plierPourRecherche(texte); });
     // After the rows that come before it or tie with it and were stored earlier, as the stable sort
     // of a whole reading places it.
     const auto avant = [&l](const Ligne &autre) {
@@ -259,7 +261,8 @@ void ElevesLocaux::recalculer(LocalDb &db, const QString &eleveId)
         return c < 0 || (c == 0 && autre.rang < l.rang);
     };
     // Most writes (a payment) leave the name alone: the row is replaced where it stands.
-    const qsizetype place = std::partition_point(m_lignes.cbegin(), m_lignes.cend(), avant) - m_lignes.cbegin();
+    const qsizetype place
+        = std::partition_point(m_lignes.cbegin(), m_lignes.cend(), avant) - m_lignes.cbegin();
     if (place < m_lignes.size() && m_lignes.at(place).eleveId == eleveId) {
         m_lignes[place] = std::move(l);
         return;

@@ -22,8 +22,8 @@ class LocalDb;
 // again, rather than read whole again.
 class ElevesLocaux {
 public:
-    // Reads eleves, inscriptions, classes and the tables of the account situations whole. Throws what the store
-    // throws (a stored payload that is not JSON, an SQLite error).
+    // Reads eleves, inscriptions, classes and the tables of the account situations whole. Throws what the
+    // store throws (a stored payload that is not JSON, an SQLite error).
     static std::shared_ptr<ElevesLocaux> lire(LocalDb &db);
 
     quint64 generation() const { return m_generation; }

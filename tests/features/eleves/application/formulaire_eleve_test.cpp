@@ -37,8 +37,9 @@ struct Appel {
 
 Classe classe(const QString &id, qint64 effectif, QJsonValue capacite, bool fraisOk = true)
 {
-    return Classe::fromJson(QJsonObject { { u"id"_s, id }, { u"annee_id"_s, u"a1"_s }, { u"nom"_s, id.toUpper() },
-        { u"capacite"_s, capacite }, { u"effectif"_s, effectif }, { u"frais_inscription_ok"_s, fraisOk } });
+    return Classe::fromJson(QJsonObject { { u"id"_s, id }, { u"annee_id"_s, u"a1"_s },
+        { u"nom"_s, id.toUpper() }, { u"capacite"_s, capacite }, { u"effectif"_s, effectif },
+        { u"frais_inscription_ok"_s, fraisOk } });
 }
 
 EleveDetail detail(const QString &id)
@@ -56,8 +57,8 @@ EleveDetail detail(const QString &id)
 
 Eleve eleve()
 {
-    return Eleve::fromJson(QJsonObject { { u"id"_s, u"e1"_s }, { u"nom"_s, u"KEITA"_s }, { u"prenom"_s, u"Awa"_s },
-        { u"sexe"_s, u"F"_s }, { u"parent_nom"_s, u"Moussa Keita"_s },
+    return Eleve::fromJson(QJsonObject { { u"id"_s, u"e1"_s }, { u"nom"_s, u"KEITA"_s },
+        { u"prenom"_s, u"Awa"_s }, { u"sexe"_s, u"F"_s }, { u"parent_nom"_s, u"Moussa Keita"_s },
         { u"parent_telephone"_s, u"70 12 34 56"_s }, { u"parent_lien"_s, QJsonValue::Null } });
 }
 
@@ -180,8 +181,8 @@ private slots:
             << QStringList { u"Requis"_s, {}, u"Choisissez une classe"_s, {}, u"Requis"_s } << false;
         QTest::newRow("edit needs no class")
             << true << u"Awa"_s << QString() << u"70"_s << QStringList { {}, {}, {}, {}, {} } << true;
-        QTest::newRow("edit, first name emptied")
-            << true << QString() << QString() << u"70"_s << QStringList { u"Requis"_s, {}, {}, {}, {} } << false;
+        QTest::newRow("edit, first name emptied") << true << QString() << QString() << u"70"_s
+                                                  << QStringList { u"Requis"_s, {}, {}, {}, {} } << false;
     }
     void requiredFields()
     {
@@ -298,14 +299,14 @@ private slots:
         QTest::addColumn<QString>("reponse"); // "oui", "non", "oui puis refus"
         QTest::addColumn<QString>("erreurFinale");
         QTest::addColumn<int>("appels");
-        QTest::newRow("yes, enrolled")
-            << QJsonObject { { u"effectif"_s, 31 }, { u"capacite"_s, 30 } } << u"Effectif actuel\u202F: 31 / 30."_s
-            << u"oui"_s << QString() << 2;
+        QTest::newRow("yes, enrolled") << QJsonObject { { u"effectif"_s, 31 }, { u"capacite"_s, 30 } }
+                                       << u"Effectif actuel\u202F: 31 / 30."_s << u"oui"_s << QString() << 2;
         QTest::newRow("no") << QJsonObject { { u"effectif"_s, 31 }, { u"capacite"_s, 30 } }
                             << u"Effectif actuel\u202F: 31 / 30."_s << u"non"_s
                             << u"Inscription annulée\u202F: classe pleine."_s << 1;
         QTest::newRow("yes, refused again, no figures")
-            << QJsonObject {} << u"La classe est pleine."_s << u"oui puis refus"_s << u"La classe est pleine."_s << 2;
+            << QJsonObject {} << u"La classe est pleine."_s << u"oui puis refus"_s
+            << u"La classe est pleine."_s << 2;
     }
     void fullClass()
     {
