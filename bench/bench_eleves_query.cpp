@@ -10,6 +10,7 @@
 #include "core/offline/offline_facade.h"
 #include "core/utils/clock.h"
 #include "features/eleves/data/eleves_repository.h"
+#include "features/paiements/data/paiements_repository.h"
 
 #include "jeu_eleves.h"
 
@@ -206,6 +207,26 @@ int main(int argc, char **argv)
     lister(requetes.front());
     const double apresEcriture = double(t.nsecsElapsed()) / 1e6;
 
+    // Payments collected at the desk offline, through the repository the collection dialog uses, each
+    // followed by the query that shows the list again; against the same query warm.
+    PaiementsRepository paiements(api, facade, horloge, {});
+    std::vector<double> tempsApresEncaissement, tempsChaud;
+    for (int i = 0; i < 7; ++i) {
+        const QString inscription = lignes.inscriptions.at(qsizetype(i) * 997 % lignes.inscriptions.size())
+                                        .value("id"_L1)
+                                        .toString();
+        QCoro::waitFor(
+            paiements.encaisser(inscription, std::nullopt, ModePaiement::especes, 5000, 5000, std::nullopt));
+        t.restart();
+        lister(requetes.front());
+        tempsApresEncaissement.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        lister(requetes.front());
+        tempsChaud.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double apresEncaissement = mediane(tempsApresEncaissement);
+    const double chaud = mediane(tempsChaud);
+
     // For scale: only reading and decoding the five tables, which every read of the store repeats.
     t.restart();
     for (const QString &table :
@@ -228,6 +249,10 @@ int main(int argc, char **argv)
         "(b) further queries, lister:       %8.3f ms per query (median of %d rounds)\n", requete, tours);
     std::printf("cache memory (heap after the first query - before): %.1f MiB\n",
         double(apres > avant ? apres - avant : 0) / (1024.0 * 1024.0));
+    std::printf(
+        "query after a payment recorded offline: %8.3f ms, the same query warm: %8.3f ms (medians of 7)\n",
+        apresEncaissement, chaud);
+    std::printf("ratio_apres_ecriture %.2f\n", apresEncaissement / chaud);
     std::printf("ratio %.2f\n", requete / plancher);
     return 0;
 }

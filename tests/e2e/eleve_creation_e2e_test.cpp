@@ -24,7 +24,7 @@
 #include "support/proxy_coupure.h"
 #include "support/real_server.h"
 
-#include <QJSEngine>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,41 +167,38 @@ private slots:
         QCOMPARE(relu.eleve().parentLien(), std::nullopt);
     }
 
-    // What the form does through Etat.eleves: the classes, a full class refused with its figures
+    // The form's model as Etat.eleves makes it: the classes, a full class refused with its figures
     // for the question, then the enrolment forced under the same id; the new EleveDetail comes back.
-    void enrolmentThroughTheQmlOperations()
+    void enrolmentThroughTheFormModel()
     {
         Client &c = *m_client;
         ControleurEleves controleur(c.eleves, c.classes);
-        QJSEngine engine;
-        QJSEngine::setObjectOwnership(&controleur, QJSEngine::CppOwnership);
-        engine.globalObject().setProperty(u"eleves"_s, engine.newQObject(&controleur));
-        engine.evaluate(u"var r = []; function rappel(e, v) { r.push([e, v]) }"_s);
-
-        engine.evaluate(u"eleves.listerClasses(rappel)"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 1, 30000);
-        QVERIFY(engine.evaluate(u"r[0][0] === null && r[0][1].length > 0"_s).toBool());
+        std::unique_ptr<FormulaireEleve> f(controleur.formulaire(QVariant(), nullptr));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->chargementClasses(), 30000);
+        QVERIFY(!f->optionsClasses().isEmpty());
         const auto pleine
             = std::find_if(m_classes.begin(), m_classes.end(), [](const Classe &k) { return k.estPleine(); });
         QVERIFY(pleine != m_classes.end());
-        engine.globalObject().setProperty(u"classeId"_s, pleine->id());
-        engine.evaluate(
-            u"var valeurs = { id: '3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f', classeId: classeId, "
-            "modeAcces: 'TRANSFERT', nom: ' SYLLA ', prenom: 'Ami', sexe: '', parentNom: 'Oumar Sylla', "
-            "parentTelephone: '70 11 22 33', parentLien: '', forcerCapacite: false };"
-            "eleves.creer(valeurs, rappel)"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 2, 30000);
-        QCOMPARE(engine.evaluate(u"r[1][0].code"_s).toString(), u"CLASSE_PLEINE"_s);
-        QCOMPARE(engine.evaluate(u"r[1][0].details.capacite"_s).toInt(), int(*pleine->capacite()));
+        f->setClasseId(pleine->id());
+        f->setModeAcces(u"TRANSFERT"_s);
+        f->setNom(u" SYLLA "_s);
+        f->setPrenom(u"Ami"_s);
+        f->setParentNom(u"Oumar Sylla"_s);
+        f->setParentTelephone(u"70 11 22 33"_s);
+        QSignalSpy question(f.get(), &FormulaireEleve::questionExcedent);
+        QSignalSpy reussi(f.get(), &FormulaireEleve::reussi);
+        f->soumettre();
+        QVERIFY(question.wait(30000));
+        QCOMPARE(f->messageExcedent(),
+            u"Effectif actuel\u202F: %1 / %2."_s.arg(pleine->effectif()).arg(*pleine->capacite()));
 
-        engine.evaluate(u"valeurs.forcerCapacite = true; eleves.creer(valeurs, rappel)"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(engine.evaluate(u"r.length"_s).toInt(), 3, 30000);
-        QVERIFY(engine.evaluate(u"r[2][0] === null"_s).toBool());
-        QCOMPARE(
-            engine.evaluate(u"r[2][1].eleve.id"_s).toString(), u"3f2b8c1e-9d4a-4e6b-8f00-1a2b3c4d5e6f"_s);
-        QCOMPARE(engine.evaluate(u"r[2][1].eleve.nom"_s).toString(), u"SYLLA"_s);
-        QCOMPARE(engine.evaluate(u"r[2][1].inscription.classeId"_s).toString(), pleine->id());
-        QCOMPARE(engine.evaluate(u"r[2][1].eleve.sexe"_s).toString(), QString());
+        f->accepterExcedent();
+        QTRY_COMPARE_WITH_TIMEOUT(reussi.size(), 1, 30000);
+        const EleveDetail detail = reussi.at(0).at(0).toMap().value(u"detail"_s).value<EleveDetail>();
+        QCOMPARE(detail.eleve().id(), f->idCreation());
+        QCOMPARE(detail.eleve().nom(), u"SYLLA"_s);
+        QCOMPARE(detail.inscription().classeId(), pleine->id());
+        QCOMPARE(detail.eleve().sexe(), std::nullopt);
     }
 
 private:

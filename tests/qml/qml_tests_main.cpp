@@ -14,6 +14,7 @@
 #include "support/fixed_app_paths.h"
 #include "support/holder_pilote.h"
 #include "support/lecteur_records.h"
+#include "support/operations_eleves_script.h"
 
 #include <QApplication>
 #include <QQmlEngine>
@@ -48,6 +49,7 @@ public slots:
         qmlRegisterType<BancParametres>("VelaroTests", 1, 0, "BancParametres");
         qmlRegisterType<BancPlateforme>("VelaroTests", 1, 0, "BancPlateforme");
         qmlRegisterType<BancDocuments>("VelaroTests", 1, 0, "BancDocuments");
+        qmlRegisterType<OperationsElevesScript>("VelaroTests", 1, 0, "OperationsElevesScript");
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Velaro
+import VelaroTests
 
 // The student form driven through a fake of its operations that answers from the event loop:
 // the full-class question and its forced retry, the required checks, edit mode, no class at all.
@@ -43,11 +44,18 @@ Item {
         }
     }
 
+    // The fake's answers reach the form's model as records and ApiErrors.
+    OperationsElevesScript {
+        id: operationsFaux
+
+        script: faux
+    }
+
     Component {
         id: fabrique
 
         EleveFormDialog {
-            operations: faux
+            operations: operationsFaux
         }
     }
 
@@ -75,8 +83,8 @@ Item {
             d.termine.connect(r => resultats.push(r))
             d.open()
             tryCompare(d, "opened", true)
-            if (!d.edition)
-                tryCompare(d, "chargementClasses", false)
+            if (!d.modele.edition)
+                tryCompare(d.modele, "chargementClasses", false)
             return d
         }
 
@@ -91,7 +99,7 @@ Item {
             champ(d, "champNom").text = "KEITA"
             champ(d, "champParentNom").text = "Moussa Keita"
             champ(d, "champTelephone").text = "70 12 34 56"
-            d.classeId = "c1"
+            d.modele.classeId = "c1"
         }
 
         function taper(texte: string) {
@@ -114,7 +122,7 @@ Item {
             tryCompare(question, "opened", true)
             compare(question.contentItem.text,
                     "Effectif actuel\u202F: 31 / 30.\n\nVoulez-vous quand même inscrire cet élève en excédent\u202F?")
-            compare(d.soumission, false)
+            compare(d.modele.soumission, false)
             mouseClick(findChild(question.footer, "accepterExcedent"))
 
             tryCompare(resultats, "length", 1)
@@ -139,7 +147,7 @@ Item {
             tryCompare(question, "opened", true)
             mouseClick(findChild(question.footer, "refuserExcedent"))
 
-            tryCompare(d, "texteErreur", "Inscription annulée\u202F: classe pleine.")
+            tryCompare(d.modele, "texteErreur", "Inscription annulée\u202F: classe pleine.")
             compare(champ(d, "texteErreur").visible, true)
             compare(d.opened, true)
             compare(faux.appels.length, 1)
@@ -159,10 +167,10 @@ Item {
             compare(question.message, "Classe pleine.")
             mouseClick(findChild(question.footer, "accepterExcedent"))
 
-            tryCompare(d, "texteErreur", racine.classePleine.message)
+            tryCompare(d.modele, "texteErreur", racine.classePleine.message)
             compare(faux.appels.length, 2)
             compare(question.opened, false)
-            compare(d.soumission, false)
+            compare(d.modele.soumission, false)
         }
 
         function test_champsRequis() {
@@ -216,7 +224,7 @@ Item {
             compare(bouton.text, "Inscrire et encaisser")
             champ(d, "caseEncaisser").forceActiveFocus()
             keyClick(Qt.Key_Space)
-            compare(d.encaisserEnsuite, false)
+            compare(d.modele.encaisserEnsuite, false)
             compare(bouton.text, "Inscrire")
             // The label sits beside the box, whole, and a click on it toggles the box.
             const caseE = champ(d, "caseEncaisser")
@@ -228,7 +236,7 @@ Item {
             vue.contentItem.contentY = Math.max(0, vue.contentItem.contentHeight - vue.height)
             tryVerify(() => libelle.mapToItem(null, 0, libelle.height).y <= d.footer.mapToItem(null, 0, 0).y)
             mouseClick(libelle)
-            compare(d.encaisserEnsuite, true)
+            compare(d.modele.encaisserEnsuite, true)
             compare(caseE.checked, true)
             compare(champ(d, "conseil").text,
                     "Conseil\u202F: 1 classe(s) sans frais d’inscription. Configurez-les avant d’inscrire si possible.")
@@ -255,9 +263,9 @@ Item {
             let d = null
             tryVerify(() => {
                 d = findChild(racine, "eleveFormDialog")
-                return d !== null && d.opened && !d.chargementClasses
+                return d !== null && d.opened && !d.modele.chargementClasses
             })
-            compare(d.texteErreur, "Hors ligne\u202F: synchronisez d’abord sur ce poste.")
+            compare(d.modele.texteErreur, "Hors ligne\u202F: synchronisez d’abord sur ce poste.")
             compare(champ(d, "boiteSansClasse").visible, true)
             keyClick(Qt.Key_Escape)
             tryCompare(fin, "length", 1)
@@ -269,7 +277,7 @@ Item {
             const d = ouvrir(null)
             remplir(d)
             soumettreParEntree(d) // no answer queued: the call waits
-            compare(d.soumission, true)
+            compare(d.modele.soumission, true)
             keyClick(Qt.Key_Escape)
             compare(d.opened, true)
             compare(faux.appels.length, 1)

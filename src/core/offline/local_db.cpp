@@ -399,6 +399,7 @@ LocalDb::LocalDb(QString etablissementId, QString path, const Clock &clock)
     , m_db(m_path)
 {
     _nouvelleGeneration();
+    _rompreJournal();
     _suivreChangements();
     generation(); // the first data_version, against which other connections' commits are seen
 }
@@ -426,21 +427,77 @@ void LocalDb::_suivreChangements()
     sqlite3_rollback_hook(handle, &LocalDb::_surAnnulation, this);
 }
 
-void LocalDb::_surChangementLigne(void *self, int, const char *, const char *table, qint64)
+namespace {
+
+// The payload tables as the change hook names them; an index in this list is a journal entry's table.
+constexpr std::array<std::string_view, 10> tablesSuivies { "annees", "classes", "eleves", "inscriptions",
+    "echeances", "paiements", "imputations", "lignes_facturation", "lignes_facturation_classes",
+    "souscriptions_frais" };
+
+// Beyond this many rows written, a cache gains nothing over reading the store again.
+constexpr size_t tailleJournal = 2048;
+
+} // namespace
+
+void LocalDb::_surChangementLigne(void *self, int operation, const char *, const char *table, qint64 rowid)
 {
     // The outbox, the conflicts and the meta values change at every push and pull without touching
     // any record: they leave the generation alone.
-    static const std::array<std::string_view, 10> tables { "annees", "classes", "eleves", "inscriptions",
-        "echeances", "paiements", "imputations", "lignes_facturation", "lignes_facturation_classes",
-        "souscriptions_frais" };
     const std::string_view nom(table);
-    if (std::find(tables.begin(), tables.end(), nom) != tables.end())
-        static_cast<LocalDb *>(self)->_nouvelleGeneration();
+    const auto it = std::find(tablesSuivies.begin(), tablesSuivies.end(), nom);
+    if (it == tablesSuivies.end())
+        return;
+    auto *db = static_cast<LocalDb *>(self);
+    db->_nouvelleGeneration();
+    // A deleted row's keys can no longer be read: caches read before it start again.
+    if (operation == SQLITE_DELETE)
+        db->_rompreJournal();
+    else
+        db->_noterEcriture(quint8(it - tablesSuivies.begin()), rowid);
 }
 
 void LocalDb::_surAnnulation(void *self)
 {
-    static_cast<LocalDb *>(self)->_nouvelleGeneration();
+    auto *db = static_cast<LocalDb *>(self);
+    db->_nouvelleGeneration();
+    // The rows noted during the transaction are undone, and which were is not known.
+    db->_rompreJournal();
+}
+
+void LocalDb::_rompreJournal()
+{
+    m_journal.clear();
+    m_debutJournal = m_generation;
+}
+
+void LocalDb::_noterEcriture(quint8 table, qint64 rowid)
+{
+    if (m_journal.size() >= tailleJournal) {
+        // The older half goes: caches read before its last entry start again.
+        const auto moitie = m_journal.begin() + std::ptrdiff_t(tailleJournal / 2);
+        m_debutJournal = (moitie - 1)->generation;
+        m_journal.erase(m_journal.begin(), moitie);
+    }
+    m_journal.push_back({ m_generation, table, rowid });
+}
+
+std::optional<QList<LigneEcrite>> LocalDb::lignesEcritesDepuis(quint64 depuis)
+{
+    generation(); // another connection's commit breaks the journal
+    if (depuis < m_debutJournal || depuis > m_generation)
+        return std::nullopt;
+    const auto debut = std::upper_bound(m_journal.begin(), m_journal.end(), depuis,
+        [](quint64 g, const Ecriture &e) { return g < e.generation; });
+    QList<LigneEcrite> lignes;
+    QSet<std::pair<quint8, qint64>> vues;
+    for (auto it = debut; it != m_journal.end(); ++it) {
+        if (vues.contains({ it->table, it->rowid }))
+            continue;
+        vues.insert({ it->table, it->rowid });
+        const std::string_view nom = tablesSuivies[it->table];
+        lignes.append({ QString::fromLatin1(nom.data(), qsizetype(nom.size())), it->rowid });
+    }
+    return lignes;
 }
 
 quint64 LocalDb::generation()
@@ -451,8 +508,10 @@ quint64 LocalDb::generation()
     s.step();
     const qint64 version = s.columnInt64(0);
     if (version != m_dataVersion) {
-        if (m_dataVersion >= 0)
+        if (m_dataVersion >= 0) {
             _nouvelleGeneration();
+            _rompreJournal();
+        }
         m_dataVersion = version;
     }
     return m_generation;
@@ -556,6 +615,36 @@ std::optional<QJsonObject> LocalDb::getPayload(const QString &table, const QVari
     if (!s.step())
         return std::nullopt;
     return decodeObject(s.columnBytes(0), table);
+}
+
+std::optional<QJsonObject> LocalDb::getPayloadParRowid(const QString &table, qint64 rowid)
+{
+    requireTable(table);
+    // Kept compiled: a cache brought up to date runs it for each row written.
+    Statement s = m_db.prepareCached(u"SELECT payload FROM "_s + table + u" WHERE rowid = ?"_s);
+    s.bind(1, rowid);
+    if (!s.step())
+        return std::nullopt;
+    return decodeObject(s.columnBytes(0), table);
+}
+
+QList<LigneStockee> LocalDb::listLignes(const QString &table, const QString &where, const QVariantList &args)
+{
+    requireTable(table);
+    QString sql = u"SELECT rowid, payload FROM "_s + table;
+    if (!where.isEmpty()) {
+        requireFilter(table, where);
+        sql += u" WHERE "_s + where;
+    }
+    sql += u" ORDER BY rowid"_s;
+    // A filtered listing is a cache's per-row read: kept compiled; a whole one is read once.
+    Statement s = where.isEmpty() ? Statement(m_db, sql.toUtf8().constData()) : m_db.prepareCached(sql);
+    for (int i = 0; i < args.size(); ++i)
+        s.bind(i + 1, args.at(i));
+    QList<LigneStockee> result;
+    while (s.step())
+        result.append({ s.columnInt64(0), decodeObject(s.columnBytes(1), table) });
+    return result;
 }
 
 void LocalDb::deleteRow(const QString &table, const QString &id)

@@ -16,6 +16,7 @@ class Clock;
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 // Data that the local store cannot take: a row without a text "id", a stored
 // payload that is not a JSON object, a table outside the fixed list.
@@ -33,6 +34,18 @@ struct LocalRows {
     // Rows of the same table that the write replaces: removed, in the same transaction, before the
     // rows above are written.
     QStringList idsRemplaces = {};
+};
+
+// A payload row that a write of this connection inserted or updated.
+struct LigneEcrite {
+    QString table;
+    qint64 rowid = 0;
+};
+
+// A payload row with its rowid, the order of a whole-table read.
+struct LigneStockee {
+    qint64 rowid = 0;
+    QJsonObject payload;
 };
 
 // One establishment's offline store: a mirror of the server's records as JSON
@@ -79,6 +92,11 @@ public:
     // the same file. No two stores, nor two states of one store, share a value in this process, so a
     // cache of decoded rows that keeps the value it was read at is right as long as it is unchanged.
     quint64 generation();
+    // The payload rows inserted or updated since `generation` (a value generation() gave), each once,
+    // in the order of their first change. Nothing when the store cannot tell: a row was deleted, a
+    // transaction rolled back, another connection committed, or more rows changed than it keeps.
+    // With what it gives, a cache read at that generation can be brought up to date row by row.
+    std::optional<QList<LigneEcrite>> lignesEcritesDepuis(quint64 generation);
 
     std::optional<QString> getMeta(const QString &key);
     void setMeta(const QString &key, const QString &value);
@@ -88,6 +106,10 @@ public:
     QList<QJsonObject> listPayloads(
         const QString &table, const QString &where = QString(), const QVariantList &args = {});
     std::optional<QJsonObject> getPayload(const QString &table, const QVariant &id);
+    std::optional<QJsonObject> getPayloadParRowid(const QString &table, qint64 rowid);
+    // As listPayloads, with each row's rowid, ordered by it.
+    QList<LigneStockee> listLignes(
+        const QString &table, const QString &where = QString(), const QVariantList &args = {});
     // Hands each stored payload of a table, undecoded, to `f`; the bytes live only during the call.
     // For readers of a few keys over many rows; decodePayload reads one in full.
     void forEachPayloadBytes(const QString &table, const std::function<void(QByteArrayView)> &f);
@@ -140,6 +162,9 @@ private:
         void *self, int operation, const char *base, const char *table, qint64 rowid);
     static void _surAnnulation(void *self);
     void _nouvelleGeneration();
+    // From now on the journal starts afresh: no cache older than this generation is brought up to date.
+    void _rompreJournal();
+    void _noterEcriture(quint8 table, qint64 rowid);
 
     QString m_etablissementId;
 
@@ -150,4 +175,12 @@ private:
     quint64 m_generation = 0;
     // PRAGMA data_version when last read: it moves only with other connections' commits.
     qint64 m_dataVersion = -1;
+    // The payload rows written since m_debutJournal, with the generation each write made.
+    struct Ecriture {
+        quint64 generation;
+        quint8 table;
+        qint64 rowid;
+    };
+    std::vector<Ecriture> m_journal;
+    quint64 m_debutJournal = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/offline/local_db.h"
 #include "core/offline/offline_facade.h"
 #include "core/offline/sync_engine.h"
+#include "features/eleves/data/eleves_locaux.h"
 #include "features/eleves/data/eleves_repository.h"
 #include "features/paiements/data/paiements_repository.h"
 #include "support/await_task.h"
@@ -36,6 +37,36 @@ QJsonObject paiement(const QString &id, const QString &inscriptionId, qint64 mon
     return { { u"id"_s, id }, { u"inscription_id"_s, inscriptionId },
         { u"numero_recu"_s, QString(u"R-"_s + id) }, { u"montant"_s, montant }, { u"statut"_s, u"VALIDE"_s },
         { u"updated_at"_s, u"x"_s } };
+}
+
+QJsonObject imputation(
+    const QString &id, const QString &paiementId, const QString &echeanceId, qint64 montant)
+{
+    return { { u"id"_s, id }, { u"paiement_id"_s, paiementId }, { u"echeance_id"_s, echeanceId },
+        { u"montant_impute"_s, montant }, { u"updated_at"_s, u"x"_s } };
+}
+
+// A compulsory registration line and an optional canteen line subscribed by i1, each with one
+// instalment for class c1: the balances then depend on every table the list reads.
+void facturer(LocalDb &db)
+{
+    db.upsertRows(u"lignes_facturation"_s,
+        { { { u"id"_s, u"l-ins"_s }, { u"libelle"_s, u"Inscription"_s }, { u"type"_s, u"INSCRIPTION"_s },
+              { u"annee_id"_s, u"a1"_s }, { u"portee"_s, u"ETABLISSEMENT"_s }, { u"obligatoire"_s, true },
+              { u"actif"_s, true }, { u"ordre_imputation"_s, 1 } },
+            { { u"id"_s, u"l-can"_s }, { u"libelle"_s, u"Cantine"_s }, { u"type"_s, u"AUTRE"_s },
+                { u"annee_id"_s, u"a1"_s }, { u"portee"_s, u"ETABLISSEMENT"_s }, { u"obligatoire"_s, false },
+                { u"actif"_s, true }, { u"ordre_imputation"_s, 2 } } });
+    db.upsertRows(u"echeances"_s,
+        { { { u"id"_s, u"e-ins"_s }, { u"ligne_facturation_id"_s, u"l-ins"_s }, { u"classe_id"_s, u"c1"_s },
+              { u"ordre"_s, 1 }, { u"libelle"_s, u"Inscription"_s }, { u"montant"_s, 10000 },
+              { u"date_limite"_s, u"2026-09-30"_s } },
+            { { u"id"_s, u"e-can"_s }, { u"ligne_facturation_id"_s, u"l-can"_s }, { u"classe_id"_s, u"c1"_s },
+                { u"ordre"_s, 1 }, { u"libelle"_s, u"Cantine"_s }, { u"montant"_s, 4000 },
+                { u"date_limite"_s, u"2026-10-31"_s } } });
+    db.upsertRows(u"souscriptions_frais"_s,
+        { { { u"id"_s, u"s1"_s }, { u"inscription_id"_s, u"i1"_s }, { u"ligne_facturation_id"_s, u"l-can"_s },
+            { u"actif"_s, true } } });
 }
 
 } // namespace
@@ -136,6 +167,75 @@ private slots:
                         R"({"id":"p2","inscription_id":"i2","montant":3000,"statut":"VALIDE"})") });
         }
         QCOMPARE(liste(), attendu);
+    }
+
+    // After each kind of write the kept students are brought up to date, not read again, and every
+    // figure equals a reading of the store from scratch.
+    void updatedListEqualsAColdRead_data()
+    {
+        QTest::addColumn<QString>("changement");
+        QTest::newRow("paiement encaissé hors ligne") << u"paiement"_s;
+        QTest::newRow("élève créé hors ligne") << u"creation"_s;
+        QTest::newRow("élève modifié hors ligne") << u"modification"_s;
+        QTest::newRow("annulation tirée") << u"annulation"_s;
+        QTest::newRow("souscription retirée, imputation tirée") << u"souscription"_s;
+    }
+
+    void updatedListEqualsAColdRead()
+    {
+        QFETCH(QString, changement);
+        facturer(*m_db);
+        m_db->upsertRows(u"paiements"_s, { paiement(u"p1"_s, u"i2"_s, 12000) });
+        m_db->upsertRows(u"imputations"_s,
+            { imputation(u"m1"_s, u"p1"_s, u"e-ins"_s, 10000),
+                imputation(u"m2"_s, u"p1"_s, u"e-can"_s, 2000) });
+        const auto lister = [this](const QString &repertoire, const std::optional<QString> &recherche) {
+            return TestTask::await(m_repo->lister(std::nullopt, 1, repertoire, recherche, 100));
+        };
+        const auto aFroid = [this](const QString &repertoire, const std::optional<QString> &recherche) {
+            return ElevesLocaux::lire(*m_db)->page(std::nullopt, 1, 100, repertoire, recherche);
+        };
+        QCOMPARE(lister(u"tous"_s, std::nullopt), aFroid(u"tous"_s, std::nullopt));
+        const ElevesLocaux *garde = m_repo->elevesLocaux();
+        QVERIFY(garde);
+
+        PaiementsRepository paiements(*m_api, *m_facade, m_clock, {});
+        if (changement == "paiement"_L1) {
+            TestTask::await(
+                paiements.encaisser(u"i1"_s, std::nullopt, ModePaiement::especes, 6000, 6000, std::nullopt));
+        } else if (changement == "creation"_L1) {
+            creerKeita();
+        } else if (changement == "modification"_L1) {
+            ElevesRepository::ModificationEleve m;
+            m.nom = u"Yattara"_s; // moves to the end of the alphabet
+            m.prenom = u"Ali"_s;
+            m.parentNom = u"Parent"_s;
+            m.parentTelephone = u"620"_s;
+            TestTask::await(m_repo->modifier(u"e1"_s, m));
+        } else if (changement == "annulation"_L1) {
+            QJsonObject annule = paiement(u"p1"_s, u"i2"_s, 12000);
+            annule.insert(u"statut"_s, u"ANNULE"_s);
+            m_server->enqueue(ScriptedHttpServer::Answer::json(
+                200, QJsonObject { { u"paiements"_s, QJsonArray { annule } }, { u"cursor"_s, u"2"_s } }));
+            SyncEngine engine(*m_api, *m_facade, m_clock);
+            TestTask::await(engine.syncNow(true));
+        } else if (changement == "souscription"_L1) {
+            m_server->enqueue(ScriptedHttpServer::Answer::json(200,
+                QJsonObject {
+                    { u"souscriptions_frais"_s,
+                        QJsonArray { QJsonObject { { u"id"_s, u"s1"_s }, { u"inscription_id"_s, u"i1"_s },
+                            { u"ligne_facturation_id"_s, u"l-can"_s }, { u"actif"_s, false } } } },
+                    { u"imputations"_s, QJsonArray { imputation(u"m2"_s, u"p1"_s, u"e-can"_s, 1500) } },
+                    { u"cursor"_s, u"2"_s } }));
+            SyncEngine engine(*m_api, *m_facade, m_clock);
+            TestTask::await(engine.syncNow(true));
+        }
+
+        for (const QString &repertoire : { u"tous"_s, u"actifs"_s, u"anciens"_s })
+            QCOMPARE(lister(repertoire, std::nullopt), aFroid(repertoire, std::nullopt));
+        QCOMPARE(lister(u"tous"_s, u"ali"_s), aFroid(u"tous"_s, u"ali"_s));
+        QCOMPARE(m_repo->elevesLocaux(), garde);
+        QCOMPARE(garde->misesAJour(), 1);
     }
 
     void anotherEstablishmentsStudentsNeverShow()

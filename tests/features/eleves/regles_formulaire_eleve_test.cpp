@@ -124,21 +124,6 @@ private slots:
         QFETCH(QString, attendu);
         QCOMPARE(ReglesFormulaireEleve::capitaliserMots(tape), attendu);
     }
-
-    // QML hands the classes as gadgets (from the repository) or as plain objects (a test's fake).
-    void optionsFromGadgetsAndPlainObjects()
-    {
-        ReglesFormulaireEleve regles;
-        const QVariantList classes { QVariant::fromValue(classe(u"CM1"_s, 12, 30)),
-            QVariantMap { { u"id"_s, u"c2"_s }, { u"nom"_s, u"CM2"_s }, { u"effectif"_s, 4 },
-                { u"capacite"_s, QVariant::fromValue(nullptr) }, { u"fraisInscriptionOk"_s, false } } };
-        const QVariantList options = regles.optionsClasses(classes);
-        QCOMPARE(options.size(), 2);
-        QCOMPARE(options[0].toMap().value(u"texte"_s).toString(), u"CM1 · 12/30"_s);
-        QCOMPARE(options[0].toMap().value(u"valeur"_s).toString(), u"id-CM1"_s);
-        QCOMPARE(options[1].toMap().value(u"texte"_s).toString(), u"CM2 · 4 élève(s)"_s);
-        QVERIFY(regles.conseilPour(classes).startsWith(u"Conseil\u202F: 1 classe(s)"_s));
-    }
 };
 
 QTEST_GUILESS_MAIN(ReglesFormulaireEleveTest)

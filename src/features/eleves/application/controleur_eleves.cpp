@@ -4,22 +4,16 @@
 #include "features/classes/data/classes_repository.h"
 #include "features/eleves/data/eleves_repository.h"
 
-#include <QPointer>
+#include <QJSEngine>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString texte(const QVariantMap &valeurs, const QString &cle)
+// The form needs no answer from an edit but its success.
+QCoro::Task<> modifierEleve(ElevesRepository &depot, QString id, ElevesRepository::ModificationEleve m)
 {
-    return valeurs.value(cle).toString().trimmed();
-}
-
-// Empty or null is none.
-std::optional<QString> optionnel(const QVariantMap &valeurs, const QString &cle)
-{
-    const QString valeur = texte(valeurs, cle);
-    return valeur.isEmpty() ? std::nullopt : std::optional(valeur);
+    co_await depot.modifier(std::move(id), std::move(m));
 }
 
 } // namespace
@@ -28,20 +22,24 @@ ControleurEleves::ControleurEleves(ElevesRepository &repository, ClassesReposito
     : QObject(parent)
     , m_repository(repository)
     , m_classes(classes)
-{
-}
+{ }
 
-void ControleurEleves::listerClasses(const QJSValue &rappel)
+FormulaireEleve *ControleurEleves::formulaire(const QVariant &eleve, QObject *parent)
 {
-    velaro::lancerPourQml(
-        this,
-        [](ClassesRepository &depot) -> QCoro::Task<QVariant> {
-            QVariantList out;
-            for (const Classe &c : co_await depot.lister())
-                out.append(QVariant::fromValue(c));
-            co_return out;
-        }(m_classes),
-        rappel);
+    std::optional<Eleve> aModifier;
+    if (eleve.metaType() == QMetaType::fromType<Eleve>())
+        aModifier = eleve.value<Eleve>();
+    FormulaireEleve::Operations operations;
+    operations.listerClasses = [&classes = m_classes]() { return classes.lister(); };
+    operations.creer = [&depot = m_repository](
+                           ElevesRepository::NouvelEleve nouvel) { return depot.creer(std::move(nouvel)); };
+    operations.modifier = [&depot = m_repository](QString id, ElevesRepository::ModificationEleve m) {
+        return modifierEleve(depot, std::move(id), std::move(m));
+    };
+    auto *modele = new FormulaireEleve(std::move(aModifier), std::move(operations), parent);
+    QJSEngine::setObjectOwnership(modele, QJSEngine::CppOwnership);
+    modele->demarrer();
+    return modele;
 }
 
 void ControleurEleves::obtenir(const QString &id, const QJSValue &rappel)
@@ -51,46 +49,6 @@ void ControleurEleves::obtenir(const QString &id, const QJSValue &rappel)
         [](ElevesRepository &depot, QString id) -> QCoro::Task<QVariant> {
             co_return QVariant::fromValue(co_await depot.obtenir(std::move(id)));
         }(m_repository, id),
-        rappel);
-}
-
-void ControleurEleves::creer(const QVariantMap &valeurs, const QJSValue &rappel)
-{
-    ElevesRepository::NouvelEleve nouvel;
-    nouvel.id = texte(valeurs, u"id"_s);
-    nouvel.classeId = texte(valeurs, u"classeId"_s);
-    nouvel.forcerCapacite = valeurs.value(u"forcerCapacite"_s).toBool();
-    nouvel.modeAcces = texte(valeurs, u"modeAcces"_s);
-    if (nouvel.modeAcces.isEmpty())
-        nouvel.modeAcces = u"NORMAL"_s;
-    nouvel.nom = texte(valeurs, u"nom"_s);
-    nouvel.prenom = texte(valeurs, u"prenom"_s);
-    nouvel.sexe = optionnel(valeurs, u"sexe"_s);
-    nouvel.parentNom = texte(valeurs, u"parentNom"_s);
-    nouvel.parentTelephone = texte(valeurs, u"parentTelephone"_s);
-    nouvel.parentLien = optionnel(valeurs, u"parentLien"_s);
-    velaro::lancerPourQml(
-        this,
-        [](ElevesRepository &depot, ElevesRepository::NouvelEleve nouvel) -> QCoro::Task<QVariant> {
-            co_return QVariant::fromValue(co_await depot.creer(std::move(nouvel)));
-        }(m_repository, std::move(nouvel)),
-        rappel);
-}
-
-void ControleurEleves::modifier(const QString &id, const QVariantMap &valeurs, const QJSValue &rappel)
-{
-    ElevesRepository::ModificationEleve modification;
-    modification.nom = texte(valeurs, u"nom"_s);
-    modification.prenom = texte(valeurs, u"prenom"_s);
-    modification.sexe = optionnel(valeurs, u"sexe"_s);
-    modification.parentNom = texte(valeurs, u"parentNom"_s);
-    modification.parentTelephone = texte(valeurs, u"parentTelephone"_s);
-    modification.parentLien = optionnel(valeurs, u"parentLien"_s);
-    velaro::lancerPourQml(
-        this,
-        [](ElevesRepository &depot, QString id, ElevesRepository::ModificationEleve m) -> QCoro::Task<QVariant> {
-            co_return QVariant::fromValue(co_await depot.modifier(std::move(id), std::move(m)));
-        }(m_repository, id, std::move(modification)),
         rappel);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "features/eleves/application/formulaire_eleve.h"
+
 #include <QJSValue>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class ClassesRepository;
@@ -20,17 +22,13 @@ public:
     explicit ControleurEleves(
         ElevesRepository &repository, ClassesRepository &classes, QObject *parent = nullptr);
 
+    // The state of one student form, a child of `parent` (the dialog): an enrolment in a class of the
+    // active year when `eleve` is not an Eleve (null), else the edit of that Eleve. Its classes are
+    // being read when it is returned.
+    Q_INVOKABLE FormulaireEleve *formulaire(const QVariant &eleve, QObject *parent);
+
     // value: the student's EleveDetail.
     Q_INVOKABLE void obtenir(const QString &id, const QJSValue &rappel);
-    // valeurs: { id, classeId, forcerCapacite, modeAcces, nom, prenom, sexe ("M", "F" or ""/null),
-    // parentNom, parentTelephone, parentLien ("" or null for none) }, texts trimmed here; id: the
-    // creation intention's UUID (kept across retries of one form; a new one when absent);
-    // value: the new student's EleveDetail.
-    Q_INVOKABLE void creer(const QVariantMap &valeurs, const QJSValue &rappel);
-    // valeurs: { nom, prenom, sexe, parentNom, parentTelephone, parentLien } as for creer; value: the Eleve.
-    Q_INVOKABLE void modifier(const QString &id, const QVariantMap &valeurs, const QJSValue &rappel);
-    // The classes of the active year, for the enrolment form; value: a list of Classe.
-    Q_INVOKABLE void listerClasses(const QJSValue &rappel);
     // Online only; value: null.
     Q_INVOKABLE void supprimer(const QString &id, const QJSValue &rappel);
     Q_INVOKABLE void sortirAnnee(const QString &id, const QJSValue &rappel);

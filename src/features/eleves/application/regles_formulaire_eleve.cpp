@@ -1,21 +1,12 @@
 #include "features/eleves/application/regles_formulaire_eleve.h"
 
 #include <QJsonValue>
-#include <QUuid>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QVariantList versQml(const QList<ReglesFormulaireEleve::Option> &options)
-{
-    QVariantList out;
-    for (const auto &o : options)
-        out.append(QVariantMap { { u"texte"_s, o.texte }, { u"valeur"_s, o.valeur } });
-    return out;
-}
 
 // A figure of the details as the server wrote it; empty when absent or not a number or text.
 QString chiffre(const QJsonValue &v)
@@ -105,62 +96,4 @@ QString ReglesFormulaireEleve::capitaliserMots(const QString &texte)
         }
     }
     return out;
-}
-
-QList<Classe> ReglesFormulaireEleve::lireClasses(const QVariantList &classes)
-{
-    QList<Classe> out;
-    for (const QVariant &v : classes) {
-        if (v.metaType() == QMetaType::fromType<Classe>()) {
-            out.append(v.value<Classe>());
-            continue;
-        }
-        // A plain object under the gadget's names (the form's tests give such classes).
-        const QVariantMap m = v.toMap();
-        const QVariant capacite = m.value(u"capacite"_s);
-        out.append(Classe::fromJson(QJsonObject {
-            { u"id"_s, m.value(u"id"_s).toString() },
-            { u"annee_id"_s, m.value(u"anneeId"_s).toString() },
-            { u"nom"_s, m.value(u"nom"_s).toString() },
-            { u"capacite"_s,
-                capacite.isNull() || !capacite.isValid() ? QJsonValue() : capacite.toLongLong() },
-            { u"effectif"_s, m.value(u"effectif"_s).toLongLong() },
-            { u"frais_inscription_ok"_s, m.value(u"fraisInscriptionOk"_s).toBool() },
-        }));
-    }
-    return out;
-}
-
-QVariantList ReglesFormulaireEleve::optionsClasses(const QVariantList &classes) const
-{
-    QVariantList out;
-    for (const Classe &c : lireClasses(classes))
-        out.append(QVariantMap { { u"texte"_s, labelClasse(c) }, { u"valeur"_s, c.id() } });
-    return out;
-}
-
-QString ReglesFormulaireEleve::conseilPour(const QVariantList &classes) const
-{
-    return conseil(lireClasses(classes));
-}
-
-QString ReglesFormulaireEleve::messageExcedentPour(const QVariantMap &erreur) const
-{
-    return messageExcedent(QJsonObject::fromVariantMap(erreur.value(u"details"_s).toMap()),
-        erreur.value(u"message"_s).toString());
-}
-
-QString ReglesFormulaireEleve::nouvelIdentifiant() const
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QVariantList ReglesFormulaireEleve::sexesQml() const
-{
-    return versQml(sexes());
-}
-
-QVariantList ReglesFormulaireEleve::modesAccesQml() const
-{
-    return versQml(modesAcces());
 }

@@ -4,35 +4,19 @@
 
 #include <QJsonObject>
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
-class QJSEngine;
-class QQmlEngine;
-
-// The rules of the student form (EleveFormDialog): labels, checks and messages. The static
-// functions hold the rules; the QML singleton "ReglesFormulaireEleve" hands them to the dialog.
-class ReglesFormulaireEleve : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    // [{ texte, valeur }]: "—" (""), "Masculin" ("M"), "Féminin" ("F").
-    Q_PROPERTY(QVariantList sexes READ sexesQml CONSTANT)
-    // [{ texte, valeur }]: "Normal" ("NORMAL") … "Non affecté" ("NON_AFFECTE").
-    Q_PROPERTY(QVariantList modesAcces READ modesAccesQml CONSTANT)
-
+// The rules of the student form: labels, checks and messages, as pure functions. FormulaireEleve
+// applies them; the dialog reads them through it.
+class ReglesFormulaireEleve {
 public:
-    using QObject::QObject;
-    static ReglesFormulaireEleve *create(QQmlEngine *, QJSEngine *) { return new ReglesFormulaireEleve; }
-
     struct Option {
         QString texte;
         QString valeur;
     };
+    // "—" (""), "Masculin" ("M"), "Féminin" ("F").
     static QList<Option> sexes();
+    // "Normal" ("NORMAL") … "Non affecté" ("NON_AFFECTE"); the first is the default.
     static QList<Option> modesAcces();
 
     // "CM1 · 12/30"; without a limit "CM1 · 12 élève(s)".
@@ -52,29 +36,4 @@ public:
     static QString libelleSoumission(bool edition, bool encaisserEnsuite);
     // The first letter of each word in upper case, the rest as typed ("jean-marc" → "Jean-Marc").
     static QString capitaliserMots(const QString &texte);
-
-    // For QML. classes: a list of Classe gadgets.
-    Q_INVOKABLE QVariantList optionsClasses(const QVariantList &classes) const;
-    Q_INVOKABLE QString conseilPour(const QVariantList &classes) const;
-    Q_INVOKABLE QString requis(const QString &valeur) const { return verifierRequis(valeur); }
-    Q_INVOKABLE QString classeRequise(const QString &classeId) const { return verifierClasse(classeId); }
-    Q_INVOKABLE bool doitDemanderExcedent(bool edition, const QString &code, bool forcerCapacite) const
-    {
-        return demanderExcedent(edition, code, forcerCapacite);
-    }
-    // erreur: { message, details } as the operations' callbacks give it.
-    Q_INVOKABLE QString messageExcedentPour(const QVariantMap &erreur) const;
-    Q_INVOKABLE QString libelleBouton(bool edition, bool encaisserEnsuite) const
-    {
-        return libelleSoumission(edition, encaisserEnsuite);
-    }
-    Q_INVOKABLE QString motsCapitalises(const QString &texte) const { return capitaliserMots(texte); }
-    Q_INVOKABLE QString majuscules(const QString &texte) const { return texte.toUpper(); }
-    // A new id for one creation intention (a UUID), kept by the dialog across its retries.
-    Q_INVOKABLE QString nouvelIdentifiant() const;
-
-private:
-    static QList<Classe> lireClasses(const QVariantList &classes);
-    QVariantList sexesQml() const;
-    QVariantList modesAccesQml() const;
 };

@@ -145,11 +145,23 @@ EleveListResult ElevesRepository::_listerLocal(const std::optional<QString> &cla
     const std::shared_ptr<LocalDb> db = m_offline.db();
     if (!db)
         throw ApiError::offline(messageListeHorsLigne);
-    // Decoded again only when the store changed since: every keystroke of a search, page or filter
-    // after the first is a pass over memory.
+    // Every keystroke of a search, page or filter after the first is a pass over memory; after a
+    // write, the rows written are applied to what is kept, and only what cannot be applied so makes
+    // the store read again.
     if (!m_elevesLocaux || m_elevesLocaux->generation() != db->generation()) {
-        m_elevesLocaux.reset();
-        m_elevesLocaux = ElevesLocaux::lire(*db);
+        bool aJour = false;
+        if (m_elevesLocaux) {
+            try {
+                aJour = m_elevesLocaux->actualiser(*db);
+            } catch (...) {
+                m_elevesLocaux.reset();
+                throw;
+            }
+        }
+        if (!aJour) {
+            m_elevesLocaux.reset();
+            m_elevesLocaux = ElevesLocaux::lire(*db);
+        }
     }
     return m_elevesLocaux->page(classeId, page, pageSize, repertoire, search);
 }

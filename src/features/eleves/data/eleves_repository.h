@@ -88,6 +88,8 @@ public:
     // The offline list keeps the open store's students decoded between queries, for as long as the
     // store's generation holds; this drops them (sign-out). A change of store drops them by itself.
     void oublierElevesLocaux();
+    // What the offline list keeps decoded, if anything: to tell a reading from an update.
+    const ElevesLocaux *elevesLocaux() const { return m_elevesLocaux.get(); }
 
 private:
     // The local paths, without the connectivity check.
@@ -103,7 +105,7 @@ private:
     OfflineFacade &m_offline;
     const Clock &m_clock;
     OnMutation m_onMutation;
-    mutable std::shared_ptr<const ElevesLocaux> m_elevesLocaux;
+    mutable std::shared_ptr<ElevesLocaux> m_elevesLocaux;
     // Last, so that its connections go first.
     QObject m_contexte;
 };

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -116,9 +117,41 @@ void SituationsLocales::ajouterEcheances(const QList<QJsonObject> &rows)
 void SituationsLocales::ajouterSouscriptions(const QList<QJsonObject> &rows)
 {
     for (const QJsonObject &row : rows) {
-        if (row.value("actif"_L1).toBool())
-            m_souscriptions[texte(row, "inscription_id"_L1)].insert(texte(row, "ligne_facturation_id"_L1));
+        const QString inscription = texte(row, "inscription_id"_L1);
+        m_inscriptionDeSouscription.insert(texte(row, "id"_L1), inscription);
+        if (row.value("actif"_L1).toBool()) {
+            const QString ligne = texte(row, "ligne_facturation_id"_L1);
+            m_souscriptionsActives[inscription].insert(texte(row, "id"_L1), ligne);
+            m_souscriptions[inscription].insert(ligne);
+        }
     }
+}
+
+void SituationsLocales::remplacerSouscription(const QJsonObject &row, QSet<QString> &inscriptions)
+{
+    const QString id = texte(row, "id"_L1);
+    const auto recompter = [this](const QString &inscription) {
+        const QHash<QString, QString> actives = m_souscriptionsActives.value(inscription);
+        QSet<QString> lignes;
+        for (const QString &ligne : actives)
+            lignes.insert(ligne);
+        if (lignes.isEmpty())
+            m_souscriptions.remove(inscription);
+        else
+            m_souscriptions.insert(inscription, lignes);
+    };
+    if (const auto it = m_inscriptionDeSouscription.constFind(id); it != m_inscriptionDeSouscription.constEnd()) {
+        const QString ancienne = *it;
+        m_souscriptionsActives[ancienne].remove(id);
+        recompter(ancienne);
+        inscriptions.insert(ancienne);
+    }
+    const QString inscription = texte(row, "inscription_id"_L1);
+    m_inscriptionDeSouscription.insert(id, inscription);
+    if (row.value("actif"_L1).toBool())
+        m_souscriptionsActives[inscription].insert(id, texte(row, "ligne_facturation_id"_L1));
+    recompter(inscription);
+    inscriptions.insert(inscription);
 }
 
 void SituationsLocales::ajouterPaiements(LocalDb &db)
@@ -188,7 +221,66 @@ void SituationsLocales::ajouterImputation(const QJsonObject &row)
         if (!ins.isEmpty() && !m_erreurs.contains(ins))
             m_erreurs.insert(ins, err.message());
     }
+    m_idsImputations[i.paiementId].append(texte(row, "id"_L1));
+    m_paiementDeImputation.insert(texte(row, "id"_L1), i.paiementId);
     m_imputations[i.paiementId].append(i);
+}
+
+bool SituationsLocales::remplacerPaiement(const QJsonObject &row, QSet<QString> &inscriptions)
+{
+    const QString id = texte(row, "id"_L1);
+    const auto ancienne = m_inscriptionDuPaiement.constFind(id);
+    const bool connu = ancienne != m_inscriptionDuPaiement.constEnd();
+    const QJsonValue ins = row.value("inscription_id"_L1);
+    // Not counted anywhere, as a whole reading does.
+    if (!ins.isString())
+        return !connu;
+    if (connu && *ancienne != ins.toString())
+        return false;
+    const qsizetype erreurs = m_erreurs.size();
+    const QString inscription = ins.toString();
+    if (!connu) {
+        // Appended, as its rowid is past every row read: the stored order is kept.
+        ajouterPaiement(row);
+    } else {
+        QList<situation_compte::Paiement> &liste = m_paiements[inscription];
+        const auto it = std::find_if(
+            liste.begin(), liste.end(), [&id](const situation_compte::Paiement &p) { return p.id == id; });
+        if (it == liste.end())
+            return false;
+        // Replaced where it was, through the reading of a new row.
+        SituationsLocales un;
+        un.ajouterPaiement(row);
+        if (!un.m_erreurs.isEmpty())
+            return false;
+        *it = un.m_paiements.value(inscription).constFirst();
+    }
+    inscriptions.insert(inscription);
+    return m_erreurs.size() == erreurs;
+}
+
+bool SituationsLocales::remplacerImputation(const QJsonObject &row, QSet<QString> &inscriptions)
+{
+    const QString id = texte(row, "id"_L1);
+    const QString paiement = texte(row, "paiement_id"_L1);
+    const auto ancien = m_paiementDeImputation.constFind(id);
+    const bool connu = ancien != m_paiementDeImputation.constEnd();
+    if (connu && *ancien != paiement)
+        return false;
+    const qsizetype erreurs = m_erreurs.size();
+    if (!connu) {
+        ajouterImputation(row);
+    } else {
+        SituationsLocales une;
+        une.ajouterImputation(row);
+        const qsizetype i = m_idsImputations.value(paiement).indexOf(id);
+        if (i < 0 || !une.m_erreurs.isEmpty())
+            return false;
+        m_imputations[paiement][i] = une.m_imputations.value(paiement).constFirst();
+    }
+    if (const QString inscription = m_inscriptionDuPaiement.value(paiement); !inscription.isEmpty())
+        inscriptions.insert(inscription);
+    return m_erreurs.size() == erreurs;
 }
 
 situation_compte::Entrees SituationsLocales::entrees(const QJsonObject &inscription) const

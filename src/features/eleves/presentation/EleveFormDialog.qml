@@ -9,7 +9,8 @@ import Velaro
 // The student form: enrols a new student in a class of the active year (no `eleve`), or edits a
 // student's identity and guardian (`eleve` given). Emits `termine` once when it closes: after an
 // enrolment { detail, encaisserEnsuite }, after an edit true, null when cancelled. Opened through
-// the FormulaireEleve singleton.
+// the FormulaireEleve singleton. Its state and rules are its model's (ModeleFormulaireEleve): this
+// file lays them out and forwards the keys.
 Dialog {
     id: dialogue
 
@@ -17,26 +18,10 @@ Dialog {
 
     // The student being edited (an Eleve); null for an enrolment.
     property var eleve: null
-    // The operations the form calls: creer(valeurs, rappel), modifier(id, valeurs, rappel) and
-    // listerClasses(rappel), each calling rappel(null, valeur) or rappel(erreur) as Etat.eleves does.
+    // What makes the form's model: formulaire(eleve, parent), as Etat.eleves does.
     property var operations: Etat.eleves
-
-    readonly property bool edition: eleve !== null && eleve !== undefined
-
-    property string sexe: edition ? eleve.sexe : ""
-    property string classeId: ""
-    property string modeAcces: "NORMAL"
-    property bool encaisserEnsuite: true
-    property bool soumission: false
-    property string texteErreur: ""
-    property var classes: []
-    property bool chargementClasses: !edition
-    // The messages of the checks, shown once the user tried to submit.
-    property bool verifie: false
-    // One id per enrolment intention: a retry (forced, or after a lost answer) is the same creation.
-    property string idCreation: ""
-
-    readonly property bool sansClasse: !edition && !chargementClasses && classes.length === 0
+    // The form's state, checks and submission, made once with the dialog.
+    readonly property ModeleFormulaireEleve modele: operations.formulaire(eleve, dialogue)
     readonly property var couleurs: Theme.couleursPour(Material.theme)
 
     signal termine(var resultat)
@@ -51,65 +36,6 @@ Dialog {
         close()
     }
 
-    function valider(): bool {
-        verifie = true
-        return ReglesFormulaireEleve.requis(champPrenom.text) === ""
-                && ReglesFormulaireEleve.requis(champNom.text) === ""
-                && (edition || ReglesFormulaireEleve.classeRequise(classeId) === "")
-                && ReglesFormulaireEleve.requis(champParentNom.text) === ""
-                && ReglesFormulaireEleve.requis(champTelephone.text) === ""
-    }
-
-    function soumettre(forcerCapacite: bool) {
-        if (soumission || sansClasse || _repondu)
-            return
-        if (!valider())
-            return
-        soumission = true
-        texteErreur = ""
-        const valeurs = {
-            nom: champNom.text.trim(),
-            prenom: champPrenom.text.trim(),
-            sexe: sexe,
-            parentNom: champParentNom.text.trim(),
-            parentTelephone: champTelephone.text.trim(),
-            parentLien: champLien.text.trim()
-        }
-        if (edition) {
-            operations.modifier(eleve.id, valeurs, (erreur, resultat) => {
-                if (erreur)
-                    _echec(erreur, false)
-                else
-                    _repondre(true)
-            })
-            return
-        }
-        valeurs.id = idCreation
-        valeurs.classeId = classeId
-        valeurs.modeAcces = modeAcces
-        valeurs.forcerCapacite = forcerCapacite
-        operations.creer(valeurs, (erreur, detail) => {
-            if (erreur)
-                _echec(erreur, forcerCapacite)
-            else
-                _repondre({ detail: detail, encaisserEnsuite: encaisserEnsuite })
-        })
-    }
-
-    // A failure that is not an ApiError was reported as uncaught by the operation: it only ends
-    // the submission here.
-    function _echec(erreur: var, forcerCapacite: bool) {
-        soumission = false
-        if (!erreur.apiError)
-            return
-        if (ReglesFormulaireEleve.doitDemanderExcedent(edition, erreur.code, forcerCapacite)) {
-            questionExcedent.message = ReglesFormulaireEleve.messageExcedentPour(erreur)
-            questionExcedent.open()
-            return
-        }
-        texteErreur = erreur.message
-    }
-
     // The text as typed, transformed (capitals), the caret kept where it was.
     function _transformer(saisie: TextField, texte: string) {
         if (texte === saisie.text)
@@ -119,21 +45,11 @@ Dialog {
         saisie.cursorPosition = Math.min(position, texte.length)
     }
 
-    function _chargerClasses() {
-        operations.listerClasses((erreur, liste) => {
-            if (erreur)
-                texteErreur = erreur.message
-            else
-                classes = liste
-            chargementClasses = false
-        })
-    }
-
     parent: Overlay.overlay
     modal: true
     focus: true
     // Escape cancels, except while the request runs; a click beside the form keeps it.
-    closePolicy: soumission ? Popup.NoAutoClose : Popup.CloseOnEscape
+    closePolicy: modele.soumission ? Popup.NoAutoClose : Popup.CloseOnEscape
     padding: 0
     topPadding: 0
     bottomPadding: 0
@@ -141,20 +57,25 @@ Dialog {
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
     x: parent ? Math.round((parent.width - width) / 2) : 16
     y: parent ? Math.round((parent.height - height) / 2) : 24
-    title: edition ? "Modifier l’élève" : "Nouvel élève"
+    title: modele.titre
 
     Overlay.modal: Rectangle {
         color: Theme.couleurs.voile
     }
 
-    Component.onCompleted: {
-        if (!edition) {
-            idCreation = ReglesFormulaireEleve.nouvelIdentifiant()
-            _chargerClasses()
-        }
-    }
     onOpened: champPrenom.saisie.forceActiveFocus()
     onClosed: _repondre(null)
+
+    Connections {
+        target: dialogue.modele
+
+        function onQuestionExcedent() {
+            questionExcedent.open()
+        }
+        function onReussi(resultat: var) {
+            dialogue._repondre(resultat)
+        }
+    }
 
     background: Rectangle {
         radius: 16
@@ -191,9 +112,9 @@ Dialog {
 
             Texte {
                 objectName: "texteErreur"
-                visible: dialogue.texteErreur !== ""
+                visible: dialogue.modele.texteErreur !== ""
                 role: RoleTexte.BodyMedium
-                text: dialogue.texteErreur
+                text: dialogue.modele.texteErreur
                 color: dialogue.couleurs.error
                 Layout.fillWidth: true
             }
@@ -201,7 +122,7 @@ Dialog {
             // No class to enrol in: say what to do first.
             Rectangle {
                 objectName: "boiteSansClasse"
-                visible: dialogue.sansClasse
+                visible: dialogue.modele.sansClasse
                 Layout.fillWidth: true
                 implicitHeight: boite.implicitHeight + 24
                 radius: 12
@@ -241,10 +162,9 @@ Dialog {
 
             Texte {
                 objectName: "conseil"
-                readonly property string conseil: dialogue.edition ? "" : ReglesFormulaireEleve.conseilPour(dialogue.classes)
-                visible: !dialogue.sansClasse && conseil !== ""
+                visible: !dialogue.modele.sansClasse && dialogue.modele.conseil !== ""
                 role: RoleTexte.BodySmall
-                text: conseil
+                text: dialogue.modele.conseil
                 Layout.fillWidth: true
             }
 
@@ -264,17 +184,18 @@ Dialog {
 
                     objectName: "champPrenom"
                     libelle: "Prénom *"
-                    text: dialogue.edition ? dialogue.eleve.prenom : ""
-                    erreur: dialogue.verifie ? ReglesFormulaireEleve.requis(text) : ""
+                    text: dialogue.modele.prenom
+                    erreur: dialogue.modele.erreurPrenom
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    onValide: dialogue.soumettre(false)
+                    onTextChanged: dialogue.modele.prenom = text
+                    onValide: dialogue.modele.soumettre()
 
                     Connections {
                         target: champPrenom.saisie
 
                         function onTextEdited() {
-                            dialogue._transformer(champPrenom.saisie, ReglesFormulaireEleve.motsCapitalises(champPrenom.saisie.text))
+                            dialogue._transformer(champPrenom.saisie, dialogue.modele.prenomTape(champPrenom.saisie.text))
                         }
                     }
                 }
@@ -284,17 +205,18 @@ Dialog {
 
                     objectName: "champNom"
                     libelle: "Nom *"
-                    text: dialogue.edition ? dialogue.eleve.nom : ""
-                    erreur: dialogue.verifie ? ReglesFormulaireEleve.requis(text) : ""
+                    text: dialogue.modele.nom
+                    erreur: dialogue.modele.erreurNom
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    onValide: dialogue.soumettre(false)
+                    onTextChanged: dialogue.modele.nom = text
+                    onValide: dialogue.modele.soumettre()
 
                     Connections {
                         target: champNom.saisie
 
                         function onTextEdited() {
-                            dialogue._transformer(champNom.saisie, ReglesFormulaireEleve.majuscules(champNom.saisie.text))
+                            dialogue._transformer(champNom.saisie, dialogue.modele.nomTape(champNom.saisie.text))
                         }
                     }
                 }
@@ -305,15 +227,15 @@ Dialog {
 
                 objectName: "choixSexe"
                 libelle: "Sexe"
-                options: ReglesFormulaireEleve.sexes
-                valeur: dialogue.sexe
-                onChoisi: v => dialogue.sexe = v
-                onValide: dialogue.soumettre(false)
+                options: dialogue.modele.sexes
+                valeur: dialogue.modele.sexe
+                onChoisi: v => dialogue.modele.sexe = v
+                onValide: dialogue.modele.soumettre()
             }
 
             ProgressBar {
                 objectName: "chargementClasses"
-                visible: !dialogue.edition && dialogue.chargementClasses
+                visible: !dialogue.modele.edition && dialogue.modele.chargementClasses
                 indeterminate: true
                 Layout.fillWidth: true
             }
@@ -322,26 +244,26 @@ Dialog {
                 id: choixClasse
 
                 objectName: "choixClasse"
-                visible: !dialogue.edition && !dialogue.chargementClasses
-                enabled: !dialogue.sansClasse
+                visible: !dialogue.modele.edition && !dialogue.modele.chargementClasses
+                enabled: !dialogue.modele.sansClasse
                 libelle: "Classe *"
-                options: ReglesFormulaireEleve.optionsClasses(dialogue.classes)
-                valeur: dialogue.classeId
-                erreur: dialogue.verifie ? ReglesFormulaireEleve.classeRequise(dialogue.classeId) : ""
-                onChoisi: v => dialogue.classeId = v
-                onValide: dialogue.soumettre(false)
+                options: dialogue.modele.optionsClasses
+                valeur: dialogue.modele.classeId
+                erreur: dialogue.modele.erreurClasse
+                onChoisi: v => dialogue.modele.classeId = v
+                onValide: dialogue.modele.soumettre()
             }
 
             Choix {
                 id: choixMode
 
                 objectName: "choixModeAcces"
-                visible: !dialogue.edition && !dialogue.chargementClasses
+                visible: !dialogue.modele.edition && !dialogue.modele.chargementClasses
                 libelle: "Mode d’accès"
-                options: ReglesFormulaireEleve.modesAcces
-                valeur: dialogue.modeAcces
-                onChoisi: v => dialogue.modeAcces = v === "" ? "NORMAL" : v
-                onValide: dialogue.soumettre(false)
+                options: dialogue.modele.modesAcces
+                valeur: dialogue.modele.modeAcces
+                onChoisi: v => dialogue.modele.modeAcces = v
+                onValide: dialogue.modele.soumettre()
             }
 
             ColumnLayout {
@@ -367,10 +289,11 @@ Dialog {
 
                 objectName: "champParentNom"
                 libelle: "Nom du parent *"
-                text: dialogue.edition ? dialogue.eleve.parentNom : ""
-                erreur: dialogue.verifie ? ReglesFormulaireEleve.requis(text) : ""
+                text: dialogue.modele.parentNom
+                erreur: dialogue.modele.erreurParentNom
                 Layout.fillWidth: true
-                onValide: dialogue.soumettre(false)
+                onTextChanged: dialogue.modele.parentNom = text
+                onValide: dialogue.modele.soumettre()
             }
 
             ChampConnexion {
@@ -379,11 +302,12 @@ Dialog {
                 objectName: "champTelephone"
                 libelle: "Téléphone *"
                 symbole: "phone"
-                text: dialogue.edition ? dialogue.eleve.parentTelephone : ""
-                erreur: dialogue.verifie ? ReglesFormulaireEleve.requis(text) : ""
+                text: dialogue.modele.parentTelephone
+                erreur: dialogue.modele.erreurParentTelephone
                 saisie.inputMethodHints: Qt.ImhDialableCharactersOnly
                 Layout.fillWidth: true
-                onValide: dialogue.soumettre(false)
+                onTextChanged: dialogue.modele.parentTelephone = text
+                onValide: dialogue.modele.soumettre()
             }
 
             ChampConnexion {
@@ -391,16 +315,17 @@ Dialog {
 
                 objectName: "champLien"
                 libelle: "Lien (Père, Mère, Tuteur…)"
-                text: dialogue.edition ? dialogue.eleve.parentLien : ""
+                text: dialogue.modele.parentLien
                 Layout.fillWidth: true
-                onValide: dialogue.soumettre(false)
+                onTextChanged: dialogue.modele.parentLien = text
+                onValide: dialogue.modele.soumettre()
             }
 
             // The box and its two lines side by side: a CheckBox's own content item draws its
             // text under the indicator when it wraps. A click on the text toggles too.
             RowLayout {
                 objectName: "ligneEncaisser"
-                visible: !dialogue.edition
+                visible: !dialogue.modele.edition
                 Layout.fillWidth: true
                 Layout.leftMargin: -8
                 spacing: 0
@@ -410,11 +335,11 @@ Dialog {
 
                     objectName: "caseEncaisser"
                     Layout.alignment: Qt.AlignTop
-                    enabled: !dialogue.sansClasse
-                    checked: dialogue.encaisserEnsuite
-                    onToggled: dialogue.encaisserEnsuite = checked
-                    Keys.onReturnPressed: dialogue.soumettre(false)
-                    Keys.onEnterPressed: dialogue.soumettre(false)
+                    enabled: !dialogue.modele.sansClasse
+                    checked: dialogue.modele.encaisserEnsuite
+                    onToggled: dialogue.modele.encaisserEnsuite = checked
+                    Keys.onReturnPressed: dialogue.modele.soumettre()
+                    Keys.onEnterPressed: dialogue.modele.soumettre()
                     Accessible.name: libelleEncaisser.text
                     Accessible.description: aideEncaisser.text
                 }
@@ -445,7 +370,7 @@ Dialog {
                         enabled: caseEncaisser.enabled
                         onTapped: {
                             caseEncaisser.toggle()
-                            dialogue.encaisserEnsuite = caseEncaisser.checked
+                            dialogue.modele.encaisserEnsuite = caseEncaisser.checked
                         }
                     }
                 }
@@ -462,18 +387,17 @@ Dialog {
         BoutonTexte {
             objectName: "boutonAnnuler"
             text: "Annuler"
-            enabled: !dialogue.soumission
+            enabled: !dialogue.modele.soumission
             onClicked: dialogue._repondre(null)
             Layout.topMargin: 8
             Layout.bottomMargin: 16
         }
         BoutonPlein {
             objectName: "boutonSoumettre"
-            text: ReglesFormulaireEleve.libelleBouton(dialogue.edition, dialogue.encaisserEnsuite)
-            enCours: dialogue.soumission
-            enabled: !dialogue.soumission && !dialogue.sansClasse
-                     && (dialogue.edition || !dialogue.chargementClasses)
-            onClicked: dialogue.soumettre(false)
+            text: dialogue.modele.libelleBouton
+            enCours: dialogue.modele.soumission
+            enabled: dialogue.modele.peutSoumettre
+            onClicked: dialogue.modele.soumettre()
             Layout.topMargin: 8
             Layout.bottomMargin: 16
             Layout.rightMargin: 24
@@ -534,7 +458,7 @@ Dialog {
 
         objectName: "questionExcedent"
 
-        property string message
+        property string message: dialogue.modele.messageExcedent
         property bool _oui: false
 
         parent: Overlay.overlay
@@ -554,9 +478,9 @@ Dialog {
         onOpened: boutonExcedent.forceActiveFocus()
         onClosed: {
             if (_oui)
-                dialogue.soumettre(true)
+                dialogue.modele.accepterExcedent()
             else
-                dialogue.texteErreur = "Inscription annulée\u202F: classe pleine."
+                dialogue.modele.refuserExcedent()
         }
 
         background: Rectangle {
