@@ -129,20 +129,3 @@ Cloture Cloture::fromJson(const QJsonObject &json)
         c.annulations = lignes(json, u"annulations"_s);
     return c;
 }
-
-RecuVerifie RecuVerifie::fromJson(const QJsonObject &json)
-{
-    RecuVerifie r;
-    r.numeroRecu = stringOr(json, u"numero_recu"_s, QString());
-    r.date = texteParmi(json, { u"date_paiement"_s, u"date"_s }).value_or(QString());
-    r.montant = optionalInt64(json, u"montant"_s);
-    r.mode = stringOr(json, u"mode"_s, QString());
-    r.eleve = texteParmi(json, { u"eleve_nom"_s, u"eleve"_s }).value_or(QString());
-    r.classe = texteParmi(json, { u"classe_nom"_s, u"classe"_s }).value_or(QString());
-    r.statut = stringOr(json, u"statut"_s, QString());
-    r.annuleLe = texteParmi(json, { u"annule_at"_s, u"date_annulation"_s, u"annule_le"_s });
-    r.motifAnnulation = texteParmi(json, { u"motif_annulation"_s, u"motif"_s });
-    if (json.value(u"recu_par_serveur"_s).isBool())
-        r.recuParServeur = json.value(u"recu_par_serveur"_s).toBool();
-    return r;
-}
