@@ -3,6 +3,7 @@
 #include "core/network/json_reader.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace JsonReader;
@@ -19,11 +20,11 @@ std::optional<QString> texteParmi(const QJsonObject &json, std::initializer_list
     return std::nullopt;
 }
 
-QDateTime instant(const QString &texte, const QString &cle)
+QDateTime lireInstant(const QString &texte, const QString &cle)
 {
     QDateTime t = QDateTime::fromString(texte, Qt::ISODateWithMs);
     if (!t.isValid())
-        t = QDate::fromString(texte, Qt::ISODate).startOfDay(QTimeZone::UTC);
+        t = QDate::fromString(texte, Qt::ISODate).startOfDay(QTimeZone::utc());
     if (!t.isValid())
         throw JsonReadError(u"«\u202F%1\u202F» n’est pas une date ISO-8601\u202F: %2"_s.arg(cle, texte));
     return t;
@@ -76,7 +77,7 @@ LigneCaisse LigneCaisse::fromJson(const QJsonObject &json)
     return LigneCaisse {
         .paiementId = texteParmi(json, { u"paiement_id"_s, u"id"_s }).value_or(QString()),
         .numeroRecu = requireString(json, u"numero_recu"_s),
-        .instant = instant(*quand, u"date_paiement"_s),
+        .instant = lireInstant(*quand, u"date_paiement"_s),
         .eleve = texteParmi(json, { u"eleve_nom"_s, u"eleve"_s }).value_or(QString()),
         .classe = texteParmi(json, { u"classe_nom"_s, u"classe"_s }).value_or(QString()),
         .mode = requireString(json, u"mode"_s),
@@ -90,7 +91,7 @@ PeriodeOuverte PeriodeOuverte::fromJson(const QJsonObject &json)
 {
     PeriodeOuverte p;
     if (const std::optional<QString> debut = optionalString(json, u"debut"_s))
-        p.debut = instant(*debut, u"debut"_s);
+        p.debut = lireInstant(*debut, u"debut"_s);
     p.paiements = lignes(json, u"paiements"_s);
     p.annulations = lignes(json, u"annulations"_s);
     p.totauxParMode = lireTotaux(json);
@@ -103,8 +104,8 @@ Cloture Cloture::fromJson(const QJsonObject &json)
     Cloture c;
     c.id = requireString(json, u"id"_s);
     c.numero = texteOuNombre(json, u"numero"_s);
-    c.debut = instant(requireString(json, u"debut"_s), u"debut"_s);
-    c.fin = instant(requireString(json, u"fin"_s), u"fin"_s);
+    c.debut = lireInstant(requireString(json, u"debut"_s), u"debut"_s);
+    c.fin = lireInstant(requireString(json, u"fin"_s), u"fin"_s);
     c.utilisateurId = requireString(json, u"utilisateur_id"_s);
     c.utilisateurNom = stringOr(json, u"utilisateur_nom"_s, QString());
     c.attenduEspeces = requireInt64(json, u"attendu_especes"_s);
