@@ -18,6 +18,10 @@ QString marqueurProvisoire(const QString &paiementId)
 std::optional<CodeLu> reconnaitre(const QString &texte)
 {
     QString t = texte.trimmed().toUpper();
+    // A receipt's QR code, read by a scanner: "VELARO|RECU|<receipt number>|<code>|<school>".
+    const QStringList champs = t.split(u'|');
+    if (champs.size() >= 4 && champs[0] == u"VELARO"_s && champs[1] == u"RECU"_s)
+        t = champs[3].trimmed();
     t.remove(u' ');
     static const QRegularExpression provisoire(u"^P-?([0-9A-F]{10})$"_s);
     if (const QRegularExpressionMatch m = provisoire.match(t); m.hasMatch())

@@ -19,8 +19,8 @@ struct CodeLu {
     bool operator==(const CodeLu &) const = default;
 };
 
-// The code a text holds, whatever the case, spaces and dashes; nothing when the text does not look
-// like one. Ten letters or digits without dashes count only with a digit and a letter in them, so
+// The code a text holds, whatever the case, spaces and dashes, or the whole text of a receipt's QR
+// code; nothing when the text does not look like one. Ten letters or digits without dashes count only with a digit and a letter in them, so
 // that a name or a phone number typed in the search stays a search.
 std::optional<CodeLu> reconnaitre(const QString &texte);
 

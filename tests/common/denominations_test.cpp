@@ -97,6 +97,8 @@ private slots:
         QTest::newRow("lower case, spaces") << u"  k7qf-3mzx-9t "_s << u"K7QF-3MZX-9T"_s << false;
         QTest::newRow("without dashes") << u"k7qf3mzx9t"_s << u"K7QF-3MZX-9T"_s << false;
         QTest::newRow("grouped by spaces") << u"K7QF 3MZX 9T"_s << u"K7QF-3MZX-9T"_s << false;
+        QTest::newRow("QR code text") << u"VELARO|RECU|REC-000010|K7QF-3MZX-9T|Les Palmiers"_s << u"K7QF-3MZX-9T"_s
+                                      << false;
         QTest::newRow("provisional marker") << u"P-0A1B2C3D4E"_s << u"P-0A1B2C3D4E"_s << true;
         QTest::newRow("marker typed loosely") << u"p0a1b2c3d4e"_s << u"P-0A1B2C3D4E"_s << true;
         // What the search must keep: names, phone numbers, receipt numbers, student numbers.

@@ -20,14 +20,28 @@ QJsonObject ligne(const QString &id, const QString &recu, const QString &quand, 
     const QJsonValue &reference = QJsonValue::Null)
 {
     return QJsonObject { { u"id"_s, id }, { u"numero_recu"_s, recu }, { u"date_paiement"_s, quand },
-        { u"eleve_nom"_s, u"Awa Koné"_s }, { u"classe_nom"_s, u"6e A"_s }, { u"mode"_s, mode },
+        { u"eleve"_s, u"Awa Koné"_s }, { u"classe"_s, u"6e A"_s }, { u"mode"_s, mode },
         { u"montant"_s, montant }, { u"reference_externe"_s, reference } };
 }
 
 // Three payments (cash, mobile money, cheque) and a cancellation of an earlier period's payment.
+// Every mode, in the usual order, as the server gives them.
+QJsonArray totaux()
+{
+    QJsonArray out;
+    for (const auto &[mode, encaisse, annule] : { std::tuple(u"ESPECES"_s, 50000, 5000),
+             std::tuple(u"MOBILE_MONEY"_s, 15000, 0), std::tuple(u"VIREMENT"_s, 0, 0), std::tuple(u"CHEQUE"_s, 30000, 0) })
+        out.append(QJsonObject { { u"mode"_s, mode }, { u"encaisse"_s, encaisse }, { u"annule"_s, annule },
+            { u"net"_s, encaisse - annule } });
+    return out;
+}
+
 QJsonObject periode()
 {
-    QJsonObject annulation = ligne(u"p0"_s, u"REC-000007"_s, u"2026-12-17T16:00:00Z"_s, u"ESPECES"_s, 5000);
+    // As the server sends them: negative, under the payment's id.
+    QJsonObject annulation = ligne(u"p0"_s, u"REC-000007"_s, u"2026-12-17T16:00:00Z"_s, u"ESPECES"_s, -5000);
+    annulation.remove(u"id"_s);
+    annulation.insert(u"paiement_id"_s, u"p0"_s);
     annulation.insert(u"annule_at"_s, u"2026-12-18T08:15:00Z"_s);
     annulation.insert(u"motif_annulation"_s, u"Doublon"_s);
     return QJsonObject {
@@ -37,8 +51,7 @@ QJsonObject periode()
                 ligne(u"p2"_s, u"REC-000011"_s, u"2026-12-18T09:00:00Z"_s, u"MOBILE_MONEY"_s, 15000, u"OM-778899"_s),
                 ligne(u"p3"_s, u"REC-000012"_s, u"2026-12-18T10:00:00Z"_s, u"CHEQUE"_s, 30000, u"CHQ 0042"_s) } },
         { u"annulations"_s, QJsonArray { annulation } },
-        { u"totaux_par_mode"_s,
-            QJsonObject { { u"CHEQUE"_s, 30000 }, { u"ESPECES"_s, 45000 }, { u"MOBILE_MONEY"_s, 15000 } } },
+        { u"totaux_par_mode"_s, totaux() },
         { u"attendu_especes"_s, 45000 },
     };
 }
@@ -47,10 +60,9 @@ QJsonObject cloture(const QString &id, qint64 compte, const QString &commentaire
 {
     return QJsonObject { { u"id"_s, id }, { u"numero"_s, u"CLO-000003"_s }, { u"debut"_s, u"2026-12-18T07:30:00Z"_s },
         { u"fin"_s, u"2026-12-18T17:00:00Z"_s }, { u"utilisateur_id"_s, u"u1"_s },
-        { u"utilisateur_nom"_s, u"Fatou Diop"_s }, { u"attendu_especes"_s, 45000 },
+        { u"caissier"_s, u"Fatou Diop"_s }, { u"attendu_especes"_s, 45000 },
         { u"especes_comptees"_s, compte }, { u"ecart"_s, compte - 45000 },
-        { u"totaux_par_mode"_s,
-            QJsonObject { { u"CHEQUE"_s, 30000 }, { u"ESPECES"_s, 45000 }, { u"MOBILE_MONEY"_s, 15000 } } },
+        { u"totaux_par_mode"_s, totaux() },
         { u"paiement_ids"_s, QJsonArray { u"p1"_s, u"p2"_s, u"p3"_s } },
         { u"detail_especes"_s, QJsonObject { { u"10000"_s, 4 }, { u"500"_s, 9 } } },
         { u"commentaire"_s, commentaire } };
@@ -134,11 +146,11 @@ private slots:
         QCOMPARE(a.size(), 1);
         QVERIFY(a[0].negatif);
         QCOMPARE(a[0].montant, u"-5\u202F000 F CFA"_s);
-        QStringList totaux;
+        QStringList parMode;
         for (const MontantVue &t : valeurs<MontantVue>(m_controleur->totaux()))
-            totaux << t.libelle + u" "_s + t.montant;
-        QCOMPARE(totaux, (QStringList { u"Espèces 45\u202F000 F CFA"_s, u"Mobile Money 15\u202F000 F CFA"_s,
-                             u"Chèque 30\u202F000 F CFA"_s }));
+            parMode << t.libelle + u" "_s + t.montant;
+        QCOMPARE(parMode, (QStringList { u"Espèces 45\u202F000 F CFA"_s, u"Mobile Money 15\u202F000 F CFA"_s,
+                             u"Virement 0 F CFA"_s, u"Chèque 30\u202F000 F CFA"_s }));
         QCOMPARE(m_controleur->attenduTexte(), u"45\u202F000 F CFA"_s);
         QStringList remises;
         for (const LigneCaisseVue &r : valeurs<LigneCaisseVue>(m_controleur->remises()))
@@ -231,7 +243,7 @@ private slots:
                  u"Annulations (1)"_s,
                  u"REC-000007 18/12/2026 09:15"_s,
                  u"-5 000 F CFA"_s,
-                 u"Espèces 45 000 F CFA Mobile Money 15 000 F CFA Chèque 30 000 F CFA"_s,
+                 u"Espèces 45 000 F CFA Mobile Money 15 000 F CFA Virement 0 F CFA Chèque 30 000 F CFA"_s,
                  u"Attendu en caisse 45 000 F CFA"_s,
                  u"Compté 44 500 F CFA"_s,
                  u"Écart Manquant : 500 F CFA"_s,

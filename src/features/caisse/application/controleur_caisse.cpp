@@ -69,8 +69,11 @@ LigneCaisseVue ControleurCaisse::_vue(const LigneCaisse &l, bool negatif) const
     v.classe = l.classe;
     v.mode = libelleModePaiement(l.mode);
     v.reference = l.reference.value_or(QString());
-    v.montant = money_format::formatMontant(negatif ? -l.montant : l.montant, _devise());
+    v.montant = money_format::formatMontant(negatif ? -qAbs(l.montant) : l.montant, _devise());
     v.negatif = negatif;
+    QStringList parties { v.heure, v.classe, v.mode, v.reference };
+    parties.removeAll(QString());
+    v.details = parties.join(u" · "_s);
     return v;
 }
 

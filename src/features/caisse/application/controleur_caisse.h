@@ -30,9 +30,11 @@ class LigneCaisseVue {
     Q_PROPERTY(QString reference MEMBER reference)
     Q_PROPERTY(QString montant MEMBER montant)
     Q_PROPERTY(bool negatif MEMBER negatif)
+    // "09:00 · 6e A · Mobile Money · OM-778899": what is known, joined.
+    Q_PROPERTY(QString details MEMBER details)
 
 public:
-    QString recu, heure, eleve, classe, mode, reference, montant;
+    QString recu, heure, eleve, classe, mode, reference, montant, details;
     bool negatif = false;
 };
 

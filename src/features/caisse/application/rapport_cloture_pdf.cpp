@@ -41,7 +41,7 @@ PdfTableau tableauLignes(const QList<LigneCaisse> &lignes, const RapportCloture 
         t.lignes.append({ { l.numeroRecu, encre }, { rapport_cloture::dateHeure(l.instant, r.zone), encre },
             { ouTiret(l.eleve), encre }, { ouTiret(l.classe), encre }, { libelleModePaiement(l.mode), encre },
             { ouTiret(l.reference.value_or(QString())), encre },
-            { money_format::formatMontant(negatif ? -l.montant : l.montant, r.devise), montant } });
+            { money_format::formatMontant(negatif ? -qAbs(l.montant) : l.montant, r.devise), montant } });
     }
     return t;
 }

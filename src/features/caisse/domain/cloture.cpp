@@ -53,7 +53,9 @@ TotauxParMode lireTotaux(const QJsonObject &json)
     } else if (v.isArray()) {
         for (const QJsonValue &e : v.toArray()) {
             const QJsonObject o = asObject(e, u"Total par mode"_s);
-            totaux.insert(requireString(o, u"mode"_s), requireInt64(o, u"montant"_s));
+            // Net of the cancellations made in the period ("net"), or a plain amount.
+            const std::optional<qint64> net = optionalInt64(o, u"net"_s);
+            totaux.insert(requireString(o, u"mode"_s), net ? *net : requireInt64(o, u"montant"_s));
         }
     } else if (!v.isUndefined() && !v.isNull()) {
         throw JsonReadError(u"«\u202Ftotaux_par_mode\u202F» illisible"_s);
@@ -104,10 +106,12 @@ Cloture Cloture::fromJson(const QJsonObject &json)
     Cloture c;
     c.id = requireString(json, u"id"_s);
     c.numero = texteOuNombre(json, u"numero"_s);
-    c.debut = lireInstant(requireString(json, u"debut"_s), u"debut"_s);
+    // A closing of a period without any line has no start.
+    if (const std::optional<QString> debut = optionalString(json, u"debut"_s))
+        c.debut = lireInstant(*debut, u"debut"_s);
     c.fin = lireInstant(requireString(json, u"fin"_s), u"fin"_s);
-    c.utilisateurId = requireString(json, u"utilisateur_id"_s);
-    c.utilisateurNom = stringOr(json, u"utilisateur_nom"_s, QString());
+    c.utilisateurId = stringOr(json, u"utilisateur_id"_s, QString());
+    c.utilisateurNom = texteParmi(json, { u"caissier"_s, u"utilisateur_nom"_s }).value_or(QString());
     c.attenduEspeces = requireInt64(json, u"attendu_especes"_s);
     c.especesComptees = requireInt64(json, u"especes_comptees"_s);
     c.ecart = requireInt64(json, u"ecart"_s);

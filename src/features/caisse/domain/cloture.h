@@ -17,7 +17,7 @@ struct LigneCaisse {
     QString eleve;
     QString classe;
     QString mode; // wire form
-    qint64 montant = 0;
+    qint64 montant = 0; // a cancellation's may come negative: shown negative either way
     std::optional<QString> reference;
     std::optional<QString> motif; // a cancellation's reason
 
@@ -43,10 +43,10 @@ struct PeriodeOuverte {
 struct Cloture {
     QString id;
     QString numero;
-    QDateTime debut;
+    QDateTime debut; // invalid when the server gives none
     QDateTime fin;
-    QString utilisateurId;
-    QString utilisateurNom; // "" when the server does not give it
+    QString utilisateurId; // "" when the server gives none
+    QString utilisateurNom; // the cashier's name as recorded; "" when the server does not give it
     qint64 attenduEspeces = 0;
     qint64 especesComptees = 0;
     qint64 ecart = 0;

@@ -146,7 +146,6 @@ Item {
 
                             delegate: RangeeCaisse {
                                 Layout.fillWidth: true
-                                avecReference: true
                             }
                         }
                     }

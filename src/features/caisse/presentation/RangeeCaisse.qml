@@ -3,13 +3,12 @@ import QtQuick.Layouts
 import QtQuick.Controls.Material
 import Velaro
 
-// One line of a till period (LigneCaisseVue): receipt and time, student and class, mode (and its
-// reference when asked), amount; a cancellation's amount in the alert colour.
+// One line of a till period (LigneCaisseVue): receipt and student, then time, class, mode and
+// reference; the amount, a cancellation's in the alert colour.
 RowLayout {
     id: rangee
 
     required property var modelData
-    property bool avecReference: false
     property var couleurs: Theme.couleursPour(Material.theme)
 
     spacing: 12
@@ -34,9 +33,7 @@ RowLayout {
             textFormat: Text.PlainText
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
-            text: [rangee.modelData.heure, rangee.modelData.classe, rangee.modelData.mode,
-                   rangee.avecReference || rangee.modelData.reference !== "" ? rangee.modelData.reference : ""]
-                  .filter(t => t !== "").join(" · ")
+            text: rangee.modelData.details
         }
     }
     Texte {
