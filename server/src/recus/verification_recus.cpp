@@ -55,7 +55,7 @@ Response verifier(RequestContext &ctx)
         const QString id = ctx.db
                                .scalar(u"SELECT id FROM paiements WHERE etablissement_id = ? "
                                        "AND lower(replace(id, '-', '')) LIKE ? ORDER BY date_paiement LIMIT 1"_s,
-                                   { etab, debut + u'%' })
+                                   { etab, QString(debut + u'%') })
                                .toString();
         if (id.isEmpty())
             throw ApiException(404, u"RECU_PROVISOIRE_NON_RECU"_s,
