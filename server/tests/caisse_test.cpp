@@ -284,7 +284,7 @@ private slots:
         QNetworkAccessManager nam;
         const auto envoyer = [&](const QString &chemin, const QJsonObject &corps) {
             QNetworkRequest req(QUrl(m_server.baseUrl() + chemin));
-            req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
             req.setRawHeader("Authorization", "Bearer " + m_secretaire2.toUtf8());
             return nam.post(req, QJsonDocument(corps).toJson(QJsonDocument::Compact));
         };
