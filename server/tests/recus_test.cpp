@@ -1,5 +1,6 @@
 #include "server_harness.h"
 
+#include "common/code_recu.h"
 #include "common/coupures_especes.h"
 #include "recus/code_verification.h"
 
@@ -126,7 +127,7 @@ private slots:
                                                   + sansTirets.mid(4).toLower() + u" "_s)
                                             << 200;
         QTest::newRow("without dashes") << sansTirets << 200;
-        QTest::newRow("the QR code's text") << cv::contenuQr(kEtab1, m_paiement[u"numero_recu"_s].toString(), code)
+        QTest::newRow("the QR code's text") << code_recu::contenuQr(kEtab1, m_paiement[u"numero_recu"_s].toString(), code)
                                             << 200;
         QString altere = sansTirets;
         altere[3] = altere[3] == u'K' ? u'M' : u'K';
@@ -178,7 +179,7 @@ private slots:
     void provisionalMarker()
     {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString marque = cv::marqueProvisoire(id);
+        const QString marque = code_recu::marqueProvisoire(id);
         QCOMPARE(marque.size(), 12);
         QCOMPARE(marque, QString(u"P-"_s + id.left(8).toUpper() + id.mid(9, 2).toUpper()));
         const HttpReply avant = verifier(marque, m_secretaire);
@@ -314,24 +315,30 @@ private slots:
     {
         QTest::addColumn<QString>("saisie");
         QTest::addColumn<QString>("normalise");
+        QTest::addColumn<bool>("code");
         QTest::addColumn<bool>("provisoire");
-        QTest::newRow("printed") << u"K7QF-3MZX-9T"_s << u"K7QF3MZX9T"_s << false;
-        QTest::newRow("typed loosely") << u" k7qf 3mzx-9t "_s << u"K7QF3MZX9T"_s << false;
-        QTest::newRow("a non-breaking hyphen") << u"K7QF\u20113MZX\u20119T"_s << u"K7QF3MZX9T"_s << false;
+        QTest::newRow("printed") << u"K7QF-3MZX-9T"_s << u"K7QF3MZX9T"_s << true << false;
+        QTest::newRow("typed loosely") << u" k7qf 3mzx-9t "_s << u"K7QF3MZX9T"_s << true << false;
+        QTest::newRow("a non-breaking hyphen") << u"K7QF\u20113MZX\u20119T"_s << u"K7QF3MZX9T"_s << true << false;
         QTest::newRow("scanned QR") << u"VELARO|RECU|REC-000042|K7QF-3MZX-9T|École Les Baobabs"_s << u"K7QF3MZX9T"_s
-                                    << false;
-        QTest::newRow("provisional") << u"p-3f2a1b0c9d"_s << u"P3F2A1B0C9D"_s << true;
-        QTest::newRow("provisional too short") << u"P-3F2A1B0C9"_s << u"P3F2A1B0C9"_s << false;
-        QTest::newRow("provisional not hexadecimal") << u"P-3F2A1B0C9Z"_s << u"P3F2A1B0C9Z"_s << false;
+                                    << true << false;
+        QTest::newRow("a zero is no symbol") << u"K7QF-3MZX-90"_s << u"K7QF3MZX90"_s << false << false;
+        QTest::newRow("provisional") << u"p-3f2a1b0c9d"_s << u"P3F2A1B0C9D"_s << false << true;
+        QTest::newRow("provisional too short") << u"P-3F2A1B0C9"_s << u"P3F2A1B0C9"_s << false << false;
+        QTest::newRow("provisional not hexadecimal") << u"P-3F2A1B0C9Z"_s << u"P3F2A1B0C9Z"_s << false << false;
     }
 
     void normalisation()
     {
         QFETCH(QString, saisie);
         QFETCH(QString, normalise);
+        QFETCH(bool, code);
         QFETCH(bool, provisoire);
-        QCOMPARE(cv::normaliser(saisie), normalise);
-        QCOMPARE(cv::estMarqueProvisoire(cv::normaliser(saisie)), provisoire);
+        QCOMPARE(code_recu::normaliser(saisie), normalise);
+        QCOMPARE(code_recu::estCode(normalise), code);
+        QCOMPARE(code_recu::estMarqueProvisoire(normalise), provisoire);
+        if (code)
+            QCOMPARE(code_recu::grouper(normalise), u"K7QF-3MZX-9T"_s);
     }
 
     // The count of the drawer, by denomination or as one amount, against the expected cash.

@@ -8,8 +8,8 @@ namespace coupures_especes {
 
 const QList<Coupure> &coupures(const QString &devise)
 {
-    // The franc CFA's notes and coins in circulation; the Guinean franc's notes, and coins that the
-    // central bank issued but that are little seen.
+    // The franc CFA's notes and coins in circulation; the Guinean franc's notes (100 francs is a note
+    // there) and the coins of its 1985 series (1 to 50 francs), issued but little seen.
     static const QHash<QString, QList<Coupure>> tables {
         { u"XOF"_s,
             { { 10000, true }, { 5000, true }, { 2000, true }, { 1000, true }, { 500, true }, { 500, false },
@@ -17,7 +17,7 @@ const QList<Coupure> &coupures(const QString &devise)
                 { 5, false } } },
         { u"GNF"_s,
             { { 20000, true }, { 10000, true }, { 5000, true }, { 2000, true }, { 1000, true }, { 500, true },
-                { 100, false }, { 50, false }, { 25, false }, { 10, false }, { 5, false }, { 1, false } } },
+                { 100, true }, { 50, false }, { 25, false }, { 10, false }, { 5, false }, { 1, false } } },
     };
     static const QList<Coupure> aucune;
     const auto it = tables.constFind(devise.trimmed().toUpper());

@@ -316,11 +316,12 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
     c.commentaire = r.texte(u"commentaire"_s, u"Le commentaire"_s, false, kCommentaireMax);
 
     const QJsonValue d = body.value(u"detail_especes"_s);
-    if (!d.isUndefined() && !d.isNull()) {
+    // An empty count by denomination is a count typed as one amount.
+    if (!d.isUndefined() && !d.isNull() && !(d.isObject() && d.toObject().isEmpty())) {
         const QString cle = u"detail_especes"_s;
         if (!d.isObject()) {
             r.erreur(cle, u"Le détail des espèces doit associer chaque coupure à un nombre."_s);
-        } else if (coupures_especes::coupures(devise).isEmpty() && !d.toObject().isEmpty()) {
+        } else if (coupures_especes::coupures(devise).isEmpty()) {
             r.erreur(cle, u"La devise %1 n’a pas de coupures connues\u202F: saisissez le montant compté."_s.arg(devise));
         } else {
             coupures_especes::Detail detail;
@@ -337,7 +338,8 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
                     r.erreur(cle, u"Le nombre de coupures de %1 doit être un entier positif ou nul."_s.arg(it.key()));
                     break;
                 }
-                detail.insert(valeur, qint64(n));
+                if (n > 0)
+                    detail.insert(valeur, qint64(n));
             }
             if (!r.erreurs().contains(cle)) {
                 const std::optional<qint64> total = coupures_especes::total(detail);

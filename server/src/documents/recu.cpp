@@ -1,6 +1,7 @@
 #include "documents/recu.h"
 
 #include "etablissement/etablissement.h"
+#include "common/code_recu.h"
 #include "common/database.h"
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
@@ -9,7 +10,6 @@
 #include "http/http.h"
 #include "http/journal.h"
 #include "paiements/situation.h"
-#include "recus/code_verification.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -286,7 +286,7 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
             .texte(u"Code de vérification\u202F: "_s + d.codeVerification, style(10.5, true, marine))
             .texte(u"L’établissement vérifie l’authenticité de ce reçu avec ce code."_s, style(8.5, false, gris))
             .espace(4)
-            .image(codeQr(code_verification::contenuQr(d.ecole, d.numero, d.codeVerification)), 72, 72);
+            .image(codeQr(code_recu::contenuQr(d.ecole, d.numero, d.codeVerification)), 72, 72);
     }
     doc.setPiedDePage([gris](int, int) {
         PdfFlux pied;

@@ -1,6 +1,7 @@
 #include "recus/code_verification.h"
 
 #include "auth/crypto.h"
+#include "common/code_recu.h"
 #include "common/database.h"
 
 #include <QCryptographicHash>
@@ -17,12 +18,8 @@ namespace velaro::server::code_verification {
 
 namespace {
 
-// No 0/O, 1/I/L: a code read aloud or copied by hand cannot be misread.
-constexpr QStringView kAlphabet = u"23456789ABCDEFGHJKMNPQRSTUVWXYZ";
-constexpr int kLongueur = 10;
 constexpr int kTailleCle = 32;
 const QString kNomFichier = u"cle-verification-recus"_s;
-const QString kPrefixeQr = u"VELARO|RECU|"_s;
 
 std::mutex g_mutex;
 QByteArray g_cle;
@@ -97,64 +94,14 @@ QString calculer(const QString &paiementId, const QString &numeroRecu, qint64 mo
     quint64 n = 0;
     for (int i = 0; i < 8; ++i)
         n = (n << 8) | quint8(d.at(i));
-    QString brut(kLongueur, u' ');
-    const auto base = quint64(kAlphabet.size());
-    for (int i = kLongueur - 1; i >= 0; --i) {
-        brut[i] = kAlphabet.at(qsizetype(n % base));
+    // 10 symbols of 31 hold about 49 bits of the digest.
+    QString brut(code_recu::kLongueurCode, u' ');
+    const auto base = quint64(code_recu::kAlphabet.size());
+    for (int i = code_recu::kLongueurCode - 1; i >= 0; --i) {
+        brut[i] = code_recu::kAlphabet.at(qsizetype(n % base));
         n /= base;
     }
-    return grouper(brut);
-}
-
-QString normaliser(QStringView saisie)
-{
-    QString texte = saisie.trimmed().toString();
-    // A scanner reading the receipt's QR code types its whole text.
-    if (texte.startsWith(kPrefixeQr, Qt::CaseInsensitive)) {
-        const QStringList champs = texte.split(u'|');
-        texte = champs.size() >= 4 ? champs.at(3) : QString();
-    }
-    QString out;
-    out.reserve(texte.size());
-    for (const QChar c : std::as_const(texte)) {
-        if (c == u'-' || c.isSpace() || c == u'\u2010' || c == u'\u2011' || c == u'\u2013')
-            continue;
-        out.append(c.toUpper());
-    }
-    return out;
-}
-
-QString grouper(const QString &normalise)
-{
-    if (normalise.size() != kLongueur)
-        return normalise;
-    return normalise.left(4) + u'-' + normalise.mid(4, 4) + u'-' + normalise.mid(8);
-}
-
-QString marqueProvisoire(const QString &paiementId)
-{
-    QString sansTirets = paiementId;
-    sansTirets.remove(u'-').remove(u'{').remove(u'}');
-    return u"P-"_s + sansTirets.left(10).toUpper();
-}
-
-bool estMarqueProvisoire(const QString &normalise)
-{
-    if (normalise.size() != 11 || !normalise.startsWith(u'P'))
-        return false;
-    for (qsizetype i = 1; i < normalise.size(); ++i) {
-        const QChar c = normalise.at(i);
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
-            return false;
-    }
-    return true;
-}
-
-QString contenuQr(const QString &ecole, const QString &numeroRecu, const QString &code)
-{
-    QString nom = ecole;
-    nom.replace(u'|', u'/');
-    return kPrefixeQr + numeroRecu + u'|' + code + u'|' + nom;
+    return code_recu::grouper(brut);
 }
 
 void synchroniser(Database &db)

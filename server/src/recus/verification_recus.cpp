@@ -1,6 +1,7 @@
 #include "recus/verification_recus.h"
 
 #include "auth/crypto.h"
+#include "common/code_recu.h"
 #include "common/database.h"
 #include "http/context.h"
 #include "http/router.h"
@@ -45,16 +46,17 @@ QJsonObject paiementVerifie(Database &db, const QString &paiementId)
 Response verifier(RequestContext &ctx)
 {
     const QString etab = ctx.etablissementId();
-    const QString saisie = code_verification::normaliser(ctx.req.queryValue(u"code"_s));
+    const QString saisie = code_recu::normaliser(ctx.req.queryValue(u"code"_s));
     if (saisie.isEmpty())
         throw ApiException::badRequest(u"Saisissez le code de vérification du reçu."_s);
 
-    if (code_verification::estMarqueProvisoire(saisie)) {
+    if (code_recu::estMarqueProvisoire(saisie)) {
         // The marker is the start of the client's payment id, which the server keeps as the payment's.
         const QString debut = saisie.mid(1).toLower();
         const QString id = ctx.db
                                .scalar(u"SELECT id FROM paiements WHERE etablissement_id = ? "
-                                       "AND lower(replace(id, '-', '')) LIKE ? ORDER BY date_paiement LIMIT 1"_s,
+                                       "AND lower(replace(replace(replace(id, '-', ''), '{', ''), '}', '')) LIKE ? "
+                                       "ORDER BY date_paiement LIMIT 1"_s,
                                    { etab, QString(debut + u'%') })
                                .toString();
         if (id.isEmpty())
@@ -62,12 +64,14 @@ Response verifier(RequestContext &ctx)
                 u"Ce paiement n’est pas encore parvenu au serveur."_s);
         QJsonObject o = paiementVerifie(ctx.db, id);
         o.insert(u"type"_s, u"PROVISOIRE"_s);
-        o.insert(u"marque_provisoire"_s, code_verification::marqueProvisoire(id));
+        o.insert(u"marque_provisoire"_s, code_recu::marqueProvisoire(id));
         return Response::json(o);
     }
 
     const auto inconnu = [] { return ApiException(404, u"RECU_INCONNU"_s, u"Reçu inconnu."_s); };
-    const QString code = code_verification::grouper(saisie);
+    if (!code_recu::estCode(saisie))
+        throw inconnu();
+    const QString code = code_recu::grouper(saisie);
     Statement st = ctx.db.prepare(u"SELECT id, numero_recu, montant FROM paiements "
                                   "WHERE etablissement_id = ? AND code_verification = ?"_s);
     st.bindAll({ etab, code });
