@@ -226,15 +226,14 @@ private slots:
         const QString texte = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
         QVERIFY2(texte.contains(u"Code de vérification : "_s + m_paiement[u"code_verification"_s].toString()),
             qPrintable(texte));
-        // The QR code is a picture of its own beside the logo-less header.
+        // The school has no logo: the one picture is the QR code (after the listing's two heading lines).
         QProcess pdfimages;
         pdfimages.start(u"pdfimages"_s, { u"-list"_s, u"-"_s });
-        if (!pdfimages.waitForStarted(10000))
-            return;
+        QVERIFY(pdfimages.waitForStarted(10000));
         pdfimages.write(r.body);
         pdfimages.closeWriteChannel();
         QVERIFY(pdfimages.waitForFinished(30000));
-        QVERIFY(QString::fromUtf8(pdfimages.readAllStandardOutput()).contains(u"image"_s));
+        QCOMPARE(QString::fromUtf8(pdfimages.readAllStandardOutput()).trimmed().split(u'\n').size(), 3);
     }
 
     // The same key after a restart keeps every code; a new key gives every payment a new code and
