@@ -2,6 +2,7 @@
 
 #include "common/coupures_especes.h"
 #include "common/database.h"
+#include "common/money_format.h"
 #include "http/context.h"
 #include "http/router.h"
 #include "store/changes.h"
@@ -273,6 +274,7 @@ QJsonObject clotureJson(Database &db, const QString &id)
     QJsonArray paiements, annulations, paiementIds, annulationIds;
     for (const QString &nature : { u"PAIEMENT"_s, u"ANNULATION"_s }) {
         const bool annulation = nature == u"ANNULATION"_s;
+        const QString ordre = annulation ? u"p.annule_at"_s : u"p.date_paiement"_s;
         Statement lignes = db.prepare(u"SELECT "_s + kColonnesLigne + uR"SQL(,
                 EXISTS (SELECT 1 FROM clotures_caisse_lignes l2 WHERE l2.paiement_id = p.id
                         AND l2.nature = 'PAIEMENT' AND l2.cloture_id <> l.cloture_id),
@@ -280,7 +282,7 @@ QJsonObject clotureJson(Database &db, const QString &id)
             FROM clotures_caisse_lignes l JOIN paiements p ON p.id = l.paiement_id )SQL"_s
             + kJointuresLigne + uR"SQL(
             WHERE l.cloture_id = ?1 AND l.nature = ?2
-            ORDER BY )SQL"_s + (annulation ? u"p.annule_at"_s : u"p.date_paiement"_s) + u", p.numero_recu"_s);
+            ORDER BY )SQL"_s + ordre + u", p.numero_recu"_s);
         lignes.bindAll({ id, nature });
         while (lignes.step()) {
             Ligne l = lireLigne(lignes, annulation);
@@ -348,8 +350,8 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
                 const std::optional<qint64> total = coupures_especes::total(detail);
                 if (comptees && total != comptees)
                     r.erreur(cle, u"Le détail des coupures fait %1, et non %2 comme le montant compté."_s
-                            .arg(total.value_or(0))
-                            .arg(*comptees));
+                            .arg(money_format::formatMontant(total.value_or(0), devise),
+                                money_format::formatMontant(*comptees, devise)));
                 else
                     c.detail = detail;
             }
@@ -566,7 +568,7 @@ void seedDemoClotures(Database &db, const QString &etablissementId, const QStrin
             c.commentaire = u"Une pièce de 500 F manquait au comptage."_s;
         } else if (rang % 29 == 13) {
             c.especesComptees = attendu + 1000;
-            c.commentaire = u"Billet de 1 000 F trouvé dans le tiroir, sans reçu."_s;
+            c.commentaire = u"Billet de 1\u202F000 F trouvé dans le tiroir, sans reçu."_s;
         }
         // Counted note by note, largest first, as the cashier lays them out.
         coupures_especes::Detail detail;
