@@ -245,6 +245,10 @@ private slots:
         QVERIFY(demarrer());
         QCOMPARE(verifier(code, m_admin).status, 200);
 
+        const QString curseur = m_server->get(u"/sync/pull"_s, m_secretaire, QUrlQuery { { u"device_id"_s, u"recus"_s } })
+                                    .obj()[u"cursor"_s]
+                                    .toString();
+        QVERIFY(!curseur.isEmpty());
         m_server->stop();
         QFile cle(cheminCle());
         QVERIFY(cle.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -261,6 +265,15 @@ private slots:
         }
         QVERIFY(!nouveau.isEmpty() && nouveau != code);
         QCOMPARE(verifier(nouveau, m_admin).status, 200);
+        // The devices' next pull brings the new code to their copies.
+        const QJsonArray tires = m_server->get(u"/sync/pull"_s, m_secretaire,
+                                             QUrlQuery { { u"device_id"_s, u"recus"_s }, { u"since"_s, curseur } })
+                                     .obj()[u"paiements"_s]
+                                     .toArray();
+        bool tire = false;
+        for (const auto &v : tires)
+            tire = tire || (v.toObject()[u"id"_s] == m_paiement[u"id"_s] && v.toObject()[u"code_verification"_s] == nouveau);
+        QVERIFY(tire);
 
         // A damaged key stops the server rather than silently replacing every receipt's code.
         m_server->stop();
