@@ -278,6 +278,30 @@ private slots:
         QVERIFY(ids(journal.obj()[u"items"_s].toArray(), u"entite_id"_s).contains(id));
     }
 
+    // The demo school comes with its cashier's past days closed, one closing a day, a few counts off
+    // with their comment, numbered in order; what today collected is still open.
+    void demoHasClosedDays()
+    {
+        const HttpReply r = m_server.get(u"/caisse/clotures"_s, m_gerant,
+            QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire }, { u"au"_s, u"2026-12-14"_s }, { u"limit"_s, u"500"_s } });
+        QCOMPARE(r.status, 200);
+        const QJsonArray items = r.obj()[u"items"_s].toArray();
+        QVERIFY(items.size() >= 20);
+        int ecarts = 0;
+        for (const auto &v : items) {
+            const QJsonObject c = v.toObject();
+            QCOMPARE(c[u"ecart"_s].toInteger(), c[u"especes_comptees"_s].toInteger() - c[u"attendu_especes"_s].toInteger());
+            if (c[u"ecart"_s].toInteger() != 0) {
+                ++ecarts;
+                QVERIFY(!c[u"commentaire"_s].toString().isEmpty());
+            }
+        }
+        QVERIFY(ecarts >= 1 && ecarts < items.size() / 3);
+        QVERIFY(items.first()[u"numero"_s].toInteger() > items.last()[u"numero"_s].toInteger());
+        const HttpReply detail = m_server.get(u"/caisse/clotures/"_s + items.first()[u"id"_s].toString(), m_gerant);
+        QCOMPARE(detail.obj()[u"paiements"_s].toArray().size(), items.first()[u"nombre_paiements"_s].toInteger());
+    }
+
     // A payment recorded while a closing commits lands in exactly one period: the closing's or the next.
     void paymentDuringTheClosing()
     {
@@ -350,7 +374,11 @@ private slots:
         QCOMPARE(m_server.get(u"/caisse/clotures/"_s + sonId, m_secretaire).status, 403);
         QCOMPARE(m_server.get(u"/caisse/clotures/"_s + sonId, m_gerant).status, 200);
         QCOMPARE(m_server.get(u"/caisse/clotures/"_s + sonId, m_adminBaobabs).status, 404);
-        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_adminBaobabs).obj()[u"total"_s].toInteger(), 0);
+        const QJsonArray baobabs = m_server.get(u"/caisse/clotures"_s, m_adminBaobabs, QUrlQuery { { u"limit"_s, u"500"_s } })
+                                       .obj()[u"items"_s]
+                                       .toArray();
+        QVERIFY(!baobabs.isEmpty() && !ids(baobabs).contains(sonId));
+        QVERIFY(!ids(baobabs, u"utilisateur_id"_s).contains(m_idSecretaire2));
 
         const HttpReply tous = m_server.get(u"/caisse/clotures"_s, m_admin);
         QCOMPARE(tous.status, 200);
@@ -363,15 +391,26 @@ private slots:
         QVERIFY(premier.contains(u"ecart"_s) && premier.contains(u"nombre_paiements"_s));
         QVERIFY(!premier.contains(u"paiements"_s));
 
-        const QString jour = QDate::currentDate().toString(Qt::ISODate);
-        const QString veille = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        // By day: the demo's closings are of past days, the ones made here of today.
+        const QDate aujourdhui = QDate::currentDate();
+        const QJsonArray toutes
+            = m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"limit"_s, u"500"_s } }).obj()[u"items"_s].toArray();
+        QCOMPARE(toutes.size(), tous.obj()[u"total"_s].toInteger());
+        qint64 duJour = 0;
+        for (const auto &v : toutes) {
+            if (QDateTime::fromString(v.toObject()[u"fin"_s].toString(), Qt::ISODateWithMs).toLocalTime().date() == aujourdhui)
+                ++duJour;
+        }
+        QVERIFY(duJour >= 3);
+        const QString jour = aujourdhui.toString(Qt::ISODate);
         QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"du"_s, jour }, { u"au"_s, jour } })
-                     .obj()[u"total"_s],
-            tous.obj()[u"total"_s]);
-        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"au"_s, veille } })
                      .obj()[u"total"_s]
                      .toInteger(),
-            0);
+            duJour);
+        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"au"_s, aujourdhui.addDays(-1).toString(Qt::ISODate) } })
+                     .obj()[u"total"_s]
+                     .toInteger(),
+            toutes.size() - duJour);
         QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"du"_s, u"15/12/2026"_s } }).status, 400);
 
         // The manager collects nothing: no till of his own.

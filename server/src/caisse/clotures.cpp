@@ -2,13 +2,17 @@
 
 #include "common/coupures_especes.h"
 #include "common/database.h"
+#include "common/money_format.h"
 #include "http/context.h"
 #include "http/router.h"
 #include "store/changes.h"
 #include "store/colonnes.h"
 #include "store/jours_locaux.h"
 
+#include <QDateTime>
 #include <QJsonArray>
+#include <QMap>
+#include <QSet>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -270,6 +274,7 @@ QJsonObject clotureJson(Database &db, const QString &id)
     QJsonArray paiements, annulations, paiementIds, annulationIds;
     for (const QString &nature : { u"PAIEMENT"_s, u"ANNULATION"_s }) {
         const bool annulation = nature == u"ANNULATION"_s;
+        const QString ordre = annulation ? u"p.annule_at"_s : u"p.date_paiement"_s;
         Statement lignes = db.prepare(u"SELECT "_s + kColonnesLigne + uR"SQL(,
                 EXISTS (SELECT 1 FROM clotures_caisse_lignes l2 WHERE l2.paiement_id = p.id
                         AND l2.nature = 'PAIEMENT' AND l2.cloture_id <> l.cloture_id),
@@ -277,7 +282,7 @@ QJsonObject clotureJson(Database &db, const QString &id)
             FROM clotures_caisse_lignes l JOIN paiements p ON p.id = l.paiement_id )SQL"_s
             + kJointuresLigne + uR"SQL(
             WHERE l.cloture_id = ?1 AND l.nature = ?2
-            ORDER BY )SQL"_s + (annulation ? u"p.annule_at"_s : u"p.date_paiement"_s) + u", p.numero_recu"_s);
+            ORDER BY )SQL"_s + ordre + u", p.numero_recu"_s);
         lignes.bindAll({ id, nature });
         while (lignes.step()) {
             Ligne l = lireLigne(lignes, annulation);
@@ -345,8 +350,8 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
                 const std::optional<qint64> total = coupures_especes::total(detail);
                 if (comptees && total != comptees)
                     r.erreur(cle, u"Le détail des coupures fait %1, et non %2 comme le montant compté."_s
-                            .arg(total.value_or(0))
-                            .arg(*comptees));
+                            .arg(money_format::formatMontant(total.value_or(0), devise),
+                                money_format::formatMontant(*comptees, devise)));
                 else
                     c.detail = detail;
             }
@@ -364,6 +369,43 @@ QJsonValue detailJson(const std::optional<coupures_especes::Detail> &detail)
     for (auto it = detail->cbegin(); it != detail->cend(); ++it)
         o.insert(QString::number(it.key()), it.value());
     return o;
+}
+
+struct Cloture {
+    QString id, etablissementId, utilisateurId;
+    Periode periode;
+    QString fin;
+    qint64 especesComptees = 0;
+    std::optional<coupures_especes::Detail> detail;
+    QString commentaire;
+};
+
+// Writes the closing and what it covers; gives its number.
+qint64 enregistrer(Database &db, const Cloture &c)
+{
+    const QHash<QString, Total> t = totaux(c.periode.paiements, c.periode.annulations);
+    const qint64 attendu = attenduEspeces(t);
+    const qint64 numero = compteurSuivant(db, c.etablissementId, u"cloture"_s);
+    const QJsonValue detail = detailJson(c.detail);
+    db.exec(u"INSERT INTO clotures_caisse(id, etablissement_id, numero, utilisateur_id, caissier, debut, fin, "
+            "attendu_especes, especes_comptees, ecart, detail_especes, commentaire, totaux_par_mode, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        { c.id, c.etablissementId, numero, c.utilisateurId, nomUtilisateur(db, c.utilisateurId),
+            c.periode.debut.isEmpty() ? QVariant() : QVariant(c.periode.debut), c.fin, attendu, c.especesComptees,
+            coupures_especes::comparer(c.especesComptees, attendu).ecart,
+            detail.isObject() ? QVariant(QString::fromUtf8(QJsonDocument(detail.toObject()).toJson(QJsonDocument::Compact)))
+                              : QVariant(),
+            c.commentaire.isEmpty() ? QVariant() : QVariant(c.commentaire),
+            QString::fromUtf8(QJsonDocument(totauxJson(t)).toJson(QJsonDocument::Compact)), c.fin });
+    const auto couvrir = [&](const QList<Ligne> &lignes, const QString &nature) {
+        for (const Ligne &l : lignes)
+            db.exec(u"INSERT INTO clotures_caisse_lignes(cloture_id, paiement_id, nature, mode, montant) "
+                    "VALUES (?, ?, ?, ?, ?)"_s,
+                { c.id, l.paiementId, nature, l.mode, l.montant });
+    };
+    couvrir(c.periode.paiements, u"PAIEMENT"_s);
+    couvrir(c.periode.annulations, u"ANNULATION"_s);
+    return numero;
 }
 
 Response cloturer(RequestContext &ctx)
@@ -407,26 +449,8 @@ Response cloturer(RequestContext &ctx)
         throw ApiException::validation(message, { { u"champs"_s, QJsonObject { { u"commentaire"_s, message } } } });
     }
 
-    const qint64 numero = compteurSuivant(ctx.db, etab, u"cloture"_s);
     const QString fin = ctx.services.horodatage();
-    const QJsonValue detail = detailJson(c.detail);
-    ctx.db.exec(u"INSERT INTO clotures_caisse(id, etablissement_id, numero, utilisateur_id, caissier, debut, fin, "
-                "attendu_especes, especes_comptees, ecart, detail_especes, commentaire, totaux_par_mode, created_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        { id, etab, numero, moi, nomUtilisateur(ctx.db, moi), p.debut.isEmpty() ? QVariant() : QVariant(p.debut), fin,
-            attendu, c.especesComptees, comptage.ecart,
-            detail.isObject() ? QVariant(QString::fromUtf8(QJsonDocument(detail.toObject()).toJson(QJsonDocument::Compact)))
-                              : QVariant(),
-            c.commentaire.isEmpty() ? QVariant() : QVariant(c.commentaire),
-            QString::fromUtf8(QJsonDocument(totauxJson(t)).toJson(QJsonDocument::Compact)), fin });
-    const auto couvrir = [&](const QList<Ligne> &lignes, const QString &nature) {
-        for (const Ligne &l : lignes)
-            ctx.db.exec(u"INSERT INTO clotures_caisse_lignes(cloture_id, paiement_id, nature, mode, montant) "
-                        "VALUES (?, ?, ?, ?, ?)"_s,
-                { id, l.paiementId, nature, l.mode, l.montant });
-    };
-    couvrir(p.paiements, u"PAIEMENT"_s);
-    couvrir(p.annulations, u"ANNULATION"_s);
+    const qint64 numero = enregistrer(ctx.db, Cloture { id, etab, moi, p, fin, c.especesComptees, c.detail, c.commentaire });
     journaliser(ctx, u"CAISSE_CLOTUREE"_s, u"cloture_caisse"_s, id,
         { { u"numero"_s, numero }, { u"attendu_especes"_s, attendu }, { u"especes_comptees"_s, c.especesComptees },
             { u"ecart"_s, comptage.ecart }, { u"paiements"_s, p.paiements.size() },
@@ -509,6 +533,57 @@ Response detail(RequestContext &ctx)
 }
 
 } // namespace
+
+void seedDemoClotures(Database &db, const QString &etablissementId, const QString &utilisateurId, const QDate &aujourdhui)
+{
+    const Periode ouverte = periodeOuverte(db, etablissementId, utilisateurId);
+    QMap<QString, Periode> parJour; // "YYYY-MM-DD" of the payments, in order
+    for (const Ligne &l : ouverte.paiements) {
+        const QString jour = l.datePaiement.left(10);
+        if (QDate::fromString(jour, Qt::ISODate) < aujourdhui)
+            parJour[jour].paiements.append(l);
+    }
+    const QList<coupures_especes::Coupure> &coupures
+        = coupures_especes::coupures(deviseEtablissement(db, etablissementId));
+    QString debut;
+    int rang = 0;
+    for (auto it = parJour.begin(); it != parJour.end(); ++it, ++rang) {
+        Periode &p = it.value();
+        QSet<QString> ids;
+        for (const Ligne &l : std::as_const(p.paiements))
+            ids.insert(l.paiementId);
+        // A payment cancelled at the desk is cancelled in its own day's closing.
+        for (const Ligne &l : ouverte.annulations) {
+            if (ids.contains(l.paiementId))
+                p.annulations.append(l);
+        }
+        p.debut = debut.isEmpty() ? p.paiements.first().datePaiement : debut;
+        const QString fin = QDateTime(QDate::fromString(it.key(), Qt::ISODate), QTime(17, 30), Qt::UTC)
+                                .toString(Qt::ISODateWithMs);
+        debut = fin;
+        const qint64 attendu = attenduEspeces(totaux(p.paiements, p.annulations));
+        Cloture c { nouvelId(), etablissementId, utilisateurId, p, fin, attendu, std::nullopt, QString() };
+        if (rang % 11 == 5 && attendu >= 500) {
+            c.especesComptees = attendu - 500;
+            c.commentaire = u"Une pièce de 500 F manquait au comptage."_s;
+        } else if (rang % 29 == 13) {
+            c.especesComptees = attendu + 1000;
+            c.commentaire = u"Billet de 1\u202F000 F trouvé dans le tiroir, sans reçu."_s;
+        }
+        // Counted note by note, largest first, as the cashier lays them out.
+        coupures_especes::Detail detail;
+        qint64 reste = c.especesComptees;
+        for (const coupures_especes::Coupure &coupure : coupures) {
+            if (reste >= coupure.valeur) {
+                detail.insert(coupure.valeur, reste / coupure.valeur);
+                reste %= coupure.valeur;
+            }
+        }
+        if (!coupures.isEmpty() && reste == 0)
+            c.detail = detail;
+        enregistrer(db, c);
+    }
+}
 
 void registerCaisseRoutes(Router &router)
 {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QDate>
+#include <QString>
+
+class Database;
+
 namespace velaro::server {
 
 class Router;
@@ -13,5 +18,9 @@ class Router;
 //   GET  /caisse/clotures?du=&au=&utilisateur_id=&limit=&offset=
 //   GET  /caisse/clotures/{id}                           one closing with its lines, to print it again
 void registerCaisseRoutes(Router &router);
+
+// The demo school's till: the cashier's payments of each day before today closed at the end of that
+// day (with the cancellations among them), a few counts off with their comment; today's stay open.
+void seedDemoClotures(Database &db, const QString &etablissementId, const QString &utilisateurId, const QDate &aujourdhui);
 
 } // namespace velaro::server

@@ -3,8 +3,10 @@
 #include "auth/crypto.h"
 #include "common/code_recu.h"
 #include "common/database.h"
+#include "store/changes.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
@@ -121,9 +123,13 @@ void synchroniser(Database &db)
         while (st.step())
             lignes.append({ st.columnText(0), st.columnText(1), st.columnText(3), st.columnInt64(2) });
     }
-    for (const Ligne &l : std::as_const(lignes))
-        db.exec(u"UPDATE paiements SET code_verification = ? WHERE id = ?"_s,
-            { calculer(l.id, l.numero, l.montant, l.etablissement), l.id });
+    // A new change sequence value, so that the devices' next pull brings the code to their copies.
+    const QString maintenant = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (const Ligne &l : std::as_const(lignes)) {
+        const Stamp s = tamponner(db, l.etablissement, maintenant);
+        db.exec(u"UPDATE paiements SET code_verification = ?, seq = ?, updated_at = ? WHERE id = ?"_s,
+            { calculer(l.id, l.numero, l.montant, l.etablissement), s.seq, s.at, l.id });
+    }
     db.exec(u"INSERT INTO reglages_serveur(cle, valeur) VALUES ('empreinte_cle_recus', ?) "
             "ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur"_s,
         { actuelle });

@@ -20,7 +20,8 @@ void definirCle(const QByteArray &cle);
 QString calculer(const QString &paiementId, const QString &numeroRecu, qint64 montant, const QString &etablissementId);
 
 // Gives every payment its stored code: all of them again when the key changed since the last
-// start, otherwise those without one. Runs in its own transaction.
+// start, otherwise those without one (written before codes existed). Each payment so changed takes a
+// new change sequence value. Runs in its own transaction.
 void synchroniser(Database &db);
 
 } // namespace velaro::server::code_verification
