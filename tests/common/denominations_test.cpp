@@ -7,7 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-using Comptes = QMap<qint64, qint64>;
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -15,43 +14,6 @@ class DenominationsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void tables()
-    {
-        const auto valeurs = [](const QString &devise, bool billets) {
-            QList<qint64> out;
-            for (const denominations::Coupure &c : denominations::pour(devise))
-                if (c.billet == billets)
-                    out.append(c.valeur);
-            return out;
-        };
-        QCOMPARE(valeurs(u"XOF"_s, true), (QList<qint64> { 10000, 5000, 2000, 1000, 500 }));
-        QCOMPARE(valeurs(u"xof"_s, false), (QList<qint64> { 500, 250, 200, 100, 50, 25, 10, 5 }));
-        QCOMPARE(valeurs(u"GNF"_s, true), (QList<qint64> { 20000, 10000, 5000, 2000, 1000, 500 }));
-        QCOMPARE(valeurs(u"GNF"_s, false), (QList<qint64> { 100, 50, 25, 10, 5, 1 }));
-        // Unknown currency: no grid, the cash is typed as one amount.
-        QVERIFY(denominations::pour(u"EUR"_s).isEmpty());
-    }
-
-    void comptage_data()
-    {
-        QTest::addColumn<Comptes>("comptes");
-        QTest::addColumn<std::optional<qint64>>("total");
-        QTest::newRow("nothing counted") << Comptes {} << std::optional<qint64>(0);
-        QTest::newRow("notes and coins")
-            << Comptes { { 10000, 3 }, { 2000, 1 }, { 500, 4 }, { 25, 2 } } << std::optional<qint64>(34050);
-        QTest::newRow("zero pieces") << Comptes { { 5000, 0 }, { 5, 1 } } << std::optional<qint64>(5);
-        QTest::newRow("negative count") << Comptes { { 1000, -1 } } << std::optional<qint64>();
-        QTest::newRow("overflow") << Comptes { { 10000, std::numeric_limits<qint64>::max() / 1000 } }
-                                  << std::optional<qint64>();
-    }
-
-    void comptage()
-    {
-        QFETCH(Comptes, comptes);
-        QFETCH(std::optional<qint64>, total);
-        QCOMPARE(denominations::total(comptes), total);
-    }
-
     // The difference's sign, its words (in French typography), and when the closing is refused.
     void ecart_data()
     {
@@ -108,7 +70,10 @@ private slots:
         QTest::newRow("receipt number") << u"REC-000123"_s << QString() << false;
         QTest::newRow("student number") << u"EL26-0001"_s << QString() << false;
         QTest::newRow("too long") << u"K7QF-3MZX-9TA"_s << QString() << false;
-        QTest::newRow("misplaced dashes") << u"K7Q-F3MZX-9T"_s << QString() << false;
+        QTest::newRow("misplaced dashes") << u"K7Q-F3MZX-9T"_s << u"K7QF-3MZX-9T"_s << false;
+        QTest::newRow("ten letters of the code's alphabet") << u"BAKAYAKATE"_s << QString() << false;
+        QTest::newRow("ten digits of the code's alphabet") << u"2345678923"_s << QString() << false;
+        QTest::newRow("a symbol outside the alphabet") << u"K7QF-3MZX-9O"_s << QString() << false;
     }
 
     void codes()

@@ -5,6 +5,7 @@
 // palette's model: a genuine code, a cancelled one, an altered one and a provisional marker.
 
 #include "common/code_verification.h"
+#include "core/network/api_error.h"
 #include "core/offline/offline_facade.h"
 #include "core/utils/pdf_download_io.h"
 #include "features/caisse/application/controleur_caisse.h"
@@ -163,7 +164,7 @@ void CaisseE2eTest::journeeDeCaisse()
     QVERIFY(cloture.paiementIds.contains(horsLigne.id()));
     QCOMPARE(c.ouvreur.chemins.size(), 1);
     const QString rapport = pdf_texte::texte(lire(c.ouvreur.chemins.first())).simplified();
-    for (const QString &attenduTexte : { u"Clôture de caisse n° "_s + cloture.numero, u"Écart Manquant : 500 F CFA"_s,
+    for (const QString &attenduTexte : { QString(u"Clôture de caisse n° "_s + cloture.numero), u"Écart Manquant : 500 F CFA"_s,
              u"Commentaire : Pièce de 500 introuvable"_s, especes.numeroRecu(), u"OM-778899"_s,
              u"Annulations (1)"_s, u"Le caissier"_s, u"Le responsable"_s })
         QVERIFY2(rapport.contains(attenduTexte), qPrintable(attenduTexte + u"\n---\n"_s + rapport));

@@ -194,7 +194,7 @@ std::optional<qint64> ControleurCaisse::compte() const
     }
     if (!saisi)
         return std::nullopt;
-    return denominations::total(comptes);
+    return coupures_especes::total(comptes);
 }
 
 QString ControleurCaisse::totalCompteTexte() const
