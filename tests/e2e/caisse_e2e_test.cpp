@@ -71,10 +71,24 @@ class CaisseE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void journeeDeCaisse();
+    void journeeDeCaisse()
+    {
+        // A failure of the server or of a reader names itself rather than "unhandled exception".
+        try {
+            _journee();
+        } catch (const ApiError &e) {
+            QFAIL(qPrintable(u"[%1] %2 (%3)"_s.arg(m_etape, e.code(), e.message())));
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(u"[%1] %2"_s.arg(m_etape, QString::fromUtf8(e.what()))));
+        }
+    }
+
+private:
+    void _journee();
+    QString m_etape;
 };
 
-void CaisseE2eTest::journeeDeCaisse()
+void CaisseE2eTest::_journee()
 {
     RealServer server;
     QVERIFY2(server.start(), "velaro-server did not start");
@@ -104,11 +118,13 @@ void CaisseE2eTest::journeeDeCaisse()
             30000)
             .paiement();
     };
+    m_etape = u"payments"_s;
     const Paiement especes = encaisser(ModePaiement::especes, 1000, 5000, std::nullopt);
     const Paiement mobile = encaisser(ModePaiement::mobileMoney, 2000, std::nullopt, u"OM-778899"_s);
     const Paiement cheque = encaisser(ModePaiement::cheque, 3000, std::nullopt, u"CHQ 0042"_s);
     QVERIFY(!especes.estProvisoire() && !mobile.estProvisoire() && !cheque.estProvisoire());
 
+    m_etape = u"cancellation"_s;
     // The administrator cancels the cheque.
     ApiClient admin(server.baseUrl());
     TestTask::await(connecterDemo(admin, u"admin@demo.velaro.test"_s), 30000);
@@ -116,6 +132,7 @@ void CaisseE2eTest::journeeDeCaisse()
                         QJsonObject { { u"motif"_s, u"Chèque sans provision"_s } }),
         30000);
 
+    m_etape = u"open period"_s;
     CaisseRepository caisse(c.api, c.offline);
     const ContexteCaisse contexte { [] { return u"XOF"_s; }, [] { return u"École de démonstration"_s; },
         [] { return u"Secrétaire"_s; } };
@@ -135,6 +152,7 @@ void CaisseE2eTest::journeeDeCaisse()
     const qint64 attendu = ecran.periode()->attenduEspeces;
     QVERIFY(attendu >= 1000);
 
+    m_etape = u"offline"_s;
     // Offline: a payment kept on the device holds the closing back, with the reason.
     c.connectivity.setOnline(false);
     const Paiement horsLigne = encaisser(ModePaiement::especes, 500, std::nullopt, std::nullopt);
@@ -150,6 +168,7 @@ void CaisseE2eTest::journeeDeCaisse()
     ecran.actualiserAttente();
     QCOMPARE(ecran.blocage(), QString());
 
+    m_etape = u"closing"_s;
     // Closed with a 500 shortage: refused without a comment, recorded with one, its report opened.
     TestTask::await(ecran.chargerTache(), 30000);
     const qint64 attenduFinal = ecran.periode()->attenduEspeces;
@@ -170,6 +189,7 @@ void CaisseE2eTest::journeeDeCaisse()
         QVERIFY2(rapport.contains(attenduTexte), qPrintable(attenduTexte + u"\n---\n"_s + rapport));
     QCOMPARE(ecran.periodeTexte(), u"Aucun encaissement depuis la dernière clôture."_s);
 
+    m_etape = u"same id"_s;
     // The same id again gives the same closing, not a second one.
     const Cloture encore = TestTask::await(
         caisse.cloturer(DemandeCloture { cloture.id, attenduFinal - 500, {}, u"Pièce de 500 introuvable"_s }), 30000);
@@ -182,6 +202,7 @@ void CaisseE2eTest::journeeDeCaisse()
     QVERIFY(refus);
     QCOMPARE(refus->statusCode(), std::optional<int>(422));
 
+    m_etape = u"closings list"_s;
     // The manager sees the closing and prints it again.
     ApiClient gerant(server.baseUrl());
     TestTask::await(connecterDemo(gerant, u"gerant@demo.velaro.test"_s), 30000);
@@ -196,6 +217,7 @@ void CaisseE2eTest::journeeDeCaisse()
         = TestTask::await(liste.imprimerTache(int(trouvee - liste.clotures().begin())), 30000);
     QVERIFY(pdf_texte::texte(lire(reimpression)).contains(cloture.numero));
 
+    m_etape = u"palette"_s;
     // Receipts checked through the palette: the codes come with the payments.
     const ApiResponse historique = TestTask::await(
         c.api.get(u"/inscriptions/"_s + inscriptionId + u"/paiements"_s), 30000);

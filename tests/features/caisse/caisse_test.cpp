@@ -338,5 +338,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CaisseTest)
+// A GUI application: the report is drawn with the application's fonts.
+QTEST_MAIN(CaisseTest)
 #include "caisse_test.moc"

@@ -223,7 +223,7 @@ private slots:
         QTest::addColumn<QString>("saisi");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("statut");
-        QTest::addColumn<QJsonObject>("reponse");
+        QTest::addColumn<QJsonObject>("corps");
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<int>("ton");
         QTest::addColumn<QStringList>("details");
@@ -260,12 +260,12 @@ private slots:
         QFETCH(QString, saisi);
         QFETCH(QString, code);
         QFETCH(int, statut);
-        QFETCH(QJsonObject, reponse);
+        QFETCH(QJsonObject, corps);
         QFETCH(QString, verdict);
         QFETCH(int, ton);
         QFETCH(QStringList, details);
         Palette p;
-        p.server.enqueue(statut == 200 ? Answer::json(200, reponse)
+        p.server.enqueue(statut == 200 ? Answer::json(200, corps)
                                        : Answer::json(statut, QJsonObject { { u"code"_s, u"INTROUVABLE"_s },
                                                                   { u"message"_s, u"Reçu introuvable."_s } }));
         p.chercher(saisi);
