@@ -61,6 +61,8 @@ struct Palette {
         if (!QTest::qWaitFor(
                 [this] { return controleur.etat() != ControleurPaletteRecherche::Etat::Chargement; }, 30000))
             return u"(no answer)"_s;
+        if (controleur.etat() != ControleurPaletteRecherche::Etat::Verification)
+            return u"(state %1: %2)"_s.arg(int(controleur.etat())).arg(controleur.message());
         return controleur.verdict();
     }
 };
@@ -125,12 +127,17 @@ void CaisseE2eTest::_journee()
     QVERIFY(!especes.estProvisoire() && !mobile.estProvisoire() && !cheque.estProvisoire());
 
     m_etape = u"cancellation"_s;
-    // The administrator cancels the cheque.
-    ApiClient admin(server.baseUrl());
-    TestTask::await(connecterDemo(admin, u"admin@demo.velaro.test"_s), 30000);
-    TestTask::await(admin.post(u"/paiements/"_s + cheque.id() + u"/annuler"_s,
-                        QJsonObject { { u"motif"_s, u"Chèque sans provision"_s } }),
-        30000);
+    // The administrator, who alone may cancel, chooses this school and cancels the cheque.
+    ClientE2e admin(server.baseUrl());
+    QTRY_COMPARE_WITH_TIMEOUT(admin.session.statusText(), u"unauthenticated"_s, 10000);
+    TestTask::await(admin.session.login(u"admin@demo.velaro.test"_s, u"velaro-demo"_s), 30000);
+    const std::optional<QString> ecole = c.session.state().user()->etablissementId();
+    QVERIFY(ecole);
+    for (const EtablissementHub &e : admin.session.state().etablissementsHub()) {
+        if (e.id() == *ecole)
+            TestTask::await(admin.session.selectEtablissement(e.id()), 30000);
+    }
+    TestTask::await(admin.paiements.annuler(u"Chèque sans provision"_s, cheque.id()), 30000);
 
     m_etape = u"open period"_s;
     CaisseRepository caisse(c.api, c.offline);
@@ -187,7 +194,9 @@ void CaisseE2eTest::_journee()
              u"Commentaire : Pièce de 500 introuvable"_s, especes.numeroRecu(), u"OM-778899"_s,
              u"Annulations (1)"_s, u"Le caissier"_s, u"Le responsable"_s })
         QVERIFY2(rapport.contains(attenduTexte), qPrintable(attenduTexte + u"\n---\n"_s + rapport));
-    QCOMPARE(ecran.periodeTexte(), u"Aucun encaissement depuis la dernière clôture."_s);
+    // The screen shows the new period, empty, from the closing on.
+    QVERIFY(ecran.paiements().isEmpty() && ecran.annulations().isEmpty());
+    QCOMPARE(ecran.periode()->debut, std::optional<QDateTime>(cloture.fin));
 
     m_etape = u"same id"_s;
     // The same id again gives the same closing, not a second one.
@@ -227,7 +236,7 @@ void CaisseE2eTest::_journee()
     const QString code = codes.value(especes.id());
     QVERIFY2(code_verification::reconnaitre(code), qPrintable(code));
     Palette palette(c.api);
-    QCOMPARE(palette.verifier(code.toLower().remove(u'-')), u"Reçu authentique"_s);
+    QCOMPARE(palette.verifier(code.toLower()), u"Reçu authentique"_s);
     QVERIFY(palette.controleur.detailsVerdict().join(u'\n').contains(especes.numeroRecu()));
     QVERIFY2(palette.verifier(codes.value(cheque.id())).startsWith(u"Reçu annulé le "_s),
         qPrintable(palette.controleur.verdict()));

@@ -275,10 +275,14 @@ private slots:
         m_server->enqueue(Answer::json(201, cloture(premier, 45000, QString())));
         m_server->enqueue(Answer::json(200, periode()));
         QVERIFY(TestTask::await(m_controleur->cloturerTache()));
-        QCOMPARE(requetes(*m_server),
-            (QStringList { u"GET /caisse/periode-ouverte"_s, u"POST /caisse/clotures"_s, u"POST /caisse/clotures"_s,
-                u"GET /caisse/periode-ouverte"_s }));
-        QCOMPARE(m_server->requests().at(2).jsonBody().toObject().value(u"id"_s).toString(), premier);
+        // Every sending of the closing, the network's own retries included, carries the first id.
+        QStringList ids;
+        for (const auto &r : m_server->requests())
+            if (r.method == "POST")
+                ids << r.jsonBody().toObject().value(u"id"_s).toString();
+        QVERIFY(ids.size() >= 2);
+        QCOMPARE(ids, QStringList(ids.size(), premier));
+        QCOMPARE(requetes(*m_server).last(), u"GET /caisse/periode-ouverte"_s);
 
         m_controleur->setTexteMontant(u"45000"_s);
         m_server->enqueue(Answer::json(422,

@@ -29,8 +29,8 @@ PdfTableau tableauLignes(const QList<LigneCaisse> &lignes, const RapportCloture 
     const PdfStyle encre { 9, false, kEncre };
     const PdfStyle montant { 9, true, negatif ? kRouge : kEncre, Qt::AlignRight };
     PdfTableau t;
-    t.colonnes = { PdfColonne::fixe(86), PdfColonne::fixe(70), PdfColonne::flexible(2.2), PdfColonne::flexible(1),
-        PdfColonne::fixe(74), PdfColonne::flexible(1.2), PdfColonne::fixe(78) };
+    t.colonnes = { PdfColonne::fixe(72), PdfColonne::fixe(88), PdfColonne::flexible(2), PdfColonne::flexible(1),
+        PdfColonne::fixe(72), PdfColonne::flexible(1.5), PdfColonne::fixe(76) };
     t.entete = { { u"Reçu"_s, titre }, { negatif ? u"Annulé le"_s : u"Heure"_s, titre }, { u"Élève"_s, titre },
         { u"Classe"_s, titre }, { u"Mode"_s, titre }, { u"Référence"_s, titre },
         { u"Montant"_s, { 9, true, kMarine, Qt::AlignRight } } };

@@ -92,8 +92,11 @@ Item {
                 columnSpacing: 16
                 rowSpacing: 16
 
-                // The period: what was collected and cancelled, and what goes to the manager.
+                // The period: what was collected and cancelled, and what goes to the manager. On a
+                // narrow window it comes after the count, which is what the cashier works on.
                 ColumnLayout {
+                    Layout.row: page.deuxColonnes ? 0 : 1
+                    Layout.column: 0
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3
                     Layout.alignment: Qt.AlignTop
@@ -153,6 +156,8 @@ Item {
 
                 // The totals, the count and the closing.
                 ColumnLayout {
+                    Layout.row: 0
+                    Layout.column: page.deuxColonnes ? 1 : 0
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2
                     Layout.alignment: Qt.AlignTop
