@@ -229,6 +229,11 @@ private slots:
         QCOMPARE(m_opener.chemins.size(), 1);
         QVERIFY(m_opener.chemins.first().endsWith(u"cloture-CLO-000003.pdf"_s));
         const QByteArray pdf = lire(m_opener.chemins.first());
+        // To look at the report as a person would (pdftoppm): kept where VELARO_COPIE_RAPPORT asks.
+        if (const QString copie = qEnvironmentVariable("VELARO_COPIE_RAPPORT"); !copie.isEmpty()) {
+            QFile::remove(copie);
+            QVERIFY(QFile::copy(m_opener.chemins.first(), copie));
+        }
         QVERIFY(pdf_texte::infos(pdf).contains(u"A4"_s));
         const QString texte = pdf_texte::texte(pdf).simplified();
         for (const QString &attendu : {

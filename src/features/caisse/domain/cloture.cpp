@@ -47,7 +47,7 @@ TotauxParMode lireTotaux(const QJsonObject &json)
         const QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (!it.value().isDouble())
-                throw JsonReadError(u"«\u202Ftotaux_par_mode\u202F» : montant illisible"_s);
+                throw JsonReadError(u"«\u202Ftotaux_par_mode\u202F»\u202F: montant illisible"_s);
             totaux.insert(it.key(), it.value().toInteger());
         }
     } else if (v.isArray()) {
