@@ -30,7 +30,8 @@ private:
         const QString provisoire = c.obj()[u"mot_de_passe_temporaire"_s].toString();
         const QString access = m_server.login(matricule, provisoire).obj()[u"access"_s].toString();
         const HttpReply m = m_server.post(u"/auth/changer-mot-de-passe"_s,
-            QJsonObject { { u"ancien_mot_de_passe"_s, provisoire }, { u"nouveau_mot_de_passe"_s, kMotDePasse } },
+            QJsonObject {
+                { u"ancien_mot_de_passe"_s, provisoire }, { u"nouveau_mot_de_passe"_s, kMotDePasse } },
             access);
         return m.status == 200 ? access : QString();
     }
@@ -80,7 +81,8 @@ private:
         const QJsonObject p = periode(jeton);
         if (p[u"paiements"_s].toArray().isEmpty() && p[u"annulations"_s].toArray().isEmpty())
             return;
-        const HttpReply r = cloturer(jeton, qMax<qint64>(0, p[u"attendu_especes"_s].toInteger()), u"Reprise"_s);
+        const HttpReply r
+            = cloturer(jeton, qMax<qint64>(0, p[u"attendu_especes"_s].toInteger()), u"Reprise"_s);
         QCOMPARE(r.status, 201);
     }
 
@@ -110,7 +112,8 @@ private slots:
         m_secretaire = m_server.jeton(kSecretaire);
         m_adminBaobabs = m_server.jeton(kAdmin, kEtab2);
         m_secretaire2 = nouveauCompte(u"SECRETAIRE"_s);
-        QVERIFY(!m_admin.isEmpty() && !m_gerant.isEmpty() && !m_secretaire.isEmpty() && !m_secretaire2.isEmpty());
+        QVERIFY(
+            !m_admin.isEmpty() && !m_gerant.isEmpty() && !m_secretaire.isEmpty() && !m_secretaire2.isEmpty());
         m_idSecretaire = periode(m_secretaire)[u"utilisateur_id"_s].toString();
         m_idSecretaire2 = periode(m_secretaire2)[u"utilisateur_id"_s].toString();
         QVERIFY(!m_idSecretaire.isEmpty() && m_idSecretaire != m_idSecretaire2);
@@ -138,7 +141,8 @@ private slots:
 
         const QJsonObject p = periode(m_secretaire);
         QCOMPARE(ids(p[u"paiements"_s].toArray()),
-            (QSet<QString> { especes[u"id"_s].toString(), mobile[u"id"_s].toString(), cheque[u"id"_s].toString() }));
+            (QSet<QString> {
+                especes[u"id"_s].toString(), mobile[u"id"_s].toString(), cheque[u"id"_s].toString() }));
         const QJsonArray annulations = p[u"annulations"_s].toArray();
         QCOMPARE(annulations.size(), 1);
         QCOMPARE(annulations[0][u"paiement_id"_s].toString(), mobile[u"id"_s].toString());
@@ -171,9 +175,9 @@ private slots:
             return QJsonObject { { u"id"_s, uuid() }, { u"especes_comptees"_s, comptees } };
         };
         QTest::newRow("shortage without comment") << c(4500) << 422 << u"commentaire"_s;
-        QTest::newRow("surplus with a blank comment")
-            << QJsonObject { { u"id"_s, uuid() }, { u"especes_comptees"_s, 5500 }, { u"commentaire"_s, u"   "_s } }
-            << 422 << u"commentaire"_s;
+        QTest::newRow("surplus with a blank comment") << QJsonObject { { u"id"_s, uuid() },
+            { u"especes_comptees"_s, 5500 }, { u"commentaire"_s, u"   "_s } }
+                                                      << 422 << u"commentaire"_s;
         QJsonObject faux = c(5000);
         faux.insert(u"detail_especes"_s, QJsonObject { { u"2000"_s, 2 } });
         QTest::newRow("denominations not summing to the count") << faux << 422 << u"detail_especes"_s;
@@ -186,8 +190,8 @@ private slots:
         QTest::newRow("negative cash") << c(-5) << 422 << u"especes_comptees"_s;
         QTest::newRow("no count") << QJsonObject { { u"id"_s, uuid() } } << 422 << u"especes_comptees"_s;
         QTest::newRow("no id") << QJsonObject { { u"especes_comptees"_s, 5000 } } << 422 << u"id"_s;
-        QTest::newRow("id not a UUID") << QJsonObject { { u"id"_s, u"12"_s }, { u"especes_comptees"_s, 5000 } }
-                                       << 400 << QString();
+        QTest::newRow("id not a UUID")
+            << QJsonObject { { u"id"_s, u"12"_s }, { u"especes_comptees"_s, 5000 } } << 400 << QString();
     }
 
     // Refused closings change nothing: the period stays open as it was.
@@ -240,7 +244,8 @@ private slots:
         QCOMPARE(vide[u"derniere_cloture"_s][u"id"_s].toString(), id);
         const HttpReply rien = cloturer(m_secretaire, 0);
         QCOMPARE(rien.status, 422);
-        QCOMPARE(rien.obj()[u"message"_s].toString(), u"Aucun paiement à clôturer depuis la dernière clôture."_s);
+        QCOMPARE(
+            rien.obj()[u"message"_s].toString(), u"Aucun paiement à clôturer depuis la dernière clôture."_s);
 
         // A payment of the closed period is cancelled: it counts in the next period, negatively.
         const QString especesId = [&] {
@@ -272,8 +277,8 @@ private slots:
         QCOMPARE(relu.obj(), c);
 
         // Every closing is in the audit log.
-        const HttpReply journal = m_server.get(
-            u"/audit-logs"_s, m_admin, QUrlQuery { { u"action"_s, u"CAISSE_CLOTUREE"_s }, { u"limit"_s, u"200"_s } });
+        const HttpReply journal = m_server.get(u"/audit-logs"_s, m_admin,
+            QUrlQuery { { u"action"_s, u"CAISSE_CLOTUREE"_s }, { u"limit"_s, u"200"_s } });
         QCOMPARE(journal.status, 200);
         QVERIFY(ids(journal.obj()[u"items"_s].toArray(), u"entite_id"_s).contains(id));
     }
@@ -283,14 +288,16 @@ private slots:
     void demoHasClosedDays()
     {
         const HttpReply r = m_server.get(u"/caisse/clotures"_s, m_gerant,
-            QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire }, { u"au"_s, u"2026-12-14"_s }, { u"limit"_s, u"500"_s } });
+            QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire }, { u"au"_s, u"2026-12-14"_s },
+                { u"limit"_s, u"500"_s } });
         QCOMPARE(r.status, 200);
         const QJsonArray items = r.obj()[u"items"_s].toArray();
         QVERIFY(items.size() >= 20);
         int ecarts = 0;
         for (const auto &v : items) {
             const QJsonObject c = v.toObject();
-            QCOMPARE(c[u"ecart"_s].toInteger(), c[u"especes_comptees"_s].toInteger() - c[u"attendu_especes"_s].toInteger());
+            QCOMPARE(c[u"ecart"_s].toInteger(),
+                c[u"especes_comptees"_s].toInteger() - c[u"attendu_especes"_s].toInteger());
             if (c[u"ecart"_s].toInteger() != 0) {
                 ++ecarts;
                 QVERIFY(!c[u"commentaire"_s].toString().isEmpty());
@@ -298,8 +305,10 @@ private slots:
         }
         QVERIFY(ecarts >= 1 && ecarts < items.size() / 3);
         QVERIFY(items.first()[u"numero"_s].toInteger() > items.last()[u"numero"_s].toInteger());
-        const HttpReply detail = m_server.get(u"/caisse/clotures/"_s + items.first()[u"id"_s].toString(), m_gerant);
-        QCOMPARE(detail.obj()[u"paiements"_s].toArray().size(), items.first()[u"nombre_paiements"_s].toInteger());
+        const HttpReply detail
+            = m_server.get(u"/caisse/clotures/"_s + items.first()[u"id"_s].toString(), m_gerant);
+        QCOMPARE(
+            detail.obj()[u"paiements"_s].toArray().size(), items.first()[u"nombre_paiements"_s].toInteger());
     }
 
     // A payment recorded while a closing commits lands in exactly one period: the closing's or the next.
@@ -341,7 +350,8 @@ private slots:
             const QSet<QString> ouverts = ids(periode(m_secretaire2)[u"paiements"_s].toArray());
             if (statutCloture == 201) {
                 QVERIFY(couverts.contains(ids(attendu[u"paiements"_s].toArray())));
-                QVERIFY2(couverts.contains(paiementId) != ouverts.contains(paiementId), qPrintable(QString::number(i)));
+                QVERIFY2(couverts.contains(paiementId) != ouverts.contains(paiementId),
+                    qPrintable(QString::number(i)));
             } else {
                 // Nothing was open and the closing ran first.
                 QCOMPARE(statutCloture, 422);
@@ -360,11 +370,13 @@ private slots:
         QVERIFY(propres.obj()[u"total"_s].toInteger() >= 2);
         for (const auto &v : propres.obj()[u"items"_s].toArray())
             QCOMPARE(v.toObject()[u"utilisateur_id"_s].toString(), m_idSecretaire);
-        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_secretaire, QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire2 } })
+        QCOMPARE(m_server
+                     .get(u"/caisse/clotures"_s, m_secretaire,
+                         QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire2 } })
                      .status,
             403);
-        const HttpReply deLAutre
-            = m_server.get(u"/caisse/clotures"_s, m_gerant, QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire2 } });
+        const HttpReply deLAutre = m_server.get(
+            u"/caisse/clotures"_s, m_gerant, QUrlQuery { { u"utilisateur_id"_s, m_idSecretaire2 } });
         QCOMPARE(deLAutre.status, 200);
         const QJsonArray items = deLAutre.obj()[u"items"_s].toArray();
         QVERIFY(!items.isEmpty());
@@ -374,9 +386,10 @@ private slots:
         QCOMPARE(m_server.get(u"/caisse/clotures/"_s + sonId, m_secretaire).status, 403);
         QCOMPARE(m_server.get(u"/caisse/clotures/"_s + sonId, m_gerant).status, 200);
         QCOMPARE(m_server.get(u"/caisse/clotures/"_s + sonId, m_adminBaobabs).status, 404);
-        const QJsonArray baobabs = m_server.get(u"/caisse/clotures"_s, m_adminBaobabs, QUrlQuery { { u"limit"_s, u"500"_s } })
-                                       .obj()[u"items"_s]
-                                       .toArray();
+        const QJsonArray baobabs
+            = m_server.get(u"/caisse/clotures"_s, m_adminBaobabs, QUrlQuery { { u"limit"_s, u"500"_s } })
+                  .obj()[u"items"_s]
+                  .toArray();
         QVERIFY(!baobabs.isEmpty() && !ids(baobabs).contains(sonId));
         QVERIFY(!ids(baobabs, u"utilisateur_id"_s).contains(m_idSecretaire2));
 
@@ -394,24 +407,34 @@ private slots:
         // By day: the demo's closings are of past days, the ones made here of today.
         const QDate aujourdhui = QDate::currentDate();
         const QJsonArray toutes
-            = m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"limit"_s, u"500"_s } }).obj()[u"items"_s].toArray();
+            = m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"limit"_s, u"500"_s } })
+                  .obj()[u"items"_s]
+                  .toArray();
         QCOMPARE(toutes.size(), tous.obj()[u"total"_s].toInteger());
         qint64 duJour = 0;
         for (const auto &v : toutes) {
-            if (QDateTime::fromString(v.toObject()[u"fin"_s].toString(), Qt::ISODateWithMs).toLocalTime().date() == aujourdhui)
+            if (QDateTime::fromString(v.toObject()[u"fin"_s].toString(), Qt::ISODateWithMs)
+                    .toLocalTime()
+                    .date()
+                == aujourdhui)
                 ++duJour;
         }
         QVERIFY(duJour >= 3);
         const QString jour = aujourdhui.toString(Qt::ISODate);
-        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"du"_s, jour }, { u"au"_s, jour } })
-                     .obj()[u"total"_s]
-                     .toInteger(),
+        QCOMPARE(
+            m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"du"_s, jour }, { u"au"_s, jour } })
+                .obj()[u"total"_s]
+                .toInteger(),
             duJour);
-        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"au"_s, aujourdhui.addDays(-1).toString(Qt::ISODate) } })
+        QCOMPARE(m_server
+                     .get(u"/caisse/clotures"_s, m_admin,
+                         QUrlQuery { { u"au"_s, aujourdhui.addDays(-1).toString(Qt::ISODate) } })
                      .obj()[u"total"_s]
                      .toInteger(),
             toutes.size() - duJour);
-        QCOMPARE(m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"du"_s, u"15/12/2026"_s } }).status, 400);
+        QCOMPARE(
+            m_server.get(u"/caisse/clotures"_s, m_admin, QUrlQuery { { u"du"_s, u"15/12/2026"_s } }).status,
+            400);
 
         // The manager collects nothing: no till of his own.
         QCOMPARE(m_server.get(u"/caisse/periode-ouverte"_s, m_gerant).status, 403);

@@ -23,20 +23,21 @@ private slots:
         QTest::addColumn<qint64>("ecart");
         QTest::addColumn<QString>("sens");
         using D = coupures_especes::Detail;
-        QTest::newRow("right") << u"XOF"_s << D { { 10000, 2 }, { 500, 1 } } << qint64(20500) << true << qint64(20500)
-                               << qint64(0) << QString();
-        QTest::newRow("shortage of 500") << u"XOF"_s << D { { 10000, 1 }, { 2000, 2 }, { 500, 1 } } << qint64(15000)
-                                         << true << qint64(14500) << qint64(-500) << u"Manquant"_s;
-        QTest::newRow("surplus in coins") << u"XOF"_s << D { { 250, 2 }, { 25, 1 }, { 5, 3 } } << qint64(500) << true
-                                          << qint64(540) << qint64(40) << u"Excédent"_s;
-        QTest::newRow("nothing counted") << u"XOF"_s << D {} << qint64(3000) << true << qint64(0) << qint64(-3000)
-                                         << u"Manquant"_s;
-        QTest::newRow("a cancellation only") << u"XOF"_s << D {} << qint64(-2000) << true << qint64(0) << qint64(2000)
-                                             << u"Excédent"_s;
+        QTest::newRow("right") << u"XOF"_s << D { { 10000, 2 }, { 500, 1 } } << qint64(20500) << true
+                               << qint64(20500) << qint64(0) << QString();
+        QTest::newRow("shortage of 500")
+            << u"XOF"_s << D { { 10000, 1 }, { 2000, 2 }, { 500, 1 } } << qint64(15000) << true
+            << qint64(14500) << qint64(-500) << u"Manquant"_s;
+        QTest::newRow("surplus in coins") << u"XOF"_s << D { { 250, 2 }, { 25, 1 }, { 5, 3 } } << qint64(500)
+                                          << true << qint64(540) << qint64(40) << u"Excédent"_s;
+        QTest::newRow("nothing counted")
+            << u"XOF"_s << D {} << qint64(3000) << true << qint64(0) << qint64(-3000) << u"Manquant"_s;
+        QTest::newRow("a cancellation only")
+            << u"XOF"_s << D {} << qint64(-2000) << true << qint64(0) << qint64(2000) << u"Excédent"_s;
         QTest::newRow("GNF notes") << u"gnf"_s << D { { 20000, 3 }, { 1, 4 } } << qint64(60000) << true
                                    << qint64(60004) << qint64(4) << u"Excédent"_s;
-        QTest::newRow("negative count") << u"XOF"_s << D { { 1000, -1 } } << qint64(0) << false << qint64(0)
-                                        << qint64(0) << QString();
+        QTest::newRow("negative count")
+            << u"XOF"_s << D { { 1000, -1 } } << qint64(0) << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("overflow") << u"XOF"_s << D { { 10000, std::numeric_limits<qint64>::max() / 1000 } }
                                   << qint64(0) << false << qint64(0) << qint64(0) << QString();
     }
@@ -71,7 +72,8 @@ private slots:
         QVERIFY(coupures_especes::estCoupure(u"XOF"_s, 250) && !coupures_especes::estCoupure(u"XOF"_s, 1));
         const QList<coupures_especes::Coupure> gnf = coupures_especes::coupures(u"gnf"_s);
         QCOMPARE(gnf.first(), (coupures_especes::Coupure { 20000, true }));
-        QVERIFY(gnf.contains(coupures_especes::Coupure { 100, true }) && gnf.contains(coupures_especes::Coupure { 1, false }));
+        QVERIFY(gnf.contains(coupures_especes::Coupure { 100, true })
+            && gnf.contains(coupures_especes::Coupure { 1, false }));
         QVERIFY(coupures_especes::coupures(u"EUR"_s).isEmpty());
     }
 };

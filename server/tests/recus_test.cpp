@@ -46,7 +46,8 @@ private:
 
     QJsonObject payer(const QString &id = {})
     {
-        QJsonObject corps { { u"inscription_id"_s, m_inscription }, { u"montant"_s, 2500 }, { u"mode"_s, u"ESPECES"_s } };
+        QJsonObject corps { { u"inscription_id"_s, m_inscription }, { u"montant"_s, 2500 },
+            { u"mode"_s, u"ESPECES"_s } };
         if (!id.isEmpty())
             corps.insert(u"id"_s, id);
         const HttpReply r = m_server->post(u"/paiements"_s, corps, m_secretaire);
@@ -63,7 +64,8 @@ private:
         const QString access
             = m_server->login(c.obj()[u"matricule"_s].toString(), provisoire).obj()[u"access"_s].toString();
         m_server->post(u"/auth/changer-mot-de-passe"_s,
-            QJsonObject { { u"ancien_mot_de_passe"_s, provisoire }, { u"nouveau_mot_de_passe"_s, kMotDePasse } },
+            QJsonObject {
+                { u"ancien_mot_de_passe"_s, provisoire }, { u"nouveau_mot_de_passe"_s, kMotDePasse } },
             access);
         return m_server->login(c.obj()[u"matricule"_s].toString()).obj()[u"access"_s].toString();
     }
@@ -96,10 +98,12 @@ private slots:
         QVERIFY(cle.open(QIODevice::ReadOnly));
         const QByteArray octets = cle.readAll();
         QCOMPARE(octets.size(), 32);
-        QVERIFY(!m_server->erreurs().contains(octets.toHex()) && !m_server->erreurs().contains(octets.toBase64()));
+        QVERIFY(!m_server->erreurs().contains(octets.toHex())
+            && !m_server->erreurs().contains(octets.toBase64()));
 
         const QString code = m_paiement[u"code_verification"_s].toString();
-        static const QRegularExpression forme(u"^[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{2}$"_s);
+        static const QRegularExpression forme(
+            u"^[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{4}-[2-9A-HJKMNP-Z]{2}$"_s);
         QVERIFY2(forme.match(code).hasMatch(), qPrintable(code));
         const QJsonArray historique
             = m_server->get(u"/inscriptions/%1/paiements"_s.arg(m_inscription), m_secretaire).arr();
@@ -121,12 +125,12 @@ private slots:
         QString sansTirets = code;
         sansTirets.remove(u'-');
         QTest::newRow("as printed") << code << 200;
-        QTest::newRow("lower case, spaces") << QString(u"  "_s + sansTirets.left(4).toLower() + u" "_s
-                                                  + sansTirets.mid(4).toLower() + u" "_s)
-                                            << 200;
+        QTest::newRow("lower case, spaces")
+            << QString(u"  "_s + sansTirets.left(4).toLower() + u" "_s + sansTirets.mid(4).toLower() + u" "_s)
+            << 200;
         QTest::newRow("without dashes") << sansTirets << 200;
-        QTest::newRow("the QR code's text") << code_recu::contenuQr(kEtab1, m_paiement[u"numero_recu"_s].toString(), code)
-                                            << 200;
+        QTest::newRow("the QR code's text")
+            << code_recu::contenuQr(kEtab1, m_paiement[u"numero_recu"_s].toString(), code) << 200;
         QString altere = sansTirets;
         altere[3] = altere[3] == u'K' ? u'M' : u'K';
         QTest::newRow("one symbol changed") << altere << 404;
@@ -198,8 +202,9 @@ private slots:
     void cancelledReceipt()
     {
         const QJsonObject p = payer();
-        QCOMPARE(m_server->post(u"/paiements/%1/annuler"_s.arg(p[u"id"_s].toString()),
-                              QJsonObject { { u"motif"_s, u"Chèque sans provision"_s } }, m_admin)
+        QCOMPARE(m_server
+                     ->post(u"/paiements/%1/annuler"_s.arg(p[u"id"_s].toString()),
+                         QJsonObject { { u"motif"_s, u"Chèque sans provision"_s } }, m_admin)
                      .status,
             200);
         const HttpReply r = verifier(p[u"code_verification"_s].toString(), m_secretaire);
@@ -212,7 +217,8 @@ private slots:
     // The receipt shows the code (pdftotext gives the narrow space before the colon as a plain one).
     void receiptShowsTheCode()
     {
-        const HttpReply r = m_server->get(u"/paiements/%1/recu"_s.arg(m_paiement[u"id"_s].toString()), m_secretaire);
+        const HttpReply r
+            = m_server->get(u"/paiements/%1/recu"_s.arg(m_paiement[u"id"_s].toString()), m_secretaire);
         QCOMPARE(r.status, 200);
         QProcess pdftotext;
         pdftotext.start(u"pdftotext"_s, { u"-"_s, u"-"_s });
@@ -243,9 +249,10 @@ private slots:
         QVERIFY(demarrer());
         QCOMPARE(verifier(code, m_admin).status, 200);
 
-        const QString curseur = m_server->get(u"/sync/pull"_s, m_secretaire, QUrlQuery { { u"device_id"_s, u"recus"_s } })
-                                    .obj()[u"cursor"_s]
-                                    .toString();
+        const QString curseur
+            = m_server->get(u"/sync/pull"_s, m_secretaire, QUrlQuery { { u"device_id"_s, u"recus"_s } })
+                  .obj()[u"cursor"_s]
+                  .toString();
         QVERIFY(!curseur.isEmpty());
         m_server->stop();
         QFile cle(cheminCle());
@@ -264,13 +271,17 @@ private slots:
         QVERIFY(!nouveau.isEmpty() && nouveau != code);
         QCOMPARE(verifier(nouveau, m_admin).status, 200);
         // The devices' next pull brings the new code to their copies.
-        const QJsonArray tires = m_server->get(u"/sync/pull"_s, m_secretaire,
-                                             QUrlQuery { { u"device_id"_s, u"recus"_s }, { u"since"_s, curseur } })
-                                     .obj()[u"paiements"_s]
-                                     .toArray();
+        const QJsonArray tires
+            = m_server
+                  ->get(u"/sync/pull"_s, m_secretaire,
+                      QUrlQuery { { u"device_id"_s, u"recus"_s }, { u"since"_s, curseur } })
+                  .obj()[u"paiements"_s]
+                  .toArray();
         bool tire = false;
         for (const auto &v : tires)
-            tire = tire || (v.toObject()[u"id"_s] == m_paiement[u"id"_s] && v.toObject()[u"code_verification"_s] == nouveau);
+            tire = tire
+                || (v.toObject()[u"id"_s] == m_paiement[u"id"_s]
+                    && v.toObject()[u"code_verification"_s] == nouveau);
         QVERIFY(tire);
 
         // A damaged key stops the server rather than silently replacing every receipt's code.
@@ -295,13 +306,14 @@ private slots:
         const QString etab = u"9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5d"_s;
         const QByteArray cle(32, '\x11');
         QTest::newRow("the same payment") << id << u"REC-000042"_s << qint64(15000) << etab << cle;
-        QTest::newRow("another id") << u"5d1f0c2a-7b3e-4c9d-8e2f-1a6b7c8d9e1f"_s << u"REC-000042"_s << qint64(15000)
-                                    << etab << cle;
+        QTest::newRow("another id") << u"5d1f0c2a-7b3e-4c9d-8e2f-1a6b7c8d9e1f"_s << u"REC-000042"_s
+                                    << qint64(15000) << etab << cle;
         QTest::newRow("another number") << id << u"REC-000043"_s << qint64(15000) << etab << cle;
         QTest::newRow("another amount") << id << u"REC-000042"_s << qint64(16000) << etab << cle;
-        QTest::newRow("another school") << id << u"REC-000042"_s << qint64(15000)
-                                        << u"9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5e"_s << cle;
-        QTest::newRow("another key") << id << u"REC-000042"_s << qint64(15000) << etab << QByteArray(32, '\x12');
+        QTest::newRow("another school")
+            << id << u"REC-000042"_s << qint64(15000) << u"9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5e"_s << cle;
+        QTest::newRow("another key") << id << u"REC-000042"_s << qint64(15000) << etab
+                                     << QByteArray(32, '\x12');
     }
 
     void codeChangesWithEachField()
@@ -312,9 +324,8 @@ private slots:
         QFETCH(QString, etablissement);
         QFETCH(QByteArray, cle);
         cv::definirCle(QByteArray(32, '\x11'));
-        const QString reference
-            = cv::calculer(u"5d1f0c2a-7b3e-4c9d-8e2f-1a6b7c8d9e0f"_s, u"REC-000042"_s, 15000,
-                u"9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5d"_s);
+        const QString reference = cv::calculer(u"5d1f0c2a-7b3e-4c9d-8e2f-1a6b7c8d9e0f"_s, u"REC-000042"_s,
+            15000, u"9a8b7c6d-5e4f-4a3b-9c2d-1e0f2a3b4c5d"_s);
         cv::definirCle(cle);
         const QString code = cv::calculer(id, numero, montant, etablissement);
         QCOMPARE(cv::calculer(id, numero, montant, etablissement), code);
@@ -329,13 +340,15 @@ private slots:
         QTest::addColumn<bool>("provisoire");
         QTest::newRow("printed") << u"K7QF-3MZX-9T"_s << u"K7QF3MZX9T"_s << true << false;
         QTest::newRow("typed loosely") << u" k7qf 3mzx-9t "_s << u"K7QF3MZX9T"_s << true << false;
-        QTest::newRow("a non-breaking hyphen") << u"K7QF\u20113MZX\u20119T"_s << u"K7QF3MZX9T"_s << true << false;
-        QTest::newRow("scanned QR") << u"VELARO|RECU|REC-000042|K7QF-3MZX-9T|École Les Baobabs"_s << u"K7QF3MZX9T"_s
-                                    << true << false;
+        QTest::newRow("a non-breaking hyphen")
+            << u"K7QF\u20113MZX\u20119T"_s << u"K7QF3MZX9T"_s << true << false;
+        QTest::newRow("scanned QR") << u"VELARO|RECU|REC-000042|K7QF-3MZX-9T|École Les Baobabs"_s
+                                    << u"K7QF3MZX9T"_s << true << false;
         QTest::newRow("a zero is no symbol") << u"K7QF-3MZX-90"_s << u"K7QF3MZX90"_s << false << false;
         QTest::newRow("provisional") << u"p-3f2a1b0c9d"_s << u"P3F2A1B0C9D"_s << false << true;
         QTest::newRow("provisional too short") << u"P-3F2A1B0C9"_s << u"P3F2A1B0C9"_s << false << false;
-        QTest::newRow("provisional not hexadecimal") << u"P-3F2A1B0C9Z"_s << u"P3F2A1B0C9Z"_s << false << false;
+        QTest::newRow("provisional not hexadecimal")
+            << u"P-3F2A1B0C9Z"_s << u"P3F2A1B0C9Z"_s << false << false;
     }
 
     void normalisation()

@@ -40,7 +40,8 @@ std::optional<qint64> total(const Detail &detail)
         if (it.key() <= 0 || it.value() < 0)
             return std::nullopt;
         qint64 produit = 0;
-        if (__builtin_mul_overflow(it.key(), it.value(), &produit) || __builtin_add_overflow(somme, produit, &somme))
+        if (__builtin_mul_overflow(it.key(), it.value(), &produit)
+            || __builtin_add_overflow(somme, produit, &somme))
             return std::nullopt;
     }
     return somme;

@@ -11,9 +11,9 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QSet>
-#include <QJsonDocument>
 #include <QUuid>
 
 #include <limits>
@@ -86,7 +86,8 @@ Periode periodeOuverte(Database &db, const QString &etab, const QString &utilisa
 {
     Periode p;
     Statement paiements = db.prepare(u"SELECT "_s + kColonnesLigne + uR"SQL(, 0
-        FROM paiements p )SQL"_s + kJointuresLigne + uR"SQL(
+        FROM paiements p )SQL"_s
+        + kJointuresLigne + uR"SQL(
         WHERE p.etablissement_id = ?1 AND p.utilisateur_id = ?2
           AND NOT EXISTS (SELECT 1 FROM clotures_caisse_lignes l WHERE l.paiement_id = p.id AND l.nature = 'PAIEMENT')
         ORDER BY p.date_paiement, p.numero_recu
@@ -96,7 +97,8 @@ Periode periodeOuverte(Database &db, const QString &etab, const QString &utilisa
         p.paiements.append(lireLigne(paiements, false));
     Statement annulations = db.prepare(u"SELECT "_s + kColonnesLigne + uR"SQL(,
             EXISTS (SELECT 1 FROM clotures_caisse_lignes l WHERE l.paiement_id = p.id AND l.nature = 'PAIEMENT')
-        FROM paiements p )SQL"_s + kJointuresLigne + uR"SQL(
+        FROM paiements p )SQL"_s
+        + kJointuresLigne + uR"SQL(
         WHERE p.etablissement_id = ?1 AND p.utilisateur_id = ?2 AND p.statut = 'ANNULE'
           AND NOT EXISTS (SELECT 1 FROM clotures_caisse_lignes l WHERE l.paiement_id = p.id AND l.nature = 'ANNULATION')
         ORDER BY p.annule_at, p.numero_recu
@@ -106,9 +108,11 @@ Periode periodeOuverte(Database &db, const QString &etab, const QString &utilisa
         p.annulations.append(lireLigne(annulations, true));
 
     // From the cashier's previous closing; for a first one, from the earliest line.
-    p.debut = db.scalar(u"SELECT max(fin) FROM clotures_caisse WHERE etablissement_id = ? AND utilisateur_id = ?"_s,
-                    { etab, utilisateurId })
-                  .toString();
+    p.debut
+        = db.scalar(
+                u"SELECT max(fin) FROM clotures_caisse WHERE etablissement_id = ? AND utilisateur_id = ?"_s,
+                { etab, utilisateurId })
+              .toString();
     if (p.debut.isEmpty()) {
         for (const Ligne &l : std::as_const(p.paiements)) {
             if (p.debut.isEmpty() || l.datePaiement < p.debut)
@@ -181,7 +185,8 @@ QJsonObject annulationJson(const Ligne &l)
         { u"motif_annulation"_s, texteOuNullJson(l.motif) }, { u"eleve_id"_s, l.eleveId },
         { u"eleve"_s, l.eleve }, { u"matricule"_s, l.matricule }, { u"classe"_s, l.classe },
         { u"mode"_s, l.mode }, { u"montant"_s, l.montant },
-        { u"reference_externe"_s, texteOuNullJson(l.reference) }, { u"de_periode_close"_s, l.dePeriodeClose } };
+        { u"reference_externe"_s, texteOuNullJson(l.reference) },
+        { u"de_periode_close"_s, l.dePeriodeClose } };
 }
 
 QString nomUtilisateur(Database &db, const QString &id)
@@ -227,19 +232,22 @@ Response periode(RequestContext &ctx)
     });
 }
 
-const QString kColonnesCloture = u"c.id, c.numero, c.utilisateur_id, c.caissier, c.debut, c.fin, c.attendu_especes, "
-                                 "c.especes_comptees, c.ecart, c.detail_especes, c.commentaire, c.totaux_par_mode, "
-                                 "(SELECT count(*) FROM clotures_caisse_lignes l WHERE l.cloture_id = c.id "
-                                 "AND l.nature = 'PAIEMENT'), "
-                                 "(SELECT count(*) FROM clotures_caisse_lignes l WHERE l.cloture_id = c.id "
-                                 "AND l.nature = 'ANNULATION')"_s;
+const QString kColonnesCloture
+    = u"c.id, c.numero, c.utilisateur_id, c.caissier, c.debut, c.fin, c.attendu_especes, "
+      "c.especes_comptees, c.ecart, c.detail_especes, c.commentaire, c.totaux_par_mode, "
+      "(SELECT count(*) FROM clotures_caisse_lignes l WHERE l.cloture_id = c.id "
+      "AND l.nature = 'PAIEMENT'), "
+      "(SELECT count(*) FROM clotures_caisse_lignes l WHERE l.cloture_id = c.id "
+      "AND l.nature = 'ANNULATION')"_s;
 
 QJsonValue jsonStocke(const Statement &st, int col)
 {
     if (st.isNull(col))
         return QJsonValue::Null;
     const QJsonDocument d = QJsonDocument::fromJson(st.columnText(col).toUtf8());
-    return d.isArray() ? QJsonValue(d.array()) : d.isObject() ? QJsonValue(d.object()) : QJsonValue(QJsonValue::Null);
+    return d.isArray() ? QJsonValue(d.array())
+        : d.isObject() ? QJsonValue(d.object())
+                       : QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject resumeJson(const Statement &st)
@@ -282,7 +290,8 @@ QJsonObject clotureJson(Database &db, const QString &id)
             FROM clotures_caisse_lignes l JOIN paiements p ON p.id = l.paiement_id )SQL"_s
             + kJointuresLigne + uR"SQL(
             WHERE l.cloture_id = ?1 AND l.nature = ?2
-            ORDER BY )SQL"_s + ordre + u", p.numero_recu"_s);
+            ORDER BY )SQL"_s
+            + ordre + u", p.numero_recu"_s);
         lignes.bindAll({ id, nature });
         while (lignes.step()) {
             Ligne l = lireLigne(lignes, annulation);
@@ -316,7 +325,8 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
     Comptage c;
     const std::optional<qint64> comptees = r.entier(u"especes_comptees"_s, u"Le montant compté"_s);
     if (comptees && (*comptees < 0 || *comptees > kMontantMax))
-        r.erreur(u"especes_comptees"_s, u"Le montant compté doit être compris entre 0 et %1."_s.arg(kMontantMax));
+        r.erreur(
+            u"especes_comptees"_s, u"Le montant compté doit être compris entre 0 et %1."_s.arg(kMontantMax));
     c.especesComptees = comptees.value_or(0);
     c.commentaire = r.texte(u"commentaire"_s, u"Le commentaire"_s, false, kCommentaireMax);
 
@@ -327,7 +337,9 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
         if (!d.isObject()) {
             r.erreur(cle, u"Le détail des espèces doit associer chaque coupure à un nombre."_s);
         } else if (coupures_especes::coupures(devise).isEmpty()) {
-            r.erreur(cle, u"La devise %1 n’a pas de coupures connues\u202F: saisissez le montant compté."_s.arg(devise));
+            r.erreur(cle,
+                u"La devise %1 n’a pas de coupures connues\u202F: saisissez le montant compté."_s.arg(
+                    devise));
         } else {
             coupures_especes::Detail detail;
             const QJsonObject o = d.toObject();
@@ -335,12 +347,14 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
                 bool ok = false;
                 const qint64 valeur = it.key().toLongLong(&ok);
                 if (!ok || !coupures_especes::estCoupure(devise, valeur)) {
-                    r.erreur(cle, u"«\u202F%1\u202F» n’est pas une coupure de la devise %2."_s.arg(it.key(), devise));
+                    r.erreur(cle,
+                        u"«\u202F%1\u202F» n’est pas une coupure de la devise %2."_s.arg(it.key(), devise));
                     break;
                 }
                 const double n = it.value().toDouble(-1);
                 if (!it.value().isDouble() || n < 0 || n > double(kNombreCoupuresMax) || n != qint64(n)) {
-                    r.erreur(cle, u"Le nombre de coupures de %1 doit être un entier positif ou nul."_s.arg(it.key()));
+                    r.erreur(cle,
+                        u"Le nombre de coupures de %1 doit être un entier positif ou nul."_s.arg(it.key()));
                     break;
                 }
                 if (n > 0)
@@ -349,9 +363,10 @@ Comptage lireComptage(const QJsonObject &body, const QString &devise)
             if (!r.erreurs().contains(cle)) {
                 const std::optional<qint64> total = coupures_especes::total(detail);
                 if (comptees && total != comptees)
-                    r.erreur(cle, u"Le détail des coupures fait %1, et non %2 comme le montant compté."_s
-                            .arg(money_format::formatMontant(total.value_or(0), devise),
-                                money_format::formatMontant(*comptees, devise)));
+                    r.erreur(cle,
+                        u"Le détail des coupures fait %1, et non %2 comme le montant compté."_s.arg(
+                            money_format::formatMontant(total.value_or(0), devise),
+                            money_format::formatMontant(*comptees, devise)));
                 else
                     c.detail = detail;
             }
@@ -387,14 +402,16 @@ qint64 enregistrer(Database &db, const Cloture &c)
     const qint64 attendu = attenduEspeces(t);
     const qint64 numero = compteurSuivant(db, c.etablissementId, u"cloture"_s);
     const QJsonValue detail = detailJson(c.detail);
-    db.exec(u"INSERT INTO clotures_caisse(id, etablissement_id, numero, utilisateur_id, caissier, debut, fin, "
-            "attendu_especes, especes_comptees, ecart, detail_especes, commentaire, totaux_par_mode, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+    db.exec(
+        u"INSERT INTO clotures_caisse(id, etablissement_id, numero, utilisateur_id, caissier, debut, fin, "
+        "attendu_especes, especes_comptees, ecart, detail_especes, commentaire, totaux_par_mode, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
         { c.id, c.etablissementId, numero, c.utilisateurId, nomUtilisateur(db, c.utilisateurId),
-            c.periode.debut.isEmpty() ? QVariant() : QVariant(c.periode.debut), c.fin, attendu, c.especesComptees,
-            coupures_especes::comparer(c.especesComptees, attendu).ecart,
-            detail.isObject() ? QVariant(QString::fromUtf8(QJsonDocument(detail.toObject()).toJson(QJsonDocument::Compact)))
-                              : QVariant(),
+            c.periode.debut.isEmpty() ? QVariant() : QVariant(c.periode.debut), c.fin, attendu,
+            c.especesComptees, coupures_especes::comparer(c.especesComptees, attendu).ecart,
+            detail.isObject()
+                ? QVariant(QString::fromUtf8(QJsonDocument(detail.toObject()).toJson(QJsonDocument::Compact)))
+                : QVariant(),
             c.commentaire.isEmpty() ? QVariant() : QVariant(c.commentaire),
             QString::fromUtf8(QJsonDocument(totauxJson(t)).toJson(QJsonDocument::Compact)), c.fin });
     const auto couvrir = [&](const QList<Ligne> &lignes, const QString &nature) {
@@ -418,7 +435,8 @@ Response cloturer(RequestContext &ctx)
     const QJsonValue idBrut = body.value(u"id"_s);
     if (idBrut.isUndefined() || idBrut.isNull())
         throw ApiException::validation(u"L’identifiant de la clôture est obligatoire."_s,
-            { { u"champs"_s, QJsonObject { { u"id"_s, u"L’identifiant de la clôture est obligatoire."_s } } } });
+            { { u"champs"_s,
+                QJsonObject { { u"id"_s, u"L’identifiant de la clôture est obligatoire."_s } } } });
     const QUuid uuid = idBrut.isString() ? QUuid::fromString(idBrut.toString()) : QUuid();
     if (uuid.isNull())
         throw ApiException::badRequest(u"Identifiant de clôture invalide\u202F: un UUID est attendu."_s);
@@ -426,11 +444,13 @@ Response cloturer(RequestContext &ctx)
 
     // The same closing sent again (its answer lost on the way): the closing already made.
     {
-        Statement st = ctx.db.prepare(u"SELECT etablissement_id, utilisateur_id FROM clotures_caisse WHERE id = ?"_s);
+        Statement st
+            = ctx.db.prepare(u"SELECT etablissement_id, utilisateur_id FROM clotures_caisse WHERE id = ?"_s);
         st.bind(1, id);
         if (st.step()) {
             if (st.columnText(0) != etab || st.columnText(1) != moi)
-                throw ApiException::conflit(u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
+                throw ApiException::conflit(
+                    u"IDENTIFIANT_DEJA_UTILISE"_s, u"Cet identifiant est déjà utilisé."_s);
             return Response::json(clotureJson(ctx.db, id), 200);
         }
     }
@@ -444,17 +464,20 @@ Response cloturer(RequestContext &ctx)
     const qint64 attendu = attenduEspeces(t);
     const coupures_especes::Comptage comptage = coupures_especes::comparer(c.especesComptees, attendu);
     if (comptage.ecart != 0 && c.commentaire.isEmpty()) {
-        const QString message = u"Un commentaire est obligatoire quand les espèces comptées diffèrent du montant "
-                                "attendu."_s;
-        throw ApiException::validation(message, { { u"champs"_s, QJsonObject { { u"commentaire"_s, message } } } });
+        const QString message
+            = u"Un commentaire est obligatoire quand les espèces comptées diffèrent du montant "
+              "attendu."_s;
+        throw ApiException::validation(
+            message, { { u"champs"_s, QJsonObject { { u"commentaire"_s, message } } } });
     }
 
     const QString fin = ctx.services.horodatage();
-    const qint64 numero = enregistrer(ctx.db, Cloture { id, etab, moi, p, fin, c.especesComptees, c.detail, c.commentaire });
+    const qint64 numero
+        = enregistrer(ctx.db, Cloture { id, etab, moi, p, fin, c.especesComptees, c.detail, c.commentaire });
     journaliser(ctx, u"CAISSE_CLOTUREE"_s, u"cloture_caisse"_s, id,
-        { { u"numero"_s, numero }, { u"attendu_especes"_s, attendu }, { u"especes_comptees"_s, c.especesComptees },
-            { u"ecart"_s, comptage.ecart }, { u"paiements"_s, p.paiements.size() },
-            { u"annulations"_s, p.annulations.size() } });
+        { { u"numero"_s, numero }, { u"attendu_especes"_s, attendu },
+            { u"especes_comptees"_s, c.especesComptees }, { u"ecart"_s, comptage.ecart },
+            { u"paiements"_s, p.paiements.size() }, { u"annulations"_s, p.annulations.size() } });
     return Response::json(clotureJson(ctx.db, id), 201);
 }
 
@@ -485,7 +508,8 @@ QDate jourQuery(const RequestContext &ctx, const QString &cle)
         return {};
     const QDate d = QDate::fromString(texte, Qt::ISODate);
     if (!d.isValid())
-        throw ApiException::badRequest(u"Paramètre «\u202F%1\u202F» invalide\u202F: une date AAAA-MM-JJ est attendue."_s.arg(cle));
+        throw ApiException::badRequest(
+            u"Paramètre «\u202F%1\u202F» invalide\u202F: une date AAAA-MM-JJ est attendue."_s.arg(cle));
     return d;
 }
 
@@ -503,15 +527,16 @@ Response lister(RequestContext &ctx)
     const int offset = entierQuery(ctx, u"offset"_s, 0, 0, std::numeric_limits<int>::max());
 
     const auto nulSiVide = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-    const QVariantList args { ctx.etablissementId(), nulSiVide(utilisateur), nulSiVide(du.isValid() ? bornes.debut : QString()),
+    const QVariantList args { ctx.etablissementId(), nulSiVide(utilisateur),
+        nulSiVide(du.isValid() ? bornes.debut : QString()),
         nulSiVide(au.isValid() ? bornes.fin : QString()) };
     const QString filtre = uR"SQL(
         c.etablissement_id = ?1 AND (?2 IS NULL OR c.utilisateur_id = ?2)
         AND (?3 IS NULL OR c.fin >= ?3) AND (?4 IS NULL OR c.fin < ?4)
     )SQL"_s;
     const qint64 total = ctx.db.count(u"SELECT count(*) FROM clotures_caisse c WHERE "_s + filtre, args);
-    Statement st = ctx.db.prepare(u"SELECT "_s + kColonnesCloture + u" FROM clotures_caisse c WHERE "_s + filtre
-        + u" ORDER BY c.fin DESC, c.numero DESC LIMIT ?5 OFFSET ?6"_s);
+    Statement st = ctx.db.prepare(u"SELECT "_s + kColonnesCloture + u" FROM clotures_caisse c WHERE "_s
+        + filtre + u" ORDER BY c.fin DESC, c.numero DESC LIMIT ?5 OFFSET ?6"_s);
     st.bindAll(args + QVariantList { limit, offset });
     QJsonArray items;
     while (st.step())
@@ -523,7 +548,8 @@ Response detail(RequestContext &ctx)
 {
     const bool tous = voitTout(ctx);
     const QString id = ctx.req.param(u"id"_s);
-    Statement st = ctx.db.prepare(u"SELECT utilisateur_id FROM clotures_caisse WHERE id = ? AND etablissement_id = ?"_s);
+    Statement st = ctx.db.prepare(
+        u"SELECT utilisateur_id FROM clotures_caisse WHERE id = ? AND etablissement_id = ?"_s);
     st.bindAll({ id, ctx.etablissementId() });
     if (!st.step())
         throw ApiException::introuvable(u"Clôture introuvable."_s);
@@ -534,7 +560,8 @@ Response detail(RequestContext &ctx)
 
 } // namespace
 
-void seedDemoClotures(Database &db, const QString &etablissementId, const QString &utilisateurId, const QDate &aujourdhui)
+void seedDemoClotures(
+    Database &db, const QString &etablissementId, const QString &utilisateurId, const QDate &aujourdhui)
 {
     const Periode ouverte = periodeOuverte(db, etablissementId, utilisateurId);
     QMap<QString, Periode> parJour; // "YYYY-MM-DD" of the payments, in order

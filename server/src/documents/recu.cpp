@@ -139,7 +139,8 @@ QImage codeQr(const QString &texte)
 {
     const QByteArray octets = texte.toUtf8();
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
-        QRcode_encodeData(int(octets.size()), reinterpret_cast<const unsigned char *>(octets.constData()), 0, QR_ECLEVEL_M),
+        QRcode_encodeData(
+            int(octets.size()), reinterpret_cast<const unsigned char *>(octets.constData()), 0, QR_ECLEVEL_M),
         &QRcode_free);
     if (!qr)
         return {};

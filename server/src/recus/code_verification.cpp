@@ -62,7 +62,8 @@ void chargerCle(const QString &dossierDonnees)
     const QString chemin = QDir(dossierDonnees).filePath(kNomFichier);
     const auto refus = [&](const QString &raison) {
         return std::runtime_error(
-            u"Clé de vérification des reçus «\u202F%1\u202F» inutilisable\u202F: %2"_s.arg(chemin, raison).toStdString());
+            u"Clé de vérification des reçus «\u202F%1\u202F» inutilisable\u202F: %2"_s.arg(chemin, raison)
+                .toStdString());
     };
     QFile f(chemin);
     const QFileDevice::Permissions proprietaire = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -88,7 +89,8 @@ void chargerCle(const QString &dossierDonnees)
     definirCle(lue);
 }
 
-QString calculer(const QString &paiementId, const QString &numeroRecu, qint64 montant, const QString &etablissementId)
+QString calculer(
+    const QString &paiementId, const QString &numeroRecu, qint64 montant, const QString &etablissementId)
 {
     const QByteArray message = "v1\n" + paiementId.toUtf8() + '\n' + numeroRecu.toUtf8() + '\n'
         + QByteArray::number(montant) + '\n' + etablissementId.toUtf8();
@@ -119,7 +121,8 @@ void synchroniser(Database &db)
     };
     QList<Ligne> lignes;
     {
-        Statement st = db.prepare(u"SELECT id, numero_recu, montant, etablissement_id FROM paiements"_s + filtre);
+        Statement st
+            = db.prepare(u"SELECT id, numero_recu, montant, etablissement_id FROM paiements"_s + filtre);
         while (st.step())
             lignes.append({ st.columnText(0), st.columnText(1), st.columnText(3), st.columnInt64(2) });
     }

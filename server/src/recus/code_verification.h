@@ -17,7 +17,8 @@ void definirCle(const QByteArray &cle);
 
 // The code of a final receipt (its form in common/code_recu.h): a keyed digest (HMAC-SHA256) of the
 // payment's id, receipt number, amount and establishment.
-QString calculer(const QString &paiementId, const QString &numeroRecu, qint64 montant, const QString &etablissementId);
+QString calculer(
+    const QString &paiementId, const QString &numeroRecu, qint64 montant, const QString &etablissementId);
 
 // Gives every payment its stored code: all of them again when the key changed since the last
 // start, otherwise those without one (written before codes existed). Each payment so changed takes a

@@ -53,15 +53,16 @@ Response verifier(RequestContext &ctx)
     if (code_recu::estMarqueProvisoire(saisie)) {
         // The marker is the start of the client's payment id, which the server keeps as the payment's.
         const QString debut = saisie.mid(1).toLower();
-        const QString id = ctx.db
-                               .scalar(u"SELECT id FROM paiements WHERE etablissement_id = ? "
-                                       "AND lower(replace(replace(replace(id, '-', ''), '{', ''), '}', '')) LIKE ? "
-                                       "ORDER BY date_paiement LIMIT 1"_s,
-                                   { etab, QString(debut + u'%') })
-                               .toString();
+        const QString id
+            = ctx.db
+                  .scalar(u"SELECT id FROM paiements WHERE etablissement_id = ? "
+                          "AND lower(replace(replace(replace(id, '-', ''), '{', ''), '}', '')) LIKE ? "
+                          "ORDER BY date_paiement LIMIT 1"_s,
+                      { etab, QString(debut + u'%') })
+                  .toString();
         if (id.isEmpty())
-            throw ApiException(404, u"RECU_PROVISOIRE_NON_RECU"_s,
-                u"Ce paiement n’est pas encore parvenu au serveur."_s);
+            throw ApiException(
+                404, u"RECU_PROVISOIRE_NON_RECU"_s, u"Ce paiement n’est pas encore parvenu au serveur."_s);
         QJsonObject o = paiementVerifie(ctx.db, id);
         o.insert(u"type"_s, u"PROVISOIRE"_s);
         o.insert(u"marque_provisoire"_s, code_recu::marqueProvisoire(id));
@@ -78,7 +79,8 @@ Response verifier(RequestContext &ctx)
     if (!st.step())
         throw inconnu();
     // The stored code must still be the payment's own: a row altered since its receipt no longer verifies.
-    const QString attendu = code_verification::calculer(st.columnText(0), st.columnText(1), st.columnInt64(2), etab);
+    const QString attendu
+        = code_verification::calculer(st.columnText(0), st.columnText(1), st.columnInt64(2), etab);
     if (!crypto::constantTimeEquals(attendu.toLatin1(), code.toLatin1()))
         throw inconnu();
     QJsonObject o = paiementVerifie(ctx.db, st.columnText(0));
