@@ -16,7 +16,8 @@ QString texte(const Ecart &e, const QString &devise)
     if (e.sens() == Sens::Juste)
         return u"Aucun écart"_s;
     const qint64 valeur = e.montant < 0 ? -e.montant : e.montant;
-    return coupures_especes::libelleSens(e.sens()) + u"\u202F: "_s + money_format::formatMontant(valeur, devise);
+    return coupures_especes::libelleSens(e.sens()) + u"\u202F: "_s
+        + money_format::formatMontant(valeur, devise);
 }
 
 std::optional<QString> refus(std::optional<qint64> compte, qint64 attendu, const QString &commentaire)

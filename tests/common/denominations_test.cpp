@@ -24,10 +24,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("refus");
         const std::optional<QString> ok;
         const std::optional<QString> expliquer = u"Expliquez l’écart dans le commentaire."_s;
-        QTest::newRow("exact, no comment") << qint64(45000) << std::optional<qint64>(45000) << QString()
-                                           << u"Aucun écart"_s << ok;
-        QTest::newRow("shortage without comment")
-            << qint64(45000) << std::optional<qint64>(44500) << u"   "_s << u"Manquant\u202F: 500 F CFA"_s << expliquer;
+        QTest::newRow("exact, no comment")
+            << qint64(45000) << std::optional<qint64>(45000) << QString() << u"Aucun écart"_s << ok;
+        QTest::newRow("shortage without comment") << qint64(45000) << std::optional<qint64>(44500) << u"   "_s
+                                                  << u"Manquant\u202F: 500 F CFA"_s << expliquer;
         QTest::newRow("shortage explained") << qint64(45000) << std::optional<qint64>(44500)
                                             << u"Billet déchiré"_s << u"Manquant\u202F: 500 F CFA"_s << ok;
         QTest::newRow("excess without comment") << qint64(45000) << std::optional<qint64>(46500) << QString()
@@ -59,8 +59,8 @@ private slots:
         QTest::newRow("lower case, spaces") << u"  k7qf-3mzx-9t "_s << u"K7QF-3MZX-9T"_s << false;
         QTest::newRow("without dashes") << u"k7qf3mzx9t"_s << u"K7QF-3MZX-9T"_s << false;
         QTest::newRow("grouped by spaces") << u"K7QF 3MZX 9T"_s << u"K7QF-3MZX-9T"_s << false;
-        QTest::newRow("QR code text") << u"VELARO|RECU|REC-000010|K7QF-3MZX-9T|Les Palmiers"_s << u"K7QF-3MZX-9T"_s
-                                      << false;
+        QTest::newRow("QR code text")
+            << u"VELARO|RECU|REC-000010|K7QF-3MZX-9T|Les Palmiers"_s << u"K7QF-3MZX-9T"_s << false;
         QTest::newRow("provisional marker") << u"P-0A1B2C3D4E"_s << u"P-0A1B2C3D4E"_s << true;
         QTest::newRow("marker typed loosely") << u"p0a1b2c3d4e"_s << u"P-0A1B2C3D4E"_s << true;
         // What the search must keep: names, phone numbers, receipt numbers, student numbers.

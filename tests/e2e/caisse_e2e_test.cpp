@@ -115,8 +115,8 @@ void CaisseE2eTest::_journee()
 
     const auto encaisser = [&](ModePaiement mode, qint64 montant, std::optional<qint64> remis,
                                std::optional<QString> reference) {
-        return TestTask::await(c.paiements.encaisser(inscriptionId, std::nullopt, mode, montant, remis, reference,
-                                   OfflineFacade::newId()),
+        return TestTask::await(c.paiements.encaisser(inscriptionId, std::nullopt, mode, montant, remis,
+                                   reference, OfflineFacade::newId()),
             30000)
             .paiement();
     };
@@ -190,9 +190,10 @@ void CaisseE2eTest::_journee()
     QVERIFY(cloture.paiementIds.contains(horsLigne.id()));
     QCOMPARE(c.ouvreur.chemins.size(), 1);
     const QString rapport = pdf_texte::texte(lire(c.ouvreur.chemins.first())).simplified();
-    for (const QString &attenduTexte : { QString(u"Clôture de caisse n° "_s + cloture.numero), u"Écart Manquant : 500 F CFA"_s,
-             u"Commentaire : Pièce de 500 introuvable"_s, especes.numeroRecu(), u"OM-778899"_s,
-             u"Annulations (1)"_s, u"Le caissier"_s, u"Le responsable"_s })
+    for (const QString &attenduTexte :
+        { QString(u"Clôture de caisse n° "_s + cloture.numero), u"Écart Manquant : 500 F CFA"_s,
+            u"Commentaire : Pièce de 500 introuvable"_s, especes.numeroRecu(), u"OM-778899"_s,
+            u"Annulations (1)"_s, u"Le caissier"_s, u"Le responsable"_s })
         QVERIFY2(rapport.contains(attenduTexte), qPrintable(attenduTexte + u"\n---\n"_s + rapport));
     // The screen shows the new period, empty, from the closing on.
     QVERIFY(ecran.paiements().isEmpty() && ecran.annulations().isEmpty());
@@ -201,13 +202,14 @@ void CaisseE2eTest::_journee()
     m_etape = u"same id"_s;
     // The same id again gives the same closing, not a second one.
     const Cloture encore = TestTask::await(
-        caisse.cloturer(DemandeCloture { cloture.id, attenduFinal - 500, {}, u"Pièce de 500 introuvable"_s }), 30000);
+        caisse.cloturer(DemandeCloture { cloture.id, attenduFinal - 500, {}, u"Pièce de 500 introuvable"_s }),
+        30000);
     QCOMPARE(encore.numero, cloture.numero);
     QCOMPARE(encore.id, cloture.id);
     // A new period: a difference without a comment is refused by the server too.
     encaisser(ModePaiement::especes, 1500, std::nullopt, std::nullopt);
-    const std::optional<ApiError> refus
-        = TestTask::failure<ApiError>(caisse.cloturer(DemandeCloture { OfflineFacade::newId(), 1000, {}, {} }));
+    const std::optional<ApiError> refus = TestTask::failure<ApiError>(
+        caisse.cloturer(DemandeCloture { OfflineFacade::newId(), 1000, {}, {} }));
     QVERIFY(refus);
     QCOMPARE(refus->statusCode(), std::optional<int>(422));
 
@@ -228,8 +230,8 @@ void CaisseE2eTest::_journee()
 
     m_etape = u"palette"_s;
     // Receipts checked through the palette: the codes come with the payments.
-    const ApiResponse historique = TestTask::await(
-        c.api.get(u"/inscriptions/"_s + inscriptionId + u"/paiements"_s), 30000);
+    const ApiResponse historique
+        = TestTask::await(c.api.get(u"/inscriptions/"_s + inscriptionId + u"/paiements"_s), 30000);
     QHash<QString, QString> codes;
     for (const QJsonValue &p : historique.body.json().toArray())
         codes.insert(p[u"id"_s].toString(), p[u"code_verification"_s].toString());

@@ -16,8 +16,8 @@ using Answer = ScriptedHttpServer::Answer;
 
 namespace {
 
-QJsonObject ligne(const QString &id, const QString &recu, const QString &quand, const QString &mode, qint64 montant,
-    const QJsonValue &reference = QJsonValue::Null)
+QJsonObject ligne(const QString &id, const QString &recu, const QString &quand, const QString &mode,
+    qint64 montant, const QJsonValue &reference = QJsonValue::Null)
 {
     return QJsonObject { { u"id"_s, id }, { u"numero_recu"_s, recu }, { u"date_paiement"_s, quand },
         { u"eleve"_s, u"Awa Koné"_s }, { u"classe"_s, u"6e A"_s }, { u"mode"_s, mode },
@@ -29,8 +29,9 @@ QJsonObject ligne(const QString &id, const QString &recu, const QString &quand, 
 QJsonArray totaux()
 {
     QJsonArray out;
-    for (const auto &[mode, encaisse, annule] : { std::tuple(u"ESPECES"_s, 50000, 5000),
-             std::tuple(u"MOBILE_MONEY"_s, 15000, 0), std::tuple(u"VIREMENT"_s, 0, 0), std::tuple(u"CHEQUE"_s, 30000, 0) })
+    for (const auto &[mode, encaisse, annule] :
+        { std::tuple(u"ESPECES"_s, 50000, 5000), std::tuple(u"MOBILE_MONEY"_s, 15000, 0),
+            std::tuple(u"VIREMENT"_s, 0, 0), std::tuple(u"CHEQUE"_s, 30000, 0) })
         out.append(QJsonObject { { u"mode"_s, mode }, { u"encaisse"_s, encaisse }, { u"annule"_s, annule },
             { u"net"_s, encaisse - annule } });
     return out;
@@ -48,8 +49,10 @@ QJsonObject periode()
         { u"debut"_s, u"2026-12-18T07:30:00Z"_s },
         { u"paiements"_s,
             QJsonArray { ligne(u"p1"_s, u"REC-000010"_s, u"2026-12-18T08:00:00Z"_s, u"ESPECES"_s, 50000),
-                ligne(u"p2"_s, u"REC-000011"_s, u"2026-12-18T09:00:00Z"_s, u"MOBILE_MONEY"_s, 15000, u"OM-778899"_s),
-                ligne(u"p3"_s, u"REC-000012"_s, u"2026-12-18T10:00:00Z"_s, u"CHEQUE"_s, 30000, u"CHQ 0042"_s) } },
+                ligne(u"p2"_s, u"REC-000011"_s, u"2026-12-18T09:00:00Z"_s, u"MOBILE_MONEY"_s, 15000,
+                    u"OM-778899"_s),
+                ligne(u"p3"_s, u"REC-000012"_s, u"2026-12-18T10:00:00Z"_s, u"CHEQUE"_s, 30000,
+                    u"CHQ 0042"_s) } },
         { u"annulations"_s, QJsonArray { annulation } },
         { u"totaux_par_mode"_s, totaux() },
         { u"attendu_especes"_s, 45000 },
@@ -58,11 +61,10 @@ QJsonObject periode()
 
 QJsonObject cloture(const QString &id, qint64 compte, const QString &commentaire)
 {
-    return QJsonObject { { u"id"_s, id }, { u"numero"_s, u"CLO-000003"_s }, { u"debut"_s, u"2026-12-18T07:30:00Z"_s },
-        { u"fin"_s, u"2026-12-18T17:00:00Z"_s }, { u"utilisateur_id"_s, u"u1"_s },
-        { u"caissier"_s, u"Fatou Diop"_s }, { u"attendu_especes"_s, 45000 },
-        { u"especes_comptees"_s, compte }, { u"ecart"_s, compte - 45000 },
-        { u"totaux_par_mode"_s, totaux() },
+    return QJsonObject { { u"id"_s, id }, { u"numero"_s, u"CLO-000003"_s },
+        { u"debut"_s, u"2026-12-18T07:30:00Z"_s }, { u"fin"_s, u"2026-12-18T17:00:00Z"_s },
+        { u"utilisateur_id"_s, u"u1"_s }, { u"caissier"_s, u"Fatou Diop"_s }, { u"attendu_especes"_s, 45000 },
+        { u"especes_comptees"_s, compte }, { u"ecart"_s, compte - 45000 }, { u"totaux_par_mode"_s, totaux() },
         { u"paiement_ids"_s, QJsonArray { u"p1"_s, u"p2"_s, u"p3"_s } },
         { u"detail_especes"_s, QJsonObject { { u"10000"_s, 4 }, { u"500"_s, 9 } } },
         { u"commentaire"_s, commentaire } };
@@ -71,7 +73,8 @@ QJsonObject cloture(const QString &id, qint64 compte, const QString &commentaire
 QJsonObject periodeVide()
 {
     return QJsonObject { { u"debut"_s, QJsonValue::Null }, { u"paiements"_s, QJsonArray() },
-        { u"annulations"_s, QJsonArray() }, { u"totaux_par_mode"_s, QJsonObject() }, { u"attendu_especes"_s, 0 } };
+        { u"annulations"_s, QJsonArray() }, { u"totaux_par_mode"_s, QJsonObject() },
+        { u"attendu_especes"_s, 0 } };
 }
 
 template<typename T> QList<T> valeurs(const QVariantList &liste)
@@ -149,8 +152,9 @@ private slots:
         QStringList parMode;
         for (const MontantVue &t : valeurs<MontantVue>(m_controleur->totaux()))
             parMode << t.libelle + u" "_s + t.montant;
-        QCOMPARE(parMode, (QStringList { u"Espèces 45\u202F000 F CFA"_s, u"Mobile Money 15\u202F000 F CFA"_s,
-                             u"Virement 0 F CFA"_s, u"Chèque 30\u202F000 F CFA"_s }));
+        QCOMPARE(parMode,
+            (QStringList { u"Espèces 45\u202F000 F CFA"_s, u"Mobile Money 15\u202F000 F CFA"_s,
+                u"Virement 0 F CFA"_s, u"Chèque 30\u202F000 F CFA"_s }));
         QCOMPARE(m_controleur->attenduTexte(), u"45\u202F000 F CFA"_s);
         QStringList remises;
         for (const LigneCaisseVue &r : valeurs<LigneCaisseVue>(m_controleur->remises()))
@@ -291,7 +295,8 @@ private slots:
 
         m_controleur->setTexteMontant(u"45000"_s);
         m_server->enqueue(Answer::json(422,
-            QJsonObject { { u"code"_s, u"VALIDATION_ERROR"_s }, { u"message"_s, u"Un écart doit être expliqué."_s } }));
+            QJsonObject {
+                { u"code"_s, u"VALIDATION_ERROR"_s }, { u"message"_s, u"Un écart doit être expliqué."_s } }));
         QVERIFY(!TestTask::await(m_controleur->cloturerTache()));
         QVERIFY(m_server->requests().last().jsonBody().toObject().value(u"id"_s).toString() != premier);
         QCOMPARE(m_controleur->erreurCloture(), u"Un écart doit être expliqué."_s);
@@ -343,7 +348,8 @@ private slots:
         const QString chemin = TestTask::await(liste.imprimerTache(1));
         QCOMPARE(requetes(*m_server).last(), u"GET /caisse/clotures/c1"_s);
         const QString texte = pdf_texte::texte(lire(chemin)).simplified();
-        QVERIFY2(texte.contains(u"Caissier Fatou Diop"_s) && texte.contains(u"REC-000012"_s), qPrintable(texte));
+        QVERIFY2(
+            texte.contains(u"Caissier Fatou Diop"_s) && texte.contains(u"REC-000012"_s), qPrintable(texte));
     }
 };
 

@@ -31,8 +31,8 @@ bool aRemettre(const LigneCaisse &l)
 
 } // namespace
 
-ControleurCaisse::ControleurCaisse(
-    CaisseRepository &repository, PdfDownloadIo &documents, ContexteCaisse contexte, QTimeZone zone, QObject *parent)
+ControleurCaisse::ControleurCaisse(CaisseRepository &repository, PdfDownloadIo &documents,
+    ContexteCaisse contexte, QTimeZone zone, QObject *parent)
     : QObject(parent)
     , m_repository(repository)
     , m_documents(documents)
@@ -61,7 +61,8 @@ QString ControleurCaisse::periodeTexte() const
 LigneCaisseVue ControleurCaisse::_vue(const LigneCaisse &l, bool negatif) const
 {
     const QDateTime t = l.instant.toTimeZone(m_zone);
-    const bool autreJour = m_periode && m_periode->debut && t.date() != m_periode->debut->toTimeZone(m_zone).date();
+    const bool autreJour
+        = m_periode && m_periode->debut && t.date() != m_periode->debut->toTimeZone(m_zone).date();
     LigneCaisseVue v;
     v.recu = l.numeroRecu;
     v.heure = autreJour ? t.toString(u"dd/MM HH:mm"_s) : t.toString(u"HH:mm"_s);
@@ -153,7 +154,8 @@ QVariantList ControleurCaisse::coupures() const
 {
     QList<CoupureVue> out;
     for (const denominations::Coupure &c : m_coupures)
-        out.append({ (c.billet ? u"Billet de "_s : u"Pièce de "_s) + money_format::formatNombre(c.valeur), c.billet });
+        out.append({ (c.billet ? u"Billet de "_s : u"Pièce de "_s) + money_format::formatNombre(c.valeur),
+            c.billet });
     return variants(out);
 }
 
@@ -214,13 +216,15 @@ QString ControleurCaisse::ecartTexte() const
 bool ControleurCaisse::manquant() const
 {
     const std::optional<qint64> c = compte();
-    return c && m_periode && denominations::ecart(m_periode->attenduEspeces, *c).sens() == denominations::Sens::Manquant;
+    return c && m_periode
+        && denominations::ecart(m_periode->attenduEspeces, *c).sens() == denominations::Sens::Manquant;
 }
 
 bool ControleurCaisse::excedent() const
 {
     const std::optional<qint64> c = compte();
-    return c && m_periode && denominations::ecart(m_periode->attenduEspeces, *c).sens() == denominations::Sens::Excedent;
+    return c && m_periode
+        && denominations::ecart(m_periode->attenduEspeces, *c).sens() == denominations::Sens::Excedent;
 }
 
 void ControleurCaisse::setCommentaire(const QString &texte)
@@ -385,7 +389,8 @@ QCoro::Task<bool> ControleurCaisse::cloturerTache()
 void ControleurCaisse::_ouvrir(const RapportCloture &rapport)
 {
     try {
-        m_documents.openPdfBytes(rapport_cloture::generer(rapport), rapport_cloture::nomFichier(rapport.cloture));
+        m_documents.openPdfBytes(
+            rapport_cloture::generer(rapport), rapport_cloture::nomFichier(rapport.cloture));
         return;
     } catch (const PdfErreur &e) {
         m_erreurCloture = u"Le rapport n’a pas pu être produit\u202F: "_s + QString::fromUtf8(e.what());

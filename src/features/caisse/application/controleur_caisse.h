@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimeZone>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 

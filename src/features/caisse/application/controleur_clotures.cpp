@@ -12,8 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-ControleurClotures::ControleurClotures(
-    CaisseRepository &repository, PdfDownloadIo &documents, ContexteCaisse contexte, QTimeZone zone, QObject *parent)
+ControleurClotures::ControleurClotures(CaisseRepository &repository, PdfDownloadIo &documents,
+    ContexteCaisse contexte, QTimeZone zone, QObject *parent)
     : QObject(parent)
     , m_repository(repository)
     , m_documents(documents)

@@ -29,10 +29,10 @@ PdfTableau tableauLignes(const QList<LigneCaisse> &lignes, const RapportCloture 
     const PdfStyle encre { 9, false, kEncre };
     const PdfStyle montant { 9, true, negatif ? kRouge : kEncre, Qt::AlignRight };
     PdfTableau t;
-    t.colonnes = { PdfColonne::fixe(72), PdfColonne::fixe(88), PdfColonne::flexible(2), PdfColonne::flexible(1),
-        PdfColonne::fixe(72), PdfColonne::flexible(1.5), PdfColonne::fixe(76) };
-    t.entete = { { u"Reçu"_s, titre }, { negatif ? u"Annulé le"_s : u"Heure"_s, titre }, { u"Élève"_s, titre },
-        { u"Classe"_s, titre }, { u"Mode"_s, titre }, { u"Référence"_s, titre },
+    t.colonnes = { PdfColonne::fixe(72), PdfColonne::fixe(88), PdfColonne::flexible(2),
+        PdfColonne::flexible(1), PdfColonne::fixe(72), PdfColonne::flexible(1.5), PdfColonne::fixe(76) };
+    t.entete = { { u"Reçu"_s, titre }, { negatif ? u"Annulé le"_s : u"Heure"_s, titre },
+        { u"Élève"_s, titre }, { u"Classe"_s, titre }, { u"Mode"_s, titre }, { u"Référence"_s, titre },
         { u"Montant"_s, { 9, true, kMarine, Qt::AlignRight } } };
     t.fondEntete = kFondEntete;
     t.repeterEntete = true;
@@ -160,11 +160,13 @@ QByteArray generer(const RapportCloture &r)
 
     corps.texte(u"Espèces"_s, { 12, true, kMarine }).garderAvecSuivant().espace(4);
     const denominations::Ecart ecart { c.ecart };
-    QList<std::pair<QString, QString>> especes { { u"Attendu en caisse"_s,
-                                                      money_format::formatMontant(c.attenduEspeces, r.devise) },
+    QList<std::pair<QString, QString>> especes {
+        { u"Attendu en caisse"_s, money_format::formatMontant(c.attenduEspeces, r.devise) },
         { u"Compté"_s, money_format::formatMontant(c.especesComptees, r.devise) },
-        { u"Écart"_s, denominations::texte(ecart, r.devise) } };
-    corps.tableau(tableauCle(especes, ecart.sens() == denominations::Sens::Manquant ? QList<int> { 2 } : QList<int> {}));
+        { u"Écart"_s, denominations::texte(ecart, r.devise) }
+    };
+    corps.tableau(tableauCle(
+        especes, ecart.sens() == denominations::Sens::Manquant ? QList<int> { 2 } : QList<int> {}));
     if (!c.detailEspeces.isEmpty()) {
         corps.espace(8).texte(u"Détail du comptage"_s, { 10, true, kEncre }).garderAvecSuivant().espace(2);
         const PdfStyle titreCol { 9, true, kMarine };
@@ -181,7 +183,8 @@ QByteArray generer(const RapportCloture &r)
                 continue;
             detail.lignes.append({ { money_format::formatMontant(it.key(), r.devise), { 9, false, kEncre } },
                 { QString::number(it.value()), { 9, false, kEncre, Qt::AlignRight } },
-                { money_format::formatMontant(it.key() * it.value(), r.devise), { 9, false, kEncre, Qt::AlignRight } } });
+                { money_format::formatMontant(it.key() * it.value(), r.devise),
+                    { 9, false, kEncre, Qt::AlignRight } } });
         }
         corps.tableau(detail);
     }
@@ -204,7 +207,8 @@ QByteArray generer(const RapportCloture &r)
 
     doc.setPiedDePage([numero = c.numero](int page, int total) {
         PdfFlux pied;
-        pied.texte(u"Clôture n° %1 — page %2/%3"_s.arg(numero).arg(page).arg(total), { 8, false, kGris, Qt::AlignRight });
+        pied.texte(u"Clôture n° %1 — page %2/%3"_s.arg(numero).arg(page).arg(total),
+            { 8, false, kGris, Qt::AlignRight });
         return pied;
     });
     return doc.generer();

@@ -15,8 +15,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Outside the coroutines: GCC 12 rejects initializer lists inside them.
-QueryParams parametres(
-    const std::optional<QDate> &du, const std::optional<QDate> &au, const std::optional<QString> &utilisateurId)
+QueryParams parametres(const std::optional<QDate> &du, const std::optional<QDate> &au,
+    const std::optional<QString> &utilisateurId)
 {
     QueryParams query;
     if (du)
@@ -91,7 +91,8 @@ QString CaisseRepository::messageEnAttente(int nombre)
 QCoro::Task<Cloture> CaisseRepository::cloturer(DemandeCloture demande)
 {
     if (!co_await m_offline.isOnline())
-        throw ApiError::offline(u"Hors ligne\u202F: la clôture de caisse demande une connexion au serveur."_s);
+        throw ApiError::offline(
+            u"Hors ligne\u202F: la clôture de caisse demande une connexion au serveur."_s);
     if (const int n = paiementsEnAttente(); n > 0)
         throw ApiError::validation(messageEnAttente(n));
     const QJsonObject body = corps(demande);

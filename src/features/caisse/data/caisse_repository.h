@@ -35,8 +35,8 @@ public:
     // payments or cancellations for the server. Failures reach the caller as ApiErrors.
     QCoro::Task<Cloture> cloturer(DemandeCloture demande);
     // GET /caisse/clotures with the filters given.
-    QCoro::Task<QList<Cloture>> clotures(
-        std::optional<QDate> du = {}, std::optional<QDate> au = {}, std::optional<QString> utilisateurId = {});
+    QCoro::Task<QList<Cloture>> clotures(std::optional<QDate> du = {}, std::optional<QDate> au = {},
+        std::optional<QString> utilisateurId = {});
     // GET /caisse/clotures/{id}.
     QCoro::Task<Cloture> cloture(QString id);
 

@@ -72,8 +72,8 @@ QList<LigneCaisse> lignes(const QJsonObject &json, const QString &cle)
 
 LigneCaisse LigneCaisse::fromJson(const QJsonObject &json)
 {
-    const std::optional<QString> quand
-        = texteParmi(json, { u"annule_at"_s, u"date_annulation"_s, u"date_paiement"_s, u"heure"_s, u"date"_s });
+    const std::optional<QString> quand = texteParmi(
+        json, { u"annule_at"_s, u"date_annulation"_s, u"date_paiement"_s, u"heure"_s, u"date"_s });
     if (!quand)
         throw JsonReadError(u"«\u202Fdate_paiement\u202F» manquant"_s);
     return LigneCaisse {
