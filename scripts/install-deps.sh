@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt5compat-graphicaleffects qt6-image-formats-plugins
   qt6-pdf-dev qml6-module-qtquick-pdf qt6-charts-dev qml6-module-qtcharts qt6-translations-l10n
-  qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev sqlite3 libssl-dev libsodium-dev libsimdjson-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsqlite3-dev sqlite3 libssl-dev libsodium-dev libsimdjson-dev libqrencode-dev
   xvfb xauth xdotool x11-apps imagemagick poppler-utils dbus-x11
   curl ccache
   desktop-file-utils appstream dpkg-dev file groff-base man-db systemd

@@ -76,6 +76,10 @@ private:
             return { { "GET", u"/utilisateurs"_s }, { "POST", u"/utilisateurs"_s } };
         case A::modifierEtablissement:
             return { { "PATCH", u"/etablissement"_s, QJsonObject { { u"nom"_s, QString() } } } };
+        case A::cloturerCaisse: // an allowed closing without its count is refused by validation
+            return { { "GET", u"/caisse/periode-ouverte"_s }, { "POST", u"/caisse/clotures"_s } };
+        case A::consulterClotures: // a cashier may ask for their own closings, not another's
+            return { { "GET", u"/caisse/clotures?utilisateur_id="_s + x } };
         case A::gererPlateforme:
             return { { "GET", u"/plateforme/etablissements"_s } };
         case A::voirMontantsClasses: // the client's display only: the server sends every total

@@ -303,8 +303,8 @@ private slots:
         images.write(r.body);
         images.closeWriteChannel();
         QVERIFY(images.waitForFinished(30000));
-        // A heading of two lines, then one line per image.
-        QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(u'\n').size(), 3);
+        // A heading of two lines, then one line per image: the logo and the verification QR code.
+        QCOMPARE(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(u'\n').size(), 4);
     }
 };
 

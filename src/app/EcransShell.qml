@@ -25,6 +25,12 @@ QtObject {
     readonly property Component audit: Component {
         AuditPage {}
     }
+    readonly property Component caisse: Component {
+        CaissePage {}
+    }
+    readonly property Component clotures: Component {
+        CloturesPage {}
+    }
     readonly property Component classes: Component {
         ClassesPage {}
     }
@@ -62,6 +68,10 @@ QtObject {
             return rapports
         case "AuditPage":
             return audit
+        case "CaissePage":
+            return caisse
+        case "CloturesPage":
+            return clotures
         case "ClassesPage":
             return classes
         case "ClasseDetailPage":

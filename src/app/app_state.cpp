@@ -36,6 +36,7 @@
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/recherche/data/recherche_repository.h"
 #include "features/audit/data/audit_repository.h"
+#include "features/caisse/data/caisse_repository.h"
 #include "features/parametres/data/etablissement_repository.h"
 #include "features/utilisateurs/data/utilisateurs_repository.h"
 #include "features/inscription_publique/data/public_inscription_repository.h"
@@ -151,13 +152,26 @@ AppState::AppState(AppServices services, QObject *parent)
     m_dashboard = std::make_unique<DashboardProvider>(*m_dashboardRepository);
     m_accueil = std::make_unique<AccueilController>(*m_clock, *m_authController, *m_paiementsRepository, *m_documents);
     m_rechercheRepository = std::make_unique<RechercheRepository>(*m_apiClient);
-    m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(*m_rechercheRepository, *m_clock);
+    m_paletteRecherche = std::make_unique<ControleurPaletteRecherche>(
+        *m_rechercheRepository, *m_clock, [this] { return m_etatSession->devise(); });
     m_rapportsRepository = std::make_unique<RapportsRepository>(*m_apiClient);
     m_rapports = std::make_unique<ControleurRapports>(*m_rapportsRepository, *m_documents);
     m_graphiques = std::make_unique<ControleurGraphiques>(*m_rapportsRepository, *m_documents, *m_etatSession, *m_rapports);
     m_auditRepository = std::make_unique<AuditRepository>(*m_apiClient);
     m_audit = std::make_unique<ControleurAudit>(
         *m_auditRepository, QTimeZone::systemTimeZone(), [this] { return m_etatSession->devise(); });
+    m_caisseRepository = std::make_unique<CaisseRepository>(*m_apiClient, *m_offline);
+    const ContexteCaisse contexteCaisse { [this] { return m_etatSession->devise(); },
+        [this] { return m_etatSession->nomEtablissement(); },
+        [auth] {
+            const std::optional<User> &u = auth->state().user();
+            return u ? u->nomComplet() : QString();
+        } };
+    m_caisse = std::make_unique<ControleurCaisse>(*m_caisseRepository, *m_documents, contexteCaisse);
+    m_clotures = std::make_unique<ControleurClotures>(*m_caisseRepository, *m_documents, contexteCaisse);
+    // A payment pushed or queued changes whether the till may be closed.
+    connect(m_syncSnapshot.get(), &SyncSnapshotController::snapshotChanged, m_caisse.get(),
+        &ControleurCaisse::actualiserAttente);
     if (!m_services.pressePapiers)
         m_services.pressePapiers = std::make_unique<PressePapiersSysteme>();
     if (!m_services.liens)

@@ -24,6 +24,8 @@
 #include "features/recherche/application/controleur_palette_recherche.h"
 #include "features/retards/application/controleur_retards.h"
 #include "features/audit/application/controleur_audit.h"
+#include "features/caisse/application/controleur_caisse.h"
+#include "features/caisse/application/controleur_clotures.h"
 #include "features/parametres/application/controleur_parametres.h"
 #include "features/utilisateurs/application/controleur_identifiants.h"
 #include "features/utilisateurs/application/controleur_utilisateurs.h"
@@ -65,6 +67,7 @@ class PdfDownloadIo;
 class RechercheRepository;
 class RapportsRepository;
 class AuditRepository;
+class CaisseRepository;
 class EtablissementRepository;
 class UtilisateursRepository;
 class PlateformeRepository;
@@ -122,6 +125,8 @@ class AppState : public QObject {
     Q_PROPERTY(ControleurRapports *rapports READ rapports CONSTANT)
     Q_PROPERTY(ControleurGraphiques *graphiques READ graphiques CONSTANT)
     Q_PROPERTY(ControleurAudit *audit READ audit CONSTANT)
+    Q_PROPERTY(ControleurCaisse *caisse READ caisse CONSTANT)
+    Q_PROPERTY(ControleurClotures *clotures READ clotures CONSTANT)
     Q_PROPERTY(ControleurUtilisateurs *utilisateurs READ utilisateurs CONSTANT)
     Q_PROPERTY(ControleurParametres *parametres READ parametres CONSTANT)
     Q_PROPERTY(ControleurPlateforme *plateforme READ plateforme CONSTANT)
@@ -174,6 +179,9 @@ public:
     ControleurRapports *rapports() const { return m_rapports.get(); }
     ControleurGraphiques *graphiques() const { return m_graphiques.get(); }
     ControleurAudit *audit() const { return m_audit.get(); }
+    ControleurCaisse *caisse() const { return m_caisse.get(); }
+    ControleurClotures *clotures() const { return m_clotures.get(); }
+    CaisseRepository *caisseRepository() const { return m_caisseRepository.get(); }
     ControleurUtilisateurs *utilisateurs() const { return m_utilisateurs.get(); }
     ControleurParametres *parametres() const { return m_parametres.get(); }
     ControleurPlateforme *plateforme() const { return m_plateforme.get(); }
@@ -237,6 +245,9 @@ private:
     std::unique_ptr<ControleurGraphiques> m_graphiques;
     std::unique_ptr<AuditRepository> m_auditRepository;
     std::unique_ptr<ControleurAudit> m_audit;
+    std::unique_ptr<CaisseRepository> m_caisseRepository;
+    std::unique_ptr<ControleurCaisse> m_caisse;
+    std::unique_ptr<ControleurClotures> m_clotures;
     std::unique_ptr<UtilisateursRepository> m_utilisateursRepository;
     std::unique_ptr<ControleurIdentifiants> m_identifiants;
     std::unique_ptr<ControleurUtilisateurs> m_utilisateurs;

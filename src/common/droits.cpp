@@ -39,6 +39,8 @@ const QList<Regle> &table()
         { A::lireAudit, u"lireAudit"_s, { admin, gerant } },
         { A::gererUtilisateurs, u"gererUtilisateurs"_s, { admin, gerant } },
         { A::modifierEtablissement, u"modifierEtablissement"_s, { admin, gerant } },
+        { A::cloturerCaisse, u"cloturerCaisse"_s, { admin, secretaire } },
+        { A::consulterClotures, u"consulterClotures"_s, { admin, gerant } },
         { A::gererPlateforme, u"gererPlateforme"_s, { superAdmin } },
     };
     return regles;

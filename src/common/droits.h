@@ -29,6 +29,8 @@ enum class Action {
     lireAudit,
     gererUtilisateurs,
     modifierEtablissement, // the "Paramètres" section
+    cloturerCaisse, // closing one's own till: the open period, the count, the closing and its report
+    consulterClotures, // every cashier's closings and their reports
     gererPlateforme,
 };
 

@@ -76,12 +76,12 @@ TestCase {
     function test_menu_du_role() {
         const fenetre = ouvrir(1300)
         const liste = findChild(findChild(fenetre.shell, "barreLaterale"), "listeMenu")
-        compare(liste.count, 4)
+        compare(liste.count, 5)
         liste.forceLayout()
         const libelles = []
         for (let i = 0; i < liste.count; ++i)
             libelles.push(liste.itemAtIndex(i).libelle)
-        compare(libelles, ["Accueil", "Classes & Élèves", "Retards", "Rapports"])
+        compare(libelles, ["Accueil", "Classes & Élèves", "Retards", "Clôture de caisse", "Rapports"])
         const eleves = liste.itemAtIndex(1)
         verify(eleves.actif)
         compare(eleves.Accessible.name, "Classes & Élèves")
@@ -92,7 +92,7 @@ TestCase {
         verify(!findChild(fenetre.shell, "boutonChangerEtablissement").visible)
         fenetre.shell.role = "ADMIN"
         fenetre.shell.nombreEtablissements = 2
-        compare(liste.count, 9)
+        compare(liste.count, 11)
         verify(findChild(findChild(fenetre.shell, "barreLaterale"), "boutonChangerEtablissement").visible)
     }
 

@@ -25,6 +25,7 @@ QString libelleEntite(const QString &entite)
 {
     static const QHash<QString, QString> libelles {
         { u"paiement"_s, u"Paiement"_s },
+        { u"cloture_caisse"_s, u"Clôture de caisse"_s },
         { u"eleve"_s, u"Élève"_s },
         { u"inscription"_s, u"Inscription"_s },
         { u"classe"_s, u"Classe"_s },
@@ -51,6 +52,10 @@ QJsonObject detailsLisibles(const QJsonObject &details)
         { u"logo_url"_s, u"logo"_s },
         { u"statut_abonnement"_s, u"statut d’abonnement"_s },
         { u"annee"_s, u"année"_s },
+        { u"numero"_s, u"numéro"_s },
+        { u"attendu_especes"_s, u"espèces attendues"_s },
+        { u"especes_comptees"_s, u"espèces comptées"_s },
+        { u"ecart"_s, u"écart"_s },
     };
     QJsonObject out;
     for (auto it = details.begin(); it != details.end(); ++it) {
@@ -189,6 +194,7 @@ QString libelleActionAudit(const QString &code)
         { u"MOT_DE_PASSE_CHANGE"_s, u"Mot de passe changé"_s },
         { u"PAIEMENT_ENCAISSE"_s, u"Paiement encaissé"_s },
         { u"PAIEMENT_ANNULE"_s, u"Paiement annulé"_s },
+        { u"CAISSE_CLOTUREE"_s, u"Caisse clôturée"_s },
         { u"ELEVE_INSCRIT"_s, u"Élève inscrit"_s },
         { u"ELEVE_MODIFIE"_s, u"Élève modifié"_s },
         { u"ELEVE_SUPPRIME"_s, u"Élève supprimé"_s },

@@ -1,6 +1,7 @@
 #include "demo/demo_seed.h"
 
 #include "auth/crypto.h"
+#include "caisse/clotures.h"
 #include "common/database.h"
 #include "eleves/eleves.h"
 #include "http/context.h"
@@ -263,6 +264,8 @@ void seedDemo(Services &services, const QString &password)
     const DemoEtablissement second = sd.ecole(etab2, debut, baobabs, false, admin);
     seedDemoPayments(services, principal);
     seedDemoPayments(services, second);
+    for (const DemoEtablissement &e : { principal, second })
+        seedDemoClotures(services.db, e.etablissementId, e.utilisateurId, services.aujourdhui());
     tx.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "documents/recu.h"
 
 #include "etablissement/etablissement.h"
+#include "common/code_recu.h"
 #include "common/database.h"
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
@@ -14,6 +15,10 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QSet>
+
+#include <qrencode.h>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -34,6 +39,7 @@ struct DonneesRecu {
     std::optional<qint64> remis, monnaie;
     QString eleveNom, matricule, classe, annee;
     QString ecole, adresse, telephone, email, devise, logoUrl, logoFichier;
+    QString codeVerification;
     struct Ligne {
         QString libelle;
         qint64 montant;
@@ -48,7 +54,7 @@ DonneesRecu lire(Database &db, const QString &paiementId)
                               "p.statut, p.motif_annulation, u.nom_complet, el.prenom || ' ' || el.nom, "
                               "el.matricule, c.nom, a.libelle, "
                               "et.nom, et.adresse, et.telephone, et.email, et.devise, et.logo_url, et.logo_fichier, "
-                              "p.inscription_id "
+                              "p.inscription_id, p.code_verification "
                               "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves "
                               "el ON el.id = i.eleve_id "
                               "JOIN classes c ON c.id = i.classe_id JOIN annees a ON a.id = i.annee_id "
@@ -81,6 +87,7 @@ DonneesRecu lire(Database &db, const QString &paiementId)
     d.logoUrl = st.columnText(19);
     d.logoFichier = st.columnText(20);
     d.inscriptionId = st.columnText(21);
+    d.codeVerification = st.columnText(22);
     d.paiementId = paiementId;
     Statement im = db.prepare(u"SELECT e.libelle, l.libelle, i.montant_impute, l.type FROM imputations i "
                               "JOIN echeances e ON e.id = i.echeance_id "
@@ -124,6 +131,35 @@ situation_compte::Situation situationApres(Database &db, const DonneesRecu &d)
         retenus.insert(p.id);
     in.imputations.removeIf([&](const situation_compte::Imputation &i) { return !retenus.contains(i.paiementId); });
     return situation_compte::situation(in, QDate::currentDate());
+}
+
+// The QR code of the text, black modules on white with the usual quiet zone of 4 modules; a null
+// image when it cannot be encoded.
+QImage codeQr(const QString &texte)
+{
+    const QByteArray octets = texte.toUtf8();
+    const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+        QRcode_encodeData(
+            int(octets.size()), reinterpret_cast<const unsigned char *>(octets.constData()), 0, QR_ECLEVEL_M),
+        &QRcode_free);
+    if (!qr)
+        return {};
+    constexpr int kMarge = 4;
+    constexpr int kPixelsParModule = 4;
+    const int cote = qr->width + 2 * kMarge;
+    QImage image(cote * kPixelsParModule, cote * kPixelsParModule, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    for (int y = 0; y < qr->width; ++y) {
+        for (int x = 0; x < qr->width; ++x) {
+            if (!(qr->data[y * qr->width + x] & 1))
+                continue;
+            for (int dy = 0; dy < kPixelsParModule; ++dy) {
+                uchar *ligne = image.scanLine((y + kMarge) * kPixelsParModule + dy);
+                std::fill_n(ligne + (x + kMarge) * kPixelsParModule, kPixelsParModule, uchar(0));
+            }
+        }
+    }
+    return image;
 }
 
 QString dateAffichee(const QString &iso)
@@ -246,6 +282,13 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
 
     f.texte(u"Encaissé par\u202F: "_s + (d.caissier.isEmpty() ? u"—"_s : d.caissier), style(10))
         .texte(u"Signature et cachet\u202F:"_s, style(10));
+    if (!d.codeVerification.isEmpty()) {
+        f.espace(12)
+            .texte(u"Code de vérification\u202F: "_s + d.codeVerification, style(10.5, true, marine))
+            .texte(u"L’établissement vérifie l’authenticité de ce reçu avec ce code."_s, style(8.5, false, gris))
+            .espace(4)
+            .image(codeQr(code_recu::contenuQr(d.ecole, d.numero, d.codeVerification)), 72, 72);
+    }
     doc.setPiedDePage([gris](int, int) {
         PdfFlux pied;
         pied.texte(u"Reçu établi par VELARO. Conservez-le\u202F: il fait foi du paiement."_s, PdfStyle { 8, false, gris });

@@ -3,6 +3,7 @@
 #include "audit/audit_logs.h"
 #include "auth/auth.h"
 #include "auth/bootstrap.h"
+#include "caisse/clotures.h"
 #include "classes/bareme.h"
 #include "classes/classes.h"
 #include "dashboard/dashboard.h"
@@ -22,6 +23,8 @@
 #include "rapports/encaissements_csv.h"
 #include "rapports/graphiques.h"
 #include "recherche/recherche.h"
+#include "recus/code_verification.h"
+#include "recus/verification_recus.h"
 #include "store/schema.h"
 #include "store/tenues.h"
 #include "sync/sync.h"
@@ -56,6 +59,8 @@ void registerAllRoutes(Router &router)
     registerSouscriptionsRoutes(router);
     registerElevesRoutes(router);
     registerPaiementsRoutes(router);
+    registerCaisseRoutes(router);
+    registerVerificationRecusRoutes(router);
     registerSyncRoutes(router);
     registerDashboardRoutes(router);
     registerRetardsRoutes(router);
@@ -323,6 +328,8 @@ quint16 VelaroServer::start()
     // The server's own files (logos) live beside its database.
     if (config.dossierDonnees.isEmpty() && !m_options.dbPath.startsWith(u':'))
         config.dossierDonnees = QFileInfo(m_options.dbPath).absolutePath();
+    code_verification::chargerCle(config.dossierDonnees);
+    code_verification::synchroniser(m_db);
     m_services = std::make_unique<Services>(Services { m_db, config });
     // An in-memory database exists once per connection: it keeps to the main thread.
     if (!m_options.dbPath.startsWith(u':'))

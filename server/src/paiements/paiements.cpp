@@ -7,6 +7,7 @@
 #include "http/context.h"
 #include "http/router.h"
 #include "paiements/situation.h"
+#include "recus/code_verification.h"
 #include "store/changes.h"
 #include "store/colonnes.h"
 
@@ -293,15 +294,16 @@ PaiementEnregistre enregistrerPaiement(
     db.exec(u"INSERT INTO paiements(id, etablissement_id, inscription_id, numero_recu, montant, mode, "
             u"reference_externe, "
             "montant_remis, monnaie, date_paiement, statut, ligne_facturation_ciblee_id, utilisateur_id, "
-            "client_mutation_id, seq, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'VALIDE', ?, ?, ?, ?, ?, ?)"_s,
+            "client_mutation_id, code_verification, seq, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'VALIDE', ?, ?, ?, ?, ?, ?, ?)"_s,
         { out.id, etablissementId, p.inscriptionId, out.numeroRecu, p.montant, p.mode,
             p.referenceExterne ? QVariant(*p.referenceExterne) : QVariant(),
             p.montantRemis ? QVariant(*p.montantRemis) : QVariant(), monnaie,
             p.datePaiement.isEmpty() ? maintenant : p.datePaiement,
             p.ligneCibleeId.isEmpty() ? QVariant() : QVariant(p.ligneCibleeId),
             p.utilisateurId.isEmpty() ? QVariant() : QVariant(p.utilisateurId),
-            p.clientMutationId.isEmpty() ? QVariant() : QVariant(p.clientMutationId), s.seq, s.at, s.at });
+            p.clientMutationId.isEmpty() ? QVariant() : QVariant(p.clientMutationId),
+            code_verification::calculer(out.id, out.numeroRecu, p.montant, etablissementId), s.seq, s.at, s.at });
     for (const ImputationCalculee &i : out.allocation.imputations) {
         s = tamponner(db, etablissementId, maintenant);
         db.exec(u"INSERT INTO imputations(id, etablissement_id, paiement_id, echeance_id, montant_impute, "
@@ -346,7 +348,8 @@ const QString &selectPaiements()
     static const QString sql
         = u"SELECT x.id, x.inscription_id, i.eleve_id, x.numero_recu, x.montant, x.mode, x.reference_externe, "
           "x.montant_remis, x.monnaie, x.date_paiement, x.statut, x.motif_annulation, x.annule_at, "
-          "x.ligne_facturation_ciblee_id, x.utilisateur_id, u.nom_complet, x.created_at, x.updated_at "
+          "x.ligne_facturation_ciblee_id, x.utilisateur_id, u.nom_complet, x.created_at, x.updated_at, "
+          "x.code_verification "
           "FROM paiements x JOIN inscriptions i ON i.id = x.inscription_id "
           "LEFT JOIN utilisateurs u ON u.id = x.utilisateur_id"_s;
     return sql;
@@ -382,6 +385,7 @@ QJsonObject paiementJson(const Statement &st)
         { u"caissier"_s, texteOuNull(st, 15) },
         { u"created_at"_s, st.columnText(16) },
         { u"updated_at"_s, st.columnText(17) },
+        { u"code_verification"_s, texteOuNull(st, 18) },
     };
 }
 

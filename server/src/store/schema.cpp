@@ -484,7 +484,57 @@ void migration2(Database &db)
     ajouterColonne(db, u"etablissements"_s, u"logo_fichier"_s, u"TEXT"_s);
 }
 
-constexpr int kVersionSchema = 2;
+// 3: the receipts' verification codes (stored to find a payment by its code) and the cash closings,
+// each payment and each cancellation covered by at most one closing.
+void migration3(Database &db)
+{
+    ajouterColonne(db, u"paiements"_s, u"code_verification"_s, u"TEXT"_s);
+    db.execScript(uR"SQL(
+CREATE INDEX IF NOT EXISTS ix_paiements_code ON paiements(etablissement_id, code_verification);
+-- A cashier's payments, for the open period of the till.
+CREATE INDEX IF NOT EXISTS ix_paiements_utilisateur ON paiements(etablissement_id, utilisateur_id);
+
+CREATE TABLE IF NOT EXISTS reglages_serveur (
+    cle TEXT PRIMARY KEY,
+    valeur TEXT
+);
+
+-- A closing is written once and never changed: its figures and its cashier's name as they were.
+CREATE TABLE IF NOT EXISTS clotures_caisse (
+    id TEXT PRIMARY KEY,
+    etablissement_id TEXT NOT NULL REFERENCES etablissements(id) ON DELETE CASCADE,
+    numero INTEGER NOT NULL,
+    utilisateur_id TEXT REFERENCES utilisateurs(id) ON DELETE SET NULL,
+    caissier TEXT NOT NULL,
+    debut TEXT,
+    fin TEXT NOT NULL,
+    attendu_especes INTEGER NOT NULL,
+    especes_comptees INTEGER NOT NULL CHECK (especes_comptees >= 0),
+    ecart INTEGER NOT NULL,
+    detail_especes TEXT,
+    commentaire TEXT,
+    totaux_par_mode TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    UNIQUE (etablissement_id, numero)
+);
+CREATE INDEX IF NOT EXISTS ix_clotures_utilisateur ON clotures_caisse(etablissement_id, utilisateur_id, fin);
+CREATE INDEX IF NOT EXISTS ix_clotures_fin ON clotures_caisse(etablissement_id, fin);
+
+-- What a closing covers: a payment (its collection) or its cancellation, each once, with the signed
+-- amount it counted for.
+CREATE TABLE IF NOT EXISTS clotures_caisse_lignes (
+    cloture_id TEXT NOT NULL REFERENCES clotures_caisse(id) ON DELETE CASCADE,
+    paiement_id TEXT NOT NULL REFERENCES paiements(id),
+    nature TEXT NOT NULL CHECK (nature IN ('PAIEMENT','ANNULATION')),
+    mode TEXT NOT NULL,
+    montant INTEGER NOT NULL,
+    PRIMARY KEY (paiement_id, nature)
+);
+CREATE INDEX IF NOT EXISTS ix_clotures_lignes_cloture ON clotures_caisse_lignes(cloture_id);
+)SQL"_s);
+}
+
+constexpr int kVersionSchema = 3;
 
 } // namespace
 
@@ -497,6 +547,8 @@ void creerSchema(Database &db)
     const qint64 version = db.count(u"SELECT max(version) FROM schema_version"_s);
     if (version < 2)
         migration2(db);
+    if (version < 3)
+        migration3(db);
     if (version < kVersionSchema)
         db.exec(u"UPDATE schema_version SET version = ?"_s, { kVersionSchema });
     tx.commit();

@@ -744,6 +744,14 @@ int LocalDb::countPendingOutbox()
     return int(s.columnInt64(0));
 }
 
+int LocalDb::countPendingOutbox(const QString &entity)
+{
+    Statement s(m_db, "SELECT COUNT(*) FROM outbox WHERE status = 'pending' AND entity = ?");
+    s.bindText(1, entity.toUtf8());
+    s.step();
+    return int(s.columnInt64(0));
+}
+
 void LocalDb::markOutbox(const QString &outboxId, const QString &status, const std::optional<QString> &error)
 {
     Statement s(m_db, "UPDATE outbox SET status = ?, error = ?, attempts = attempts + 1 WHERE id = ?");

@@ -125,6 +125,8 @@ public:
         const QJsonObject &payload, const std::optional<QString> &clientEntityId = std::nullopt);
     QList<QJsonObject> pendingOutbox();
     int countPendingOutbox();
+    // The same for one entity ("paiement", …).
+    int countPendingOutbox(const QString &entity);
     // The server's answer to one pushed row: status "done", "conflict" or
     // "pending", the error text (null after success), attempts + 1.
     void markOutbox(const QString &outboxId, const QString &status, const std::optional<QString> &error);

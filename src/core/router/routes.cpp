@@ -26,6 +26,8 @@ const QList<Section> &_rolesParSection()
         { u"/retards"_s, A::lireRetards },
         { u"/rapports"_s, A::exporterRapports },
         { u"/audit"_s, A::lireAudit },
+        { u"/caisse"_s, A::cloturerCaisse },
+        { u"/clotures"_s, A::consulterClotures },
     };
     return sections;
 }
@@ -63,6 +65,8 @@ const QList<Route> &Routes::table()
         { u"/utilisateurs"_s, u"UtilisateursPage"_s, true },
         { u"/parametres"_s, u"ParametresPage"_s, true },
         { u"/audit"_s, u"AuditPage"_s, true },
+        { u"/caisse"_s, u"CaissePage"_s, true },
+        { u"/clotures"_s, u"CloturesPage"_s, true },
         { u"/retards"_s, u"RetardsPage"_s, true },
         { u"/rapports"_s, u"RapportsPage"_s, true },
         { u"/sync-conflits"_s, u"SyncConflitsPage"_s, true },

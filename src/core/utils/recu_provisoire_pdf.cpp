@@ -1,5 +1,6 @@
 #include "core/utils/recu_provisoire_pdf.h"
 
+#include "common/code_verification.h"
 #include "common/pdf_document.h"
 
 #include <QJsonValue>
@@ -53,8 +54,14 @@ QByteArray genererPdfRecuProvisoire(const QJsonObject &payload)
         .espace(8);
     f.texte(u"Date\u202F: "_s + texteBrut(payload.value(u"date_paiement"_s)), ligne)
         .texte(u"Montant\u202F: "_s + texteBrut(montant), ligne)
-        .texte(u"Mode\u202F: "_s + texteBrut(payload.value(u"mode"_s)), ligne)
-        .espaceFlexible()
+        .texte(u"Mode\u202F: "_s + texteBrut(payload.value(u"mode"_s)), ligne);
+    // The marker lets the school check, before the sync and after it, whether the payment reached it.
+    const QString id = payload.value(u"id"_s).toString();
+    if (!id.isEmpty())
+        f.espace(8)
+            .texte(u"Code de vérification\u202F: "_s + code_verification::marqueurProvisoire(id), { 11, true })
+            .texte(u"À présenter à l’établissement pour vérifier ce reçu."_s, { 8, false, kArdoise });
+    f.espaceFlexible()
         .texte(u"Document hors ligne — usage interne VELARO."_s, { 8, false, kArdoise });
     return doc.generer();
 }

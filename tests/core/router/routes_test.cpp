@@ -54,6 +54,8 @@ private slots:
         QTest::newRow("secretary: class detail refused") << secretaire << u"/classes/c1"_s << u"/dashboard"_s;
         QTest::newRow("secretary: student detail opens") << secretaire << u"/eleves/x1"_s << u"/eleves/x1"_s;
         QTest::newRow("secretary: arrears open") << secretaire << u"/retards"_s << u"/retards"_s;
+        QTest::newRow("secretary: till closing opens") << secretaire << u"/caisse"_s << u"/caisse"_s;
+        QTest::newRow("secretary: every closing refused") << secretaire << u"/clotures"_s << u"/dashboard"_s;
         QTest::newRow("secretary: sign-in page leaves") << secretaire << u"/login"_s << u"/dashboard"_s;
         QTest::newRow("secretary: sign-up page leaves") << secretaire << u"/inscription"_s << u"/dashboard"_s;
         QTest::newRow("secretary: password page moves on")
@@ -63,6 +65,8 @@ private slots:
         QTest::newRow("manager: arrears refused") << gerant << u"/retards"_s << u"/dashboard"_s;
         QTest::newRow("manager: reports refused") << gerant << u"/rapports"_s << u"/dashboard"_s;
         QTest::newRow("manager: audit opens") << gerant << u"/audit"_s << u"/audit"_s;
+        QTest::newRow("manager: closings open") << gerant << u"/clotures"_s << u"/clotures"_s;
+        QTest::newRow("manager: till closing refused") << gerant << u"/caisse"_s << u"/dashboard"_s;
         QTest::newRow("manager: platform refused") << gerant << u"/plateforme"_s << u"/dashboard"_s;
         auto gerantFlag = gerant;
         gerantFlag.utilisateurDoitChoisirEtablissement = true; // only administrators choose

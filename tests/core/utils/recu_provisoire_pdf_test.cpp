@@ -67,6 +67,8 @@ private slots:
                  u"Date : 2026-01-05"_s,
                  u"Montant : 25000"_s,
                  u"Mode : ESPECES"_s,
+                 // "P-" and the id's first ten characters without dashes, for the verification.
+                 u"Code de vérification : P-6F1C2A8E3B"_s,
                  u"Document hors ligne — usage interne VELARO."_s,
              })
             QVERIFY2(t.contains(attendu), qPrintable(attendu + u"\n---\n"_s + t));

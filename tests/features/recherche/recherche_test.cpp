@@ -216,6 +216,83 @@ private slots:
         QCOMPARE(p.controleur.resultats().size(), 1);
         QCOMPARE(p.controleur.resultats().first().chemin, u"/eleves/neuf"_s);
     }
+
+    // A receipt's code or provisional marker, typed or scanned, is checked instead of searched.
+    void verificationDeRecu_data()
+    {
+        QTest::addColumn<QString>("saisi");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("statut");
+        QTest::addColumn<QJsonObject>("corps");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("ton");
+        QTest::addColumn<QStringList>("details");
+        const QJsonObject valide { { u"numero_recu"_s, u"REC-000010"_s }, { u"date_paiement"_s, u"2026-12-18"_s },
+            { u"montant"_s, 50000 }, { u"mode"_s, u"MOBILE_MONEY"_s }, { u"eleve_nom"_s, u"Awa Koné"_s },
+            { u"classe_nom"_s, u"6e A"_s }, { u"statut"_s, u"VALIDE"_s } };
+        QJsonObject annule = valide;
+        annule.insert(u"statut"_s, u"ANNULE"_s);
+        annule.insert(u"annule_at"_s, u"2026-12-19T09:00:00Z"_s);
+        annule.insert(u"motif_annulation"_s, u"Chèque sans provision"_s);
+        const QStringList detailsValide { u"Reçu REC-000010 du 18/12/2026"_s, u"50 000 F CFA · Mobile Money"_s,
+            u"Awa Koné · 6e A"_s };
+        QTest::newRow("authentic") << u"k7qf3mzx9t"_s << u"K7QF-3MZX-9T"_s << 200 << valide << u"Reçu authentique"_s
+                                   << int(TonNs::Succes) << detailsValide;
+        QTest::newRow("cancelled")
+            << u"K7QF-3MZX-9T"_s << u"K7QF-3MZX-9T"_s << 200 << annule
+            << u"Reçu annulé le 19/12/2026 : Chèque sans provision"_s << int(TonNs::Alerte) << detailsValide;
+        QTest::newRow("altered code") << u"K7QF-3MZX-9U"_s << u"K7QF-3MZX-9U"_s << 404 << QJsonObject()
+                                      << u"Reçu inconnu — il peut s’agir d’un faux"_s << int(TonNs::Danger)
+                                      << QStringList();
+        QJsonObject synchronise = valide;
+        synchronise.insert(u"recu_par_serveur"_s, true);
+        QTest::newRow("provisional, on the server")
+            << u"p-0a1b2c3d4e"_s << u"P-0A1B2C3D4E"_s << 200 << synchronise
+            << u"Paiement reçu par le serveur : reçu REC-000010"_s << int(TonNs::Succes) << detailsValide;
+        QTest::newRow("provisional, not yet")
+            << u"P-0A1B2C3D4E"_s << u"P-0A1B2C3D4E"_s << 404 << QJsonObject()
+            << u"Paiement pas encore reçu par le serveur"_s << int(TonNs::Alerte)
+            << QStringList { u"Le reçu provisoire sera confirmé à la prochaine synchronisation de l’appareil qui l’a émis."_s };
+    }
+
+    void verificationDeRecu()
+    {
+        QFETCH(QString, saisi);
+        QFETCH(QString, code);
+        QFETCH(int, statut);
+        QFETCH(QJsonObject, corps);
+        QFETCH(QString, verdict);
+        QFETCH(int, ton);
+        QFETCH(QStringList, details);
+        Palette p;
+        p.server.enqueue(statut == 200 ? Answer::json(200, corps)
+                                       : Answer::json(statut, QJsonObject { { u"code"_s, u"INTROUVABLE"_s },
+                                                                  { u"message"_s, u"Reçu introuvable."_s } }));
+        p.chercher(saisi);
+        QCOMPARE(p.server.requests().size(), 1);
+        QCOMPARE(p.server.requests().first().path, u"/api/v1/recus/verifier"_s);
+        QCOMPARE(p.server.requests().first().query.queryItemValue(u"code"_s), code);
+        QCOMPARE(p.controleur.etat(), ControleurPaletteRecherche::Etat::Verification);
+        QCOMPARE(p.controleur.verdict(), verdict);
+        QCOMPARE(p.controleur.tonVerdict(), ton);
+        QCOMPARE(p.controleur.detailsVerdict(), details);
+
+        // Back to a name: an ordinary search, and the verdict is gone.
+        p.server.enqueue(reponse({ resultat(u"e1"_s) }));
+        p.chercher(u"Awa"_s);
+        QCOMPARE(p.controleur.etat(), ControleurPaletteRecherche::Etat::Resultats);
+        QCOMPARE(p.controleur.verdict(), QString());
+    }
+
+    // A check that fails for another reason than "unknown" is no verdict: the palette says it is unavailable.
+    void verificationIndisponible()
+    {
+        Palette p;
+        p.server.enqueue(Answer::json(500, QJsonObject { { u"code"_s, u"ERREUR"_s }, { u"message"_s, u"Panne."_s } }));
+        p.chercher(u"K7QF-3MZX-9T"_s);
+        QCOMPARE(p.controleur.etat(), ControleurPaletteRecherche::Etat::Erreur);
+        QCOMPARE(p.controleur.verdict(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(RechercheTest)

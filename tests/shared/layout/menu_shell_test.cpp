@@ -31,17 +31,15 @@ private slots:
         QTest::addColumn<QStringList>("attendus");
         QTest::newRow("secretaire") << roleWire::secretaire
                                     << QStringList { u"Accueil"_s, u"Classes & Élèves"_s, u"Retards"_s,
-                                           u"Rapports"_s };
+                                           u"Clôture de caisse"_s, u"Rapports"_s };
         QTest::newRow("gerant") << roleWire::gerant
                                 << QStringList { u"Accueil"_s, u"Classes & Élèves"_s, u"Tarifs"_s, u"Frais"_s,
-                                       u"Utilisateurs"_s, u"Paramètres"_s, u"Audit"_s };
+                                       u"Clôtures"_s, u"Utilisateurs"_s, u"Paramètres"_s, u"Audit"_s };
         QTest::newRow("enseignant") << roleWire::enseignant << QStringList { u"Accueil"_s };
-        QTest::newRow("admin: all nine") << roleWire::admin
-                                         << QStringList { u"Accueil"_s, u"Classes & Élèves"_s, u"Tarifs"_s,
-                                                u"Frais"_s, u"Retards"_s, u"Rapports"_s, u"Utilisateurs"_s,
-                                                u"Paramètres"_s, u"Audit"_s };
-        QTest::newRow("no user: all nine") << QString() << QStringList { u"Accueil"_s, u"Classes & Élèves"_s,
-            u"Tarifs"_s, u"Frais"_s, u"Retards"_s, u"Rapports"_s, u"Utilisateurs"_s, u"Paramètres"_s, u"Audit"_s };
+        const QStringList tous { u"Accueil"_s, u"Classes & Élèves"_s, u"Tarifs"_s, u"Frais"_s, u"Retards"_s,
+            u"Clôture de caisse"_s, u"Clôtures"_s, u"Rapports"_s, u"Utilisateurs"_s, u"Paramètres"_s, u"Audit"_s };
+        QTest::newRow("admin: all eleven") << roleWire::admin << tous;
+        QTest::newRow("no user: all eleven") << QString() << tous;
     }
 
     void entriesByRole()

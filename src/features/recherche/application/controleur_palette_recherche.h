@@ -1,15 +1,22 @@
 #pragma once
 
+#include "features/recherche/domain/recu_verifie.h"
 #include "features/recherche/domain/resultat_recherche.h"
+#include "shared/components/ton.h"
+
+#include <QTimeZone>
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class PeriodicTimer;
@@ -28,6 +35,11 @@ class ControleurPaletteRecherche : public QObject {
     Q_PROPERTY(QVariantList resultats READ resultatsQml NOTIFY etatChanged)
     Q_PROPERTY(int selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(QString message READ message NOTIFY etatChanged)
+    // A receipt's code or provisional marker was typed: the verdict, its tone and the receipt's details.
+    Q_PROPERTY(QString verdict READ verdict NOTIFY etatChanged)
+    // Ton.Succes authentic or on the server, Ton.Alerte cancelled or not yet there, Ton.Danger unknown.
+    Q_PROPERTY(int tonVerdict READ tonVerdict NOTIFY etatChanged)
+    Q_PROPERTY(QStringList detailsVerdict READ detailsVerdict NOTIFY etatChanged)
 
 public:
     enum class Etat {
@@ -36,12 +48,16 @@ public:
         Erreur,
         Vide, // answered with no result
         Resultats,
+        Verification, // a receipt code was checked: see verdict
     };
     Q_ENUM(Etat)
 
     static constexpr std::chrono::milliseconds delai { 250 };
 
-    ControleurPaletteRecherche(RechercheRepository &repository, Clock &clock, QObject *parent = nullptr);
+    using Devise = std::function<QString()>;
+
+    ControleurPaletteRecherche(RechercheRepository &repository, Clock &clock, Devise devise = {},
+        QTimeZone zone = QTimeZone::systemTimeZone(), QObject *parent = nullptr);
     ~ControleurPaletteRecherche() override;
 
     QString texte() const { return m_texte; }
@@ -51,6 +67,9 @@ public:
     int selection() const { return m_selection; }
     // The text of the message row for the hint, error and empty states; empty otherwise.
     QString message() const;
+    QString verdict() const { return m_etat == Etat::Verification ? m_verdict : QString(); }
+    int tonVerdict() const { return m_ton; }
+    QStringList detailsVerdict() const { return m_etat == Etat::Verification ? m_details : QStringList(); }
 
     // A new opening: empty text and query, nothing pending.
     Q_INVOKABLE void ouvrir();
@@ -72,12 +91,19 @@ signals:
 private:
     void _onChange(const QString &texte);
     void _appliquerRequete();
+    void _verifier(const QString &code, bool provisoire, quint64 generation);
+    void _verdict(const std::optional<RecuVerifie> &recu, bool provisoire);
     void _definir(Etat etat, QList<ResultatRecherche> resultats = {});
     void _selectionner(int index);
     QVariantList resultatsQml() const;
 
     RechercheRepository &m_repository;
     Clock &m_clock;
+    Devise m_devise;
+    QTimeZone m_zone;
+    QString m_verdict;
+    TonNs::Ton m_ton = TonNs::Danger;
+    QStringList m_details;
     QString m_texte;
     QString m_requete;
     Etat m_etat = Etat::Indice;

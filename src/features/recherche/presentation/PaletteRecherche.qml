@@ -74,7 +74,7 @@ Popup {
 
                 objectName: "champRecherche"
                 Layout.fillWidth: true
-                placeholderText: "Nom, matricule ou numéro de reçu…"
+                placeholderText: "Nom, matricule, numéro ou code de reçu…"
                 placeholderTextColor: Theme.couleurs.muted
                 color: Theme.couleurs.foreground
                 font: Theme.police(RoleTexte.BodyLarge)
@@ -131,6 +131,38 @@ Popup {
                     Layout.fillWidth: true
                     role: RoleTexte.BodySmall
                     text: paletteRecherche.controleur.message
+                }
+            }
+
+            // A receipt's code or marker was checked: the verdict in its tone, then the details.
+            ColumnLayout {
+                objectName: "verdictRecu"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
+                spacing: 8
+                visible: paletteRecherche.controleur.etat === ControleurPaletteRecherche.Verification
+
+                InfoBanner {
+                    objectName: "banniereVerdict"
+                    Layout.fillWidth: true
+                    ton: paletteRecherche.controleur.tonVerdict
+                    icone: paletteRecherche.controleur.tonVerdict === Ton.Succes ? "verified"
+                         : paletteRecherche.controleur.tonVerdict === Ton.Danger ? "gpp_bad" : "warning_amber"
+                    message: paletteRecherche.controleur.verdict
+                }
+                Repeater {
+                    model: paletteRecherche.controleur.detailsVerdict
+
+                    delegate: Texte {
+                        required property string modelData
+
+                        Layout.fillWidth: true
+                        role: RoleTexte.BodyMedium
+                        textFormat: Text.PlainText
+                        text: modelData
+                    }
                 }
             }
 
