@@ -3,6 +3,7 @@ import QtQuick.Window
 import QtQuick.Controls.Material
 import QtTest
 import Velaro
+import VelaroTests
 
 // Pictures of the student form (not a test of the suite): run by scripts/captures.sh,
 // which starts it in the folder where the PNGs go. The form gets demo-like classes from a fake
@@ -45,11 +46,18 @@ Item {
         }
     }
 
+    // The fake's answers reach the form's model as records and errors.
+    OperationsElevesScript {
+        id: operations
+
+        script: faux
+    }
+
     Component {
         id: fabriqueDialogue
 
         EleveFormDialog {
-            operations: faux
+            operations: operations
         }
     }
 
@@ -64,19 +72,19 @@ Item {
             const d = fabriqueDialogue.createObject(fenetre.contentItem)
             d.open()
             tryCompare(d, "opened", true)
-            tryCompare(d, "chargementClasses", false)
-            findChild(d, "champPrenom").text = "Awa Marie"
-            findChild(d, "champNom").text = "KEITA"
-            findChild(d, "champParentNom").text = "Moussa Keita"
-            findChild(d, "champTelephone").text = "70 12 34 56"
-            findChild(d, "champLien").text = "Père"
-            d.sexe = "F"
-            d.classeId = "c2"
+            tryCompare(d.modele, "chargementClasses", false)
+            d.modele.prenom = "Awa Marie"
+            d.modele.nom = "KEITA"
+            d.modele.parentNom = "Moussa Keita"
+            d.modele.parentTelephone = "70 12 34 56"
+            d.modele.parentLien = "Père"
+            d.modele.sexe = "F"
+            d.modele.classeId = "c2"
             wait(400) // the opening transition and the theme's colour change
             const suffixe = largeur + "x" + hauteur + (sombre ? "-sombre" : "")
             grabImage(fenetre.contentItem).save("formulaire-creation-" + suffixe + ".png")
 
-            d.soumettre(false)
+            d.modele.soumettre()
             const question = findChild(d, "questionExcedent")
             tryCompare(question, "opened", true)
             wait(400)

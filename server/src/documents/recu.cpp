@@ -1,5 +1,6 @@
 #include "documents/recu.h"
 
+#include "common/couleurs_pdf.h"
 #include "etablissement/etablissement.h"
 #include "common/code_recu.h"
 #include "common/database.h"
@@ -180,10 +181,10 @@ QByteArray recuPdf(Database &db, const QString &paiementId, const QString &dossi
         throw ApiException(500, u"ERREUR_INTERNE"_s, u"Le reçu ne peut pas être produit sur ce serveur."_s);
     const DonneesRecu d = lire(db, paiementId);
 
-    const QColor marine(0x01, 0x1F, 0x56);
-    const QColor gris(0x5B, 0x64, 0x72);
-    const QColor ardoise(0x1C, 0x25, 0x30);
-    const QColor rouge(0xE1, 0x1A, 0x13);
+    const QColor &marine = couleurs_pdf::marine;
+    const QColor &gris = couleurs_pdf::gris;
+    const QColor &ardoise = couleurs_pdf::encre;
+    const QColor &rouge = couleurs_pdf::rouge;
     const QColor filetClair(0xD5, 0xDB, 0xE3);
     const auto style = [&](qreal taille, bool gras = false, QColor couleur = QColor()) {
         return PdfStyle { taille, gras, couleur.isValid() ? couleur : ardoise };

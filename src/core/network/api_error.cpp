@@ -75,6 +75,9 @@ QString ApiError::messageForCode(const std::optional<QString> &code)
         { u"CAPTCHA_INVALIDE"_s, u"Réponse de vérification incorrecte."_s },
         { u"METHODE_NON_AUTORISEE"_s, u"Méthode non autorisée pour cette adresse."_s },
         { u"ERREUR_INTERNE"_s, u"Une erreur interne est survenue."_s },
+        { u"CAISSE_VIDE"_s, u"Aucun paiement à clôturer depuis la dernière clôture."_s },
+        { u"RECU_INCONNU"_s, u"Reçu inconnu."_s },
+        { u"RECU_PROVISOIRE_NON_RECU"_s, u"Ce paiement n’est pas encore parvenu au serveur."_s },
     };
     if (code) {
         const auto it = messages.constFind(*code);

@@ -1,5 +1,6 @@
 #include "core/utils/recu_provisoire_pdf.h"
 
+#include "common/couleurs_pdf.h"
 #include "common/code_verification.h"
 #include "common/pdf_document.h"
 
@@ -8,10 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor kMarine(0x01, 0x1F, 0x56);
-const QColor kAmbre(0x9A, 0x5B, 0x00);
-const QColor kArdoise(0x1C, 0x25, 0x30);
 
 // A stored value as plain text; a missing value prints as a dash rather than "null".
 QString texteBrut(const QJsonValue &v)
@@ -43,12 +40,12 @@ QByteArray genererPdfRecuProvisoire(const QJsonObject &payload)
 
     const PdfStyle ligne { 11, false };
     PdfFlux &f = doc.corps();
-    f.texte(u"VELARO"_s, { 20, true, kMarine })
+    f.texte(u"VELARO"_s, { 20, true, couleurs_pdf::marine })
         .espace(8)
-        .texte(u"REÇU PROVISOIRE"_s, { 14, true, kAmbre })
+        .texte(u"REÇU PROVISOIRE"_s, { 14, true, couleurs_pdf::ambre })
         .espace(4)
         .texte(u"Ce numéro sera remplacé par le numéro définitif à la synchronisation."_s,
-            { 9, false, kArdoise })
+            { 9, false, couleurs_pdf::encre })
         .espace(16)
         .texte(u"N° "_s + numero, { 13, true })
         .espace(8);
@@ -60,8 +57,8 @@ QByteArray genererPdfRecuProvisoire(const QJsonObject &payload)
     if (!id.isEmpty())
         f.espace(8)
             .texte(u"Code de vérification\u202F: "_s + code_verification::marqueurProvisoire(id), { 11, true })
-            .texte(u"À présenter à l’établissement pour vérifier ce reçu."_s, { 8, false, kArdoise });
+            .texte(u"À présenter à l’établissement pour vérifier ce reçu."_s, { 8, false, couleurs_pdf::encre });
     f.espaceFlexible()
-        .texte(u"Document hors ligne — usage interne VELARO."_s, { 8, false, kArdoise });
+        .texte(u"Document hors ligne — usage interne VELARO."_s, { 8, false, couleurs_pdf::encre });
     return doc.generer();
 }

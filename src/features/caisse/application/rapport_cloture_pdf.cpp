@@ -1,5 +1,6 @@
 #include "features/caisse/application/rapport_cloture_pdf.h"
 
+#include "common/couleurs_pdf.h"
 #include "common/denominations.h"
 #include "common/mode_paiement_libelle.h"
 #include "common/money_format.h"
@@ -11,13 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kMarine(0x01, 0x1F, 0x56);
-const QColor kEncre(0x1C, 0x25, 0x30);
-const QColor kGris(0x5B, 0x64, 0x72);
-const QColor kFilet(0xE2, 0xE8, 0xF0);
-const QColor kFondEntete(0xF1, 0xF5, 0xF9);
-const QColor kRouge(0xB4, 0x23, 0x18);
-
 QString ouTiret(const QString &texte)
 {
     return texte.trimmed().isEmpty() ? u"—"_s : texte;
@@ -25,18 +19,18 @@ QString ouTiret(const QString &texte)
 
 PdfTableau tableauLignes(const QList<LigneCaisse> &lignes, const RapportCloture &r, bool negatif)
 {
-    const PdfStyle titre { 9, true, kMarine };
-    const PdfStyle encre { 9, false, kEncre };
-    const PdfStyle montant { 9, true, negatif ? kRouge : kEncre, Qt::AlignRight };
+    const PdfStyle titre { 9, true, couleurs_pdf::marine };
+    const PdfStyle encre { 9, false, couleurs_pdf::encre };
+    const PdfStyle montant { 9, true, negatif ? couleurs_pdf::rouge : couleurs_pdf::encre, Qt::AlignRight };
     PdfTableau t;
     t.colonnes = { PdfColonne::fixe(72), PdfColonne::fixe(88), PdfColonne::flexible(2),
         PdfColonne::flexible(1), PdfColonne::fixe(72), PdfColonne::flexible(1.5), PdfColonne::fixe(76) };
     t.entete = { { u"Reçu"_s, titre }, { negatif ? u"Annulé le"_s : u"Heure"_s, titre },
         { u"Élève"_s, titre }, { u"Classe"_s, titre }, { u"Mode"_s, titre }, { u"Référence"_s, titre },
-        { u"Montant"_s, { 9, true, kMarine, Qt::AlignRight } } };
-    t.fondEntete = kFondEntete;
+        { u"Montant"_s, { 9, true, couleurs_pdf::marine, Qt::AlignRight } } };
+    t.fondEntete = couleurs_pdf::fondEntete;
     t.repeterEntete = true;
-    t.couleurFilet = kFilet;
+    t.couleurFilet = couleurs_pdf::filet;
     for (const LigneCaisse &l : lignes) {
         t.lignes.append({ { l.numeroRecu, encre }, { rapport_cloture::dateHeure(l.instant, r.zone), encre },
             { ouTiret(l.eleve), encre }, { ouTiret(l.classe), encre }, { libelleModePaiement(l.mode), encre },
@@ -50,11 +44,11 @@ PdfTableau tableauCle(const QList<std::pair<QString, QString>> &lignes, const QL
 {
     PdfTableau t;
     t.colonnes = { PdfColonne::flexible(1), PdfColonne::fixe(160) };
-    t.couleurFilet = kFilet;
+    t.couleurFilet = couleurs_pdf::filet;
     for (qsizetype i = 0; i < lignes.size(); ++i) {
         const bool rouge = enRouge.contains(int(i));
-        t.lignes.append({ { lignes[i].first, { 10, false, kEncre } },
-            { lignes[i].second, { 10, true, rouge ? kRouge : kEncre, Qt::AlignRight } } });
+        t.lignes.append({ { lignes[i].first, { 10, false, couleurs_pdf::encre } },
+            { lignes[i].second, { 10, true, rouge ? couleurs_pdf::rouge : couleurs_pdf::encre, Qt::AlignRight } } });
     }
     return t;
 }
@@ -67,7 +61,7 @@ PdfTableau tableauInfos(const QList<std::pair<QString, QString>> &lignes)
     t.epaisseurFilet = 0;
     t.margesCellule = QMarginsF(0, 2, 4, 2);
     for (const auto &[cle, valeur] : lignes)
-        t.lignes.append({ { cle, { 10, false, kGris } }, { valeur, { 10, true, kEncre } } });
+        t.lignes.append({ { cle, { 10, false, couleurs_pdf::gris } }, { valeur, { 10, true, couleurs_pdf::encre } } });
     return t;
 }
 
@@ -123,33 +117,33 @@ QByteArray generer(const RapportCloture &r)
 
     PdfFlux &entete = doc.entete();
     if (!r.etablissement.trimmed().isEmpty())
-        entete.texte(r.etablissement.trimmed(), { 16, true, kMarine }).espace(6);
-    entete.texte(titre, { 14, true, kEncre }).espace(8).filet(1, kFilet).espace(8);
+        entete.texte(r.etablissement.trimmed(), { 16, true, couleurs_pdf::marine }).espace(6);
+    entete.texte(titre, { 14, true, couleurs_pdf::encre }).espace(8).filet(1, couleurs_pdf::filet).espace(8);
 
     PdfFlux &corps = doc.corps();
     corps.tableau(tableauInfos({ { u"Caissier"_s, ouTiret(r.caissier) },
         { u"Période"_s, u"du "_s + dateHeure(c.debut, r.zone) + u" au "_s + dateHeure(c.fin, r.zone) } }));
     corps.espace(14);
 
-    corps.texte(u"Reçus de la période (%1)"_s.arg(r.paiements.size()), { 12, true, kMarine })
+    corps.texte(u"Reçus de la période (%1)"_s.arg(r.paiements.size()), { 12, true, couleurs_pdf::marine })
         .garderAvecSuivant()
         .espace(4);
     if (r.paiements.isEmpty())
-        corps.texte(u"Aucun encaissement."_s, { 10, false, kGris });
+        corps.texte(u"Aucun encaissement."_s, { 10, false, couleurs_pdf::gris });
     else
         corps.tableau(tableauLignes(r.paiements, r, false));
     corps.espace(14);
 
-    corps.texte(u"Annulations (%1)"_s.arg(r.annulations.size()), { 12, true, kMarine })
+    corps.texte(u"Annulations (%1)"_s.arg(r.annulations.size()), { 12, true, couleurs_pdf::marine })
         .garderAvecSuivant()
         .espace(4);
     if (r.annulations.isEmpty())
-        corps.texte(u"Aucune annulation."_s, { 10, false, kGris });
+        corps.texte(u"Aucune annulation."_s, { 10, false, couleurs_pdf::gris });
     else
         corps.tableau(tableauLignes(r.annulations, r, true));
     corps.espace(14);
 
-    corps.texte(u"Totaux par mode"_s, { 12, true, kMarine }).garderAvecSuivant().espace(4);
+    corps.texte(u"Totaux par mode"_s, { 12, true, couleurs_pdf::marine }).garderAvecSuivant().espace(4);
     QList<std::pair<QString, QString>> totaux;
     for (const auto &[mode, montant] : totauxOrdonnes(c.totauxParMode))
         totaux.append({ libelleModePaiement(mode), money_format::formatMontant(montant, r.devise) });
@@ -158,7 +152,7 @@ QByteArray generer(const RapportCloture &r)
     corps.tableau(tableauCle(totaux));
     corps.espace(14);
 
-    corps.texte(u"Espèces"_s, { 12, true, kMarine }).garderAvecSuivant().espace(4);
+    corps.texte(u"Espèces"_s, { 12, true, couleurs_pdf::marine }).garderAvecSuivant().espace(4);
     const denominations::Ecart ecart { c.ecart };
     QList<std::pair<QString, QString>> especes {
         { u"Attendu en caisse"_s, money_format::formatMontant(c.attenduEspeces, r.devise) },
@@ -168,36 +162,36 @@ QByteArray generer(const RapportCloture &r)
     corps.tableau(tableauCle(
         especes, ecart.sens() == denominations::Sens::Manquant ? QList<int> { 2 } : QList<int> {}));
     if (!c.detailEspeces.isEmpty()) {
-        corps.espace(8).texte(u"Détail du comptage"_s, { 10, true, kEncre }).garderAvecSuivant().espace(2);
-        const PdfStyle titreCol { 9, true, kMarine };
+        corps.espace(8).texte(u"Détail du comptage"_s, { 10, true, couleurs_pdf::encre }).garderAvecSuivant().espace(2);
+        const PdfStyle titreCol { 9, true, couleurs_pdf::marine };
         PdfTableau detail;
         detail.colonnes = { PdfColonne::flexible(1), PdfColonne::fixe(80), PdfColonne::fixe(120) };
-        detail.entete = { { u"Coupure"_s, titreCol }, { u"Nombre"_s, { 9, true, kMarine, Qt::AlignRight } },
-            { u"Montant"_s, { 9, true, kMarine, Qt::AlignRight } } };
-        detail.fondEntete = kFondEntete;
-        detail.couleurFilet = kFilet;
+        detail.entete = { { u"Coupure"_s, titreCol }, { u"Nombre"_s, { 9, true, couleurs_pdf::marine, Qt::AlignRight } },
+            { u"Montant"_s, { 9, true, couleurs_pdf::marine, Qt::AlignRight } } };
+        detail.fondEntete = couleurs_pdf::fondEntete;
+        detail.couleurFilet = couleurs_pdf::filet;
         // Largest first, as the cashier counts.
         for (auto it = c.detailEspeces.cend(); it != c.detailEspeces.cbegin();) {
             --it;
             if (it.value() <= 0)
                 continue;
-            detail.lignes.append({ { money_format::formatMontant(it.key(), r.devise), { 9, false, kEncre } },
-                { QString::number(it.value()), { 9, false, kEncre, Qt::AlignRight } },
+            detail.lignes.append({ { money_format::formatMontant(it.key(), r.devise), { 9, false, couleurs_pdf::encre } },
+                { QString::number(it.value()), { 9, false, couleurs_pdf::encre, Qt::AlignRight } },
                 { money_format::formatMontant(it.key() * it.value(), r.devise),
-                    { 9, false, kEncre, Qt::AlignRight } } });
+                    { 9, false, couleurs_pdf::encre, Qt::AlignRight } } });
         }
         corps.tableau(detail);
     }
-    corps.espace(10).texte(u"Commentaire\u202F: "_s + ouTiret(c.commentaire), { 10, false, kEncre });
+    corps.espace(10).texte(u"Commentaire\u202F: "_s + ouTiret(c.commentaire), { 10, false, couleurs_pdf::encre });
     corps.espace(36);
 
     PdfTableau signatures;
     signatures.colonnes = { PdfColonne::flexible(1), PdfColonne::fixe(40), PdfColonne::flexible(1) };
     signatures.epaisseurFilet = 0;
-    signatures.lignes = { { { u"Le caissier"_s, { 10, true, kEncre } }, { QString(), {} },
-                              { u"Le responsable"_s, { 10, true, kEncre } } },
-        { { u"\n\n\n______________________________"_s, { 10, false, kGris } }, { QString(), {} },
-            { u"\n\n\n______________________________"_s, { 10, false, kGris } } } };
+    signatures.lignes = { { { u"Le caissier"_s, { 10, true, couleurs_pdf::encre } }, { QString(), {} },
+                              { u"Le responsable"_s, { 10, true, couleurs_pdf::encre } } },
+        { { u"\n\n\n______________________________"_s, { 10, false, couleurs_pdf::gris } }, { QString(), {} },
+            { u"\n\n\n______________________________"_s, { 10, false, couleurs_pdf::gris } } } };
     PdfFlux bloc;
     bloc.tableau(signatures);
     PdfCadreStyle sansBord;
@@ -208,7 +202,7 @@ QByteArray generer(const RapportCloture &r)
     doc.setPiedDePage([numero = c.numero](int page, int total) {
         PdfFlux pied;
         pied.texte(u"Clôture n° %1 — page %2/%3"_s.arg(numero).arg(page).arg(total),
-            { 8, false, kGris, Qt::AlignRight });
+            { 8, false, couleurs_pdf::gris, Qt::AlignRight });
         return pied;
     });
     return doc.generer();

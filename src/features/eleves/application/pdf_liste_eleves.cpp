@@ -1,5 +1,6 @@
 #include "features/eleves/application/pdf_liste_eleves.h"
 
+#include "common/couleurs_pdf.h"
 #include "common/pdf_document.h"
 
 #include <algorithm>
@@ -7,12 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor kMarine(0x01, 0x1F, 0x56);
-const QColor kEncre(0x1C, 0x25, 0x30);
-const QColor kGris(0x5B, 0x64, 0x72);
-const QColor kFilet(0xE2, 0xE8, 0xF0);
-const QColor kFondEntete(0xF1, 0xF5, 0xF9);
 
 QString ouTiret(const std::optional<QString> &texte)
 {
@@ -52,33 +47,33 @@ QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves,
 
     PdfFlux &entete = doc.entete();
     if (!etablissement.isEmpty())
-        entete.texte(etablissement, { 16, true, kMarine }).espace(8);
-    entete.texte(titre, { 14, true, kEncre });
+        entete.texte(etablissement, { 16, true, couleurs_pdf::marine }).espace(8);
+    entete.texte(titre, { 14, true, couleurs_pdf::encre });
     if (sousTitre && !sousTitre->isEmpty())
-        entete.texte(*sousTitre, { 10, false, kGris });
+        entete.texte(*sousTitre, { 10, false, couleurs_pdf::gris });
     const qsizetype nombre = eleves.size();
     entete.espace(4)
         .texte(QString::number(nombre) + u" élève"_s + (nombre >= 2 ? u"s"_s : QString()) + u" · généré le "_s
                 + heure,
-            { 9, false, kGris })
+            { 9, false, couleurs_pdf::gris })
         .espace(12)
-        .filet(1, kFilet)
+        .filet(1, couleurs_pdf::filet)
         .espace(8);
 
-    const PdfStyle gris { 10, false, kGris };
-    const PdfStyle encre { 10, false, kEncre };
-    const PdfStyle grasEncre { 10, true, kEncre };
-    const PdfStyle titreColonne { 10, true, kMarine };
+    const PdfStyle gris { 10, false, couleurs_pdf::gris };
+    const PdfStyle encre { 10, false, couleurs_pdf::encre };
+    const PdfStyle grasEncre { 10, true, couleurs_pdf::encre };
+    const PdfStyle titreColonne { 10, true, couleurs_pdf::marine };
 
     PdfTableau tableau;
     tableau.colonnes
         = { PdfColonne::fixe(28), PdfColonne::fixe(90), PdfColonne::flexible(3), PdfColonne::flexible(1.4) };
     tableau.entete = { { u"#"_s, titreColonne }, { u"Matricule"_s, titreColonne },
         { u"Nom complet"_s, titreColonne }, { u"Classe"_s, titreColonne } };
-    tableau.fondEntete = kFondEntete;
+    tableau.fondEntete = couleurs_pdf::fondEntete;
     tableau.repeterEntete = false;
     tableau.epaisseurFilet = 0.5;
-    tableau.couleurFilet = kFilet;
+    tableau.couleurFilet = couleurs_pdf::filet;
     tableau.lignes.reserve(tries.size());
     int rang = 0;
     for (const Entree &t : std::as_const(tries)) {
@@ -87,6 +82,6 @@ QByteArray genererPdfListeEleves(const QList<EleveListItem> &eleves,
             { e.nomComplet(), grasEncre }, { e.classeNom().value_or(u"—"_s), gris } });
     }
     doc.corps().tableau(tableau);
-    doc.setPiedDePage(PdfDocument::piedNumerote({ 8, false, kGris }));
+    doc.setPiedDePage(PdfDocument::piedNumerote({ 8, false, couleurs_pdf::gris }));
     return doc.generer();
 }

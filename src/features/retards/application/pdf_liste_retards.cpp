@@ -1,5 +1,6 @@
 #include "features/retards/application/pdf_liste_retards.h"
 
+#include "common/couleurs_pdf.h"
 #include "common/pdf_document.h"
 
 #include <QRegularExpression>
@@ -10,13 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor kMarine(0x01, 0x1F, 0x56);
-const QColor kEncre(0x1C, 0x25, 0x30);
-const QColor kGris(0x5B, 0x64, 0x72);
-const QColor kFilet(0xE2, 0xE8, 0xF0);
-const QColor kFondEntete(0xF1, 0xF5, 0xF9);
-const QColor kRouge(0xB4, 0x23, 0x18);
 
 const QString kTitre = u"Liste des élèves en retard"_s;
 
@@ -53,20 +47,20 @@ void trierParNom(QList<Ligne> &lignes)
 
 PdfTableau tablePour(const QList<Ligne> &lignes, const std::function<QString(qint64)> &formatMontant)
 {
-    const PdfStyle gris { 9, false, kGris };
-    const PdfStyle encre { 9, false, kEncre };
-    const PdfStyle grasEncre { 9, true, kEncre };
-    const PdfStyle rouge { 9, true, kRouge };
-    const PdfStyle titre { 9, true, kMarine };
+    const PdfStyle gris { 9, false, couleurs_pdf::gris };
+    const PdfStyle encre { 9, false, couleurs_pdf::encre };
+    const PdfStyle grasEncre { 9, true, couleurs_pdf::encre };
+    const PdfStyle rouge { 9, true, couleurs_pdf::rouge };
+    const PdfStyle titre { 9, true, couleurs_pdf::marine };
     PdfTableau t;
     t.colonnes = { PdfColonne::fixe(22), PdfColonne::fixe(72), PdfColonne::flexible(2.2),
         PdfColonne::flexible(2.0), PdfColonne::fixe(70) };
     t.entete = { { u"#"_s, titre }, { u"Matricule"_s, titre }, { u"Nom complet"_s, titre },
         { u"Parent / tél."_s, titre }, { u"Reste dû"_s, titre } };
-    t.fondEntete = kFondEntete;
+    t.fondEntete = couleurs_pdf::fondEntete;
     t.repeterEntete = false;
     t.epaisseurFilet = 0.5;
-    t.couleurFilet = kFilet;
+    t.couleurFilet = couleurs_pdf::filet;
     t.margesCellule = QMarginsF(5, 6, 5, 6);
     int rang = 0;
     for (const Ligne &l : lignes) {
@@ -110,18 +104,18 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
 
     PdfFlux &entete = doc.entete();
     if (!etablissement.isEmpty())
-        entete.texte(etablissement, { 16, true, kMarine }).espace(8);
-    entete.texte(kTitre, { 14, true, kEncre });
+        entete.texte(etablissement, { 16, true, couleurs_pdf::marine }).espace(8);
+    entete.texte(kTitre, { 14, true, couleurs_pdf::encre });
     if (!classe.isEmpty())
-        entete.texte(u"Classe\u202F: "_s + classe, { 10, false, kGris });
+        entete.texte(u"Classe\u202F: "_s + classe, { 10, false, couleurs_pdf::gris });
     entete.espace(4).texte(
         eleves(items.size()) + u" · généré le "_s + impression.genereLe.toString(u"dd/MM/yyyy HH:mm"_s),
-        { 9, false, kGris });
+        { 9, false, couleurs_pdf::gris });
     if (impression.incomplet)
         entete.texte(u"Liste incomplète\u202F: %1 imprimés sur %2 en retard."_s.arg(
                          eleves(items.size()), QString::number(impression.totalServeur)),
-            { 9, true, kRouge });
-    entete.espace(10).filet(1, kFilet).espace(8);
+            { 9, true, couleurs_pdf::rouge });
+    entete.espace(10).filet(1, couleurs_pdf::filet).espace(8);
 
     QList<Ligne> lignes;
     lignes.reserve(items.size());
@@ -129,7 +123,7 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
         lignes.append({ r.nom.toLower(), &r });
 
     PdfFlux &corps = doc.corps();
-    const PdfStyle total { 10, true, kMarine, Qt::AlignRight };
+    const PdfStyle total { 10, true, couleurs_pdf::marine, Qt::AlignRight };
     if (!classe.isEmpty()) {
         trierParNom(lignes);
         corps.tableau(tablePour(lignes, formatMontant));
@@ -156,11 +150,11 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
             trierParNom(g.lignes);
             // The heading and its count stay with the table's first row.
             corps.espace(8)
-                .texte(u"Classe\u202F: "_s + borne(g.libelle), { 12, true, kMarine })
+                .texte(u"Classe\u202F: "_s + borne(g.libelle), { 12, true, couleurs_pdf::marine })
                 .garderAvecSuivant()
                 .espace(6)
                 .garderAvecSuivant()
-                .texte(eleves(g.lignes.size()) + u" en retard"_s, { 9, false, kGris })
+                .texte(eleves(g.lignes.size()) + u" en retard"_s, { 9, false, couleurs_pdf::gris })
                 .garderAvecSuivant()
                 .espace(6)
                 .garderAvecSuivant()
@@ -170,9 +164,9 @@ QByteArray genererPdfListeRetards(const std::optional<QString> &classeNom,
                 .espace(14);
         }
     }
-    corps.espace(6).filet(1, kFilet).espace(6).texte(
-        u"Total des retards\u202F: "_s + formatMontant(somme(lignes)), { 11, true, kRouge, Qt::AlignRight });
-    doc.setPiedDePage(PdfDocument::piedNumerote({ 8, false, kGris }));
+    corps.espace(6).filet(1, couleurs_pdf::filet).espace(6).texte(
+        u"Total des retards\u202F: "_s + formatMontant(somme(lignes)), { 11, true, couleurs_pdf::rouge, Qt::AlignRight });
+    doc.setPiedDePage(PdfDocument::piedNumerote({ 8, false, couleurs_pdf::gris }));
     return doc.generer();
 }
 

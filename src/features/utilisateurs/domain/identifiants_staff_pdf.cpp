@@ -1,19 +1,12 @@
 #include "features/utilisateurs/domain/identifiants_staff_pdf.h"
 
+#include "common/couleurs_pdf.h"
 #include "common/pdf_document.h"
 #include "features/utilisateurs/domain/identifiants_staff_message.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor kMarine(0x01, 0x1F, 0x56);
-const QColor kVert(0x01, 0x71, 0x2E);
-const QColor kTexte(0x1C, 0x25, 0x30);
-const QColor kGris(0x5B, 0x64, 0x72);
-const QColor kCadre(0xE2, 0xE8, 0xF0);
-const QColor kFondAvis(0xFF, 0xF8, 0xE6);
-const QColor kBordAvis(0xFE, 0xBB, 0x04);
 
 PdfStyle style(qreal taille, bool gras, const QColor &couleur, qreal interligne = 0)
 {
@@ -46,11 +39,11 @@ QByteArray genererPdfIdentifiantsStaff(const UtilisateurCree &cree, const std::o
     doc.setAuteur(u"VELARO"_s);
 
     PdfFlux &corps = doc.corps();
-    corps.texte(u"VELARO"_s, style(22, true, kMarine)).espace(4);
-    corps.texte(u"Gérer en toute simplicité"_s, style(10, true, kVert)).espace(18);
-    corps.texte(u"Identifiants de connexion"_s, style(14, true, kMarine));
+    corps.texte(u"VELARO"_s, style(22, true, couleurs_pdf::marine)).espace(4);
+    corps.texte(u"Gérer en toute simplicité"_s, style(10, true, couleurs_pdf::vert)).espace(18);
+    corps.texte(u"Identifiants de connexion"_s, style(14, true, couleurs_pdf::marine));
     if (etablissementNom && !etablissementNom->trimmed().isEmpty())
-        corps.espace(4).texte(etablissementNom->trimmed(), style(11, false, kGris));
+        corps.espace(4).texte(etablissementNom->trimmed(), style(11, false, couleurs_pdf::gris));
     corps.espace(16);
 
     // Label column 140 wide, 10 of space under each line.
@@ -59,8 +52,8 @@ QByteArray genererPdfIdentifiantsStaff(const UtilisateurCree &cree, const std::o
     lignes.epaisseurFilet = 0;
     lignes.margesCellule = QMarginsF(0, 0, 0, 10);
     const auto ligne = [&](const QString &libelle, const QString &valeur, bool forte) {
-        lignes.lignes.append({ PdfCellule { libelle, style(11, false, kGris) },
-            PdfCellule { valeur, forte ? style(13, true, kTexte) : style(11, false, kTexte) } });
+        lignes.lignes.append({ PdfCellule { libelle, style(11, false, couleurs_pdf::gris) },
+            PdfCellule { valeur, forte ? style(13, true, couleurs_pdf::encre) : style(11, false, couleurs_pdf::encre) } });
     };
     ligne(u"Nom"_s, u.nomComplet(), false);
     ligne(u"Rôle"_s, userRoleLabel(u.role()), false);
@@ -68,14 +61,14 @@ QByteArray genererPdfIdentifiantsStaff(const UtilisateurCree &cree, const std::o
     ligne(u"Mot de passe temporaire"_s, cree.motDePasseTemporaire, true);
     PdfFlux boite;
     boite.tableau(lignes);
-    corps.cadre(boite, cadre(kCadre, Qt::transparent, 14));
+    corps.cadre(boite, cadre(couleurs_pdf::filet, Qt::transparent, 14));
 
     corps.espace(16);
     PdfFlux avis;
-    avis.texte(IdentifiantsStaffMessage::avertissement, style(10, false, kTexte, 2));
-    corps.cadre(avis, cadre(kBordAvis, kFondAvis, 12));
+    avis.texte(IdentifiantsStaffMessage::avertissement, style(10, false, couleurs_pdf::encre, 2));
+    corps.cadre(avis, cadre(couleurs_pdf::bordAvis, couleurs_pdf::fondAvis, 12));
 
     corps.espaceFlexible();
-    corps.texte(u"Document confidentiel — usage interne uniquement."_s, style(8, false, kGris));
+    corps.texte(u"Document confidentiel — usage interne uniquement."_s, style(8, false, couleurs_pdf::gris));
     return doc.generer();
 }
