@@ -166,8 +166,12 @@ Response synthese(RequestContext &ctx)
             montantRetard += r.montant;
     }
 
-    // Local days against payments stored in UTC.
+    // Local days against payments stored in UTC: from the days kept, or the payments themselves
+    // when a write behind the server's back left days to recompute.
+    const bool joursTenus = encaissementsAJour(db);
     const auto encaisse = [&](const QDate &debut, const QDate &fin) {
+        if (joursTenus && debut.isValid() && fin.isValid())
+            return encaisseTenu(db, etab, anneeId, debut, fin);
         const InstantsUtc instants = instantsDesJours(debut, fin);
         return db
             .scalar(u"SELECT COALESCE(SUM(p.montant), 0) FROM paiements p JOIN inscriptions i ON i.id = "

@@ -339,6 +339,19 @@ CREATE INDEX IF NOT EXISTS ix_eleves_cles_etab ON eleves_cles(etablissement_id);
 CREATE TABLE IF NOT EXISTS eleves_a_recalculer (eleve_id TEXT NOT NULL);
 -- The version of the computation that filled the kept rows (all are recomputed when it changes).
 CREATE TABLE IF NOT EXISTS tenues_version (version INTEGER NOT NULL);
+-- What each school collected each local day (`jour`, as the server's time zone gives it) for the
+-- enrolments of each year: valid payments only. The dashboard sums a few days instead of the
+-- payments. The instants whose days are to recompute are noted by the triggers; the time zone the
+-- days were computed in is kept, so that a server started in another zone computes them again.
+CREATE TABLE IF NOT EXISTS encaissements_jours (
+    etablissement_id TEXT NOT NULL,
+    jour TEXT NOT NULL,
+    annee_id TEXT NOT NULL,
+    montant INTEGER NOT NULL,
+    PRIMARY KEY (etablissement_id, jour, annee_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS encaissements_a_recalculer (etablissement_id TEXT, instant TEXT);
+CREATE TABLE IF NOT EXISTS encaissements_fuseau (fuseau TEXT NOT NULL);
 
 CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_i AFTER INSERT ON paiements BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id); END;
 CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_u AFTER UPDATE ON paiements BEGIN
@@ -388,6 +401,26 @@ END;
 CREATE TRIGGER IF NOT EXISTS tr_cles_eleves_u AFTER UPDATE OF nom, prenom, matricule, etablissement_id ON eleves BEGIN
     INSERT INTO eleves_a_recalculer(eleve_id) VALUES (NEW.id);
     INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE eleve_id = NEW.id;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_paiements_i AFTER INSERT ON paiements BEGIN
+    INSERT INTO encaissements_a_recalculer VALUES (NEW.etablissement_id, NEW.date_paiement);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_paiements_u
+AFTER UPDATE OF etablissement_id, inscription_id, montant, date_paiement, statut ON paiements BEGIN
+    INSERT INTO encaissements_a_recalculer VALUES (OLD.etablissement_id, OLD.date_paiement);
+    INSERT INTO encaissements_a_recalculer VALUES (NEW.etablissement_id, NEW.date_paiement);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_paiements_d AFTER DELETE ON paiements BEGIN
+    INSERT INTO encaissements_a_recalculer VALUES (OLD.etablissement_id, OLD.date_paiement);
+END;
+-- A payment counts for its enrolment's year: moving or deleting the enrolment moves its payments.
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_inscriptions_u AFTER UPDATE OF id, annee_id ON inscriptions BEGIN
+    INSERT INTO encaissements_a_recalculer SELECT etablissement_id, date_paiement FROM paiements
+        WHERE inscription_id IN (OLD.id, NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_inscriptions_d AFTER DELETE ON inscriptions BEGIN
+    INSERT INTO encaissements_a_recalculer SELECT etablissement_id, date_paiement FROM paiements
+        WHERE inscription_id = OLD.id;
 END;
 
 -- Deleted synced rows, so that a pull can tell what disappeared since a cursor.
