@@ -196,7 +196,7 @@ Response synthese(RequestContext &ctx)
     const auto encaisseAnnee = [&] {
         if (!soldesAJour(db))
             return encaisse(QDate(), QDate());
-        Statement st = db.prepareCached(u"SELECT COALESCE(SUM(total_paye), 0) FROM soldes_inscriptions "
+        Statement st = db.prepareCached(u"SELECT COALESCE(SUM(total_paye), 0) FROM totaux_annees "
                                         "WHERE annee_id = ? AND etablissement_id = ?"_s);
         st.bindAll({ anneeId, etab });
         return st.step() ? st.columnInt64(0) : qint64(0);

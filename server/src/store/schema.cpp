@@ -352,6 +352,55 @@ CREATE TABLE IF NOT EXISTS encaissements_jours (
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS encaissements_a_recalculer (etablissement_id TEXT, instant TEXT);
 CREATE TABLE IF NOT EXISTS encaissements_fuseau (fuseau TEXT NOT NULL);
+-- Each year's totals over its kept balances, per enrolment status, kept by the triggers below as
+-- the balances change (rebuilt from them at every start): the dashboard reads one row, not the year.
+CREATE TABLE IF NOT EXISTS totaux_annees (
+    etablissement_id TEXT NOT NULL,
+    annee_id TEXT NOT NULL,
+    statut TEXT NOT NULL,
+    inscrits INTEGER NOT NULL,
+    frais_inscription_payes INTEGER NOT NULL,
+    total_du INTEGER NOT NULL,
+    total_paye INTEGER NOT NULL,
+    reste_a_payer INTEGER NOT NULL,
+    en_retard INTEGER NOT NULL, -- enrolments whose arrears as kept are above zero
+    echu INTEGER NOT NULL, -- their sum
+    PRIMARY KEY (etablissement_id, annee_id, statut)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS tr_totaux_soldes_i AFTER INSERT ON soldes_inscriptions BEGIN
+    INSERT INTO totaux_annees VALUES (NEW.etablissement_id, NEW.annee_id, NEW.statut, 1,
+        NEW.frais_inscription_payes, NEW.total_du, NEW.total_paye, NEW.reste_a_payer, NEW.echu > 0,
+        CASE WHEN NEW.echu > 0 THEN NEW.echu ELSE 0 END)
+    ON CONFLICT (etablissement_id, annee_id, statut) DO UPDATE SET inscrits = inscrits + 1,
+        frais_inscription_payes = frais_inscription_payes + excluded.frais_inscription_payes,
+        total_du = total_du + excluded.total_du, total_paye = total_paye + excluded.total_paye,
+        reste_a_payer = reste_a_payer + excluded.reste_a_payer, en_retard = en_retard + excluded.en_retard,
+        echu = echu + excluded.echu;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_totaux_soldes_d AFTER DELETE ON soldes_inscriptions BEGIN
+    UPDATE totaux_annees SET inscrits = inscrits - 1,
+        frais_inscription_payes = frais_inscription_payes - OLD.frais_inscription_payes,
+        total_du = total_du - OLD.total_du, total_paye = total_paye - OLD.total_paye,
+        reste_a_payer = reste_a_payer - OLD.reste_a_payer, en_retard = en_retard - (OLD.echu > 0),
+        echu = echu - CASE WHEN OLD.echu > 0 THEN OLD.echu ELSE 0 END
+    WHERE etablissement_id = OLD.etablissement_id AND annee_id = OLD.annee_id AND statut = OLD.statut;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_totaux_soldes_u AFTER UPDATE ON soldes_inscriptions BEGIN
+    UPDATE totaux_annees SET inscrits = inscrits - 1,
+        frais_inscription_payes = frais_inscription_payes - OLD.frais_inscription_payes,
+        total_du = total_du - OLD.total_du, total_paye = total_paye - OLD.total_paye,
+        reste_a_payer = reste_a_payer - OLD.reste_a_payer, en_retard = en_retard - (OLD.echu > 0),
+        echu = echu - CASE WHEN OLD.echu > 0 THEN OLD.echu ELSE 0 END
+    WHERE etablissement_id = OLD.etablissement_id AND annee_id = OLD.annee_id AND statut = OLD.statut;
+    INSERT INTO totaux_annees VALUES (NEW.etablissement_id, NEW.annee_id, NEW.statut, 1,
+        NEW.frais_inscription_payes, NEW.total_du, NEW.total_paye, NEW.reste_a_payer, NEW.echu > 0,
+        CASE WHEN NEW.echu > 0 THEN NEW.echu ELSE 0 END)
+    ON CONFLICT (etablissement_id, annee_id, statut) DO UPDATE SET inscrits = inscrits + 1,
+        frais_inscription_payes = frais_inscription_payes + excluded.frais_inscription_payes,
+        total_du = total_du + excluded.total_du, total_paye = total_paye + excluded.total_paye,
+        reste_a_payer = reste_a_payer + excluded.reste_a_payer, en_retard = en_retard + excluded.en_retard,
+        echu = echu + excluded.echu;
+END;
 
 CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_i AFTER INSERT ON paiements BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id); END;
 CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_u AFTER UPDATE ON paiements BEGIN

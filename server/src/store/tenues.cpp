@@ -303,6 +303,13 @@ void marquerManquants(Database &db)
             "WHERE NOT EXISTS (SELECT 1 FROM soldes_inscriptions s WHERE s.inscription_id = i.id)"_s);
     db.exec(u"INSERT INTO eleves_a_recalculer(eleve_id) SELECT e.id FROM eleves e "
             "WHERE NOT EXISTS (SELECT 1 FROM eleves_cles k WHERE k.eleve_id = e.id)"_s);
+    // The years' totals follow the balances through triggers; rebuilt here so that they start exact
+    // (a store from before them, or one whose kept rows were edited by hand).
+    db.exec(u"DELETE FROM totaux_annees"_s);
+    db.exec(u"INSERT INTO totaux_annees SELECT etablissement_id, annee_id, statut, count(*), "
+            "SUM(frais_inscription_payes), SUM(total_du), SUM(total_paye), SUM(reste_a_payer), SUM(echu > 0), "
+            "SUM(CASE WHEN echu > 0 THEN echu ELSE 0 END) FROM soldes_inscriptions "
+            "GROUP BY etablissement_id, annee_id, statut"_s);
     // Days are the server's local days: kept in another time zone (or never), they are all summed again.
     const QString fuseau = empreinteFuseau();
     if (db.scalar(u"SELECT max(fuseau) FROM encaissements_fuseau"_s).toString() != fuseau
