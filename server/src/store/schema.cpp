@@ -336,6 +336,8 @@ CREATE INDEX IF NOT EXISTS ix_eleves_cles_tri
     ON eleves_cles(etablissement_id, nom_tri, prenom_tri, matricule, eleve_id);
 -- Narrow, so that counting a school's students reads little.
 CREATE INDEX IF NOT EXISTS ix_eleves_cles_etab ON eleves_cles(etablissement_id);
+-- The search compares the folded texts here, without reading each student's row.
+CREATE INDEX IF NOT EXISTS ix_eleves_cles_recherche ON eleves_cles(etablissement_id, recherche_tout);
 CREATE TABLE IF NOT EXISTS eleves_a_recalculer (eleve_id TEXT NOT NULL);
 -- The version of the computation that filled the kept rows (all are recomputed when it changes).
 CREATE TABLE IF NOT EXISTS tenues_version (version INTEGER NOT NULL);
