@@ -1,11 +1,13 @@
 #include "server_harness.h"
 
 #include "common/database.h"
+#include "store/jours_locaux.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 using namespace harness;
+using namespace velaro::server;
 
 // Payments are stored in UTC; "today" and the report periods are the server's local days. Near
 // midnight outside UTC a payment must count in the local day it was made on, in the payments
@@ -14,6 +16,32 @@ class JoursLocauxTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The day a collection is kept under is the one whose period sums the text, whatever the text
+    // holds (payments written behind the server's back are not checked).
+    void eachTextKeptUnderTheDayThatSumsIt_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<bool>("unJour");
+        QTest::newRow("instant") << u"2026-12-15T09:30:00.000Z"_s << true;
+        QTest::newRow("near midnight") << u"2026-12-14T23:59:59.999Z"_s << true;
+        QTest::newRow("without milliseconds") << u"2026-12-15T00:00:00Z"_s << true;
+        QTest::newRow("a date alone") << u"2026-12-15"_s << true;
+        QTest::newRow("cut short") << u"2026-1"_s << true;
+        QTest::newRow("words") << u"hier"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void eachTextKeptUnderTheDayThatSumsIt()
+    {
+        QFETCH(QString, texte);
+        QFETCH(bool, unJour);
+        const QDate jour = jourDuTexte(texte);
+        QCOMPARE(jour.isValid(), unJour);
+        if (jour.isValid()) {
+            const InstantsUtc instants = instantsDesJours(jour, jour);
+            QVERIFY2(instants.debut <= texte && texte < instants.fin, qPrintable(jour.toString(Qt::ISODate)));
+        }
+    }
+
     void paymentsCountInTheirLocalDay_data()
     {
         // Four payments of 100, 200, 400 and 800 at these UTC instants, today fixed to 15/12/2026.

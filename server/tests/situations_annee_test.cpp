@@ -7,6 +7,7 @@
 #include "http/context.h"
 #include "paiements/situation.h"
 #include "recherche/recherche.h"
+#include "store/jours_locaux.h"
 #include "store/schema.h"
 #include "store/tenues.h"
 
@@ -429,13 +430,25 @@ private slots:
         const auto json = [](const QJsonValue &v) {
             return v.isArray() ? QJsonDocument(v.toArray()).toJson() : QJsonDocument(v.toObject()).toJson();
         };
+        // What the year's enrolments collected over local days, summed from the payments as before.
+        const auto encaisseReference = [&](const QDate &premier, const QDate &dernier) {
+            const InstantsUtc instants = instantsDesJours(premier, dernier);
+            return m_db.count(u"SELECT COALESCE(SUM(p.montant), 0) FROM paiements p JOIN inscriptions i "
+                              "ON i.id = p.inscription_id WHERE p.etablissement_id = ? AND i.annee_id = ? "
+                              "AND p.statut = 'VALIDE' AND p.date_paiement >= ? AND p.date_paiement < ?"_s,
+                { m_etab, m_annee, instants.debut, instants.fin });
+        };
+        // `avant` runs before each request (writes behind the server's back, so that each one finds notes).
+        std::function<void()> avant = [] { };
         const auto comparer = [&] {
             for (const QUrlQuery &q : listes) {
+                avant();
                 const harness::HttpReply r = serveur.get(u"/eleves"_s, admin, q);
                 QCOMPARE(r.status, 200);
                 QCOMPARE(json(r.obj()), json(listeReference(m_db, m_etab, m_annee, today, q)));
             }
             for (const QString &texte : recherches) {
+                avant();
                 const harness::HttpReply r = serveur.get(u"/recherche"_s, admin, requete({ { u"q"_s, texte } }));
                 QCOMPARE(r.status, 200);
                 QCOMPARE(json(elevesTrouves(r.obj().value(u"resultats"_s).toArray())),
@@ -467,7 +480,15 @@ private slots:
                     m_db.count(u"SELECT COALESCE(SUM(p.montant), 0) FROM paiements p JOIN inscriptions i "
                                "ON i.id = p.inscription_id WHERE p.etablissement_id = ? AND i.annee_id = ? "
                                "AND p.statut = 'VALIDE'"_s,
-                        { m_etab, m_annee }) } };
+                        { m_etab, m_annee }) },
+                { u"encaisse_jour"_s, encaisseReference(today, today) },
+                { u"encaisse_semaine"_s, encaisseReference(today.addDays(1 - today.dayOfWeek()), today) },
+                { u"encaisse_mois"_s, encaisseReference(QDate(today.year(), today.month(), 1), today) } };
+            // Payments on several days of the week and the month, so that the sums cover more than one.
+            QVERIFY(attendu.value(u"encaisse_jour"_s).toInteger() > 0);
+            QVERIFY(attendu.value(u"encaisse_semaine"_s).toInteger() > attendu.value(u"encaisse_jour"_s).toInteger());
+            QVERIFY(attendu.value(u"encaisse_mois"_s).toInteger() > attendu.value(u"encaisse_semaine"_s).toInteger());
+            avant();
             const QJsonObject synthese = serveur.get(u"/dashboard/synthese"_s, admin).obj();
             QJsonObject obtenu;
             for (auto it = attendu.begin(); it != attendu.end(); ++it)
@@ -475,6 +496,7 @@ private slots:
             QCOMPARE(json(obtenu), json(attendu));
 
             // Each class's late students and balance still due.
+            avant();
             const harness::HttpReply classes = serveur.get(u"/classes"_s, admin);
             QCOMPARE(classes.status, 200);
             QVERIFY(!classes.arr().isEmpty());
@@ -492,6 +514,7 @@ private slots:
             }
 
             for (const int page : { 1, 2, 40 }) {
+                avant();
                 const harness::HttpReply r = serveur.get(u"/retards"_s, admin,
                     requete({ { u"page"_s, QString::number(page) }, { u"page_size"_s, u"6"_s } }));
                 QCOMPARE(r.status, 200);
@@ -512,8 +535,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // Behind the server's back: a payment cancelled, an instalment raised (the whole year is
-        // recomputed), a student renamed, another one added.
+        // Behind the server's back: a payment cancelled, another one of this month cancelled, two
+        // inserted (today and earlier this week), one moved to another day, an instalment raised (the
+        // whole year is recomputed), a student renamed, another one added.
         m_db.exec(u"UPDATE paiements SET statut = 'ANNULE', motif_annulation = 'Erreur' WHERE id = (SELECT p.id "
                   "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id WHERE i.annee_id = ? "
                   "AND p.statut = 'VALIDE' ORDER BY p.montant DESC LIMIT 1)"_s,
@@ -529,13 +553,63 @@ private slots:
                   "seq, created_at, updated_at) VALUES ('a5a1f1c2-0000-4000-8000-000000000002', ?, 'SANS-2', "
                   "'Konaté', 'Binta', 'Parent', '0102030405', 0, '', '')"_s,
             { m_etab });
+        const InstantsUtc ceMois = instantsDesJours(QDate(2026, 12, 1), today);
+        m_db.exec(u"UPDATE paiements SET statut = 'ANNULE', motif_annulation = 'Erreur' WHERE id = (SELECT p.id "
+                  "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id WHERE i.annee_id = ? "
+                  "AND p.statut = 'VALIDE' AND p.date_paiement >= ? AND p.date_paiement < ? "
+                  "ORDER BY p.date_paiement LIMIT 1)"_s,
+            { m_annee, ceMois.debut, ceMois.fin });
+        const QString unInscrit = m_db.scalar(u"SELECT id FROM inscriptions WHERE annee_id = ? AND statut = "
+                                              "'INSCRIT' ORDER BY rowid LIMIT 1"_s,
+                                          { m_annee })
+                                      .toString();
+        const auto inserer = [&](const QString &numero, const QDateTime &quand) {
+            m_db.exec(u"INSERT INTO paiements(id, etablissement_id, inscription_id, numero_recu, montant, mode, "
+                      "date_paiement, statut, seq, created_at, updated_at) VALUES (?, ?, ?, ?, 7000, 'ESPECES', "
+                      "?, 'VALIDE', 0, '', '')"_s,
+                { QString(u"b0b0b0b0-0000-4000-8000-"_s + numero), m_etab, unInscrit, QString(u"SQL-"_s + numero),
+                    quand.toUTC().toString(Qt::ISODateWithMs) });
+        };
+        inserer(u"000000000001"_s, QDateTime(today, QTime(10, 0)));
+        inserer(u"000000000002"_s, QDateTime(today.addDays(-1), QTime(23, 30)));
+        m_db.exec(u"UPDATE paiements SET date_paiement = ? WHERE id = (SELECT p.id FROM paiements p JOIN "
+                  "inscriptions i ON i.id = p.inscription_id WHERE i.annee_id = ? AND p.statut = 'VALIDE' "
+                  "AND p.date_paiement < ? ORDER BY p.date_paiement DESC LIMIT 1)"_s,
+            { QDateTime(today, QTime(8, 0)).toUTC().toString(Qt::ISODateWithMs), m_annee,
+                instantsDesJours(today, today).debut });
         QVERIFY(!soldesAJour(m_db));
         QVERIFY(!clesElevesAJour(m_db));
+        QVERIFY(!encaissementsAJour(m_db));
+        // Each request finds notes (a payment's and a student's row touched without a change): each
+        // one computes its answer the slow way, while the writer catches up beside it.
+        const QString unPaiement = m_db.scalar(u"SELECT id FROM paiements WHERE etablissement_id = ? "
+                                               "ORDER BY date_paiement DESC LIMIT 1"_s,
+                                           { m_etab })
+                                       .toString();
+        const QString unEleve
+            = m_db.scalar(u"SELECT id FROM eleves WHERE etablissement_id = ? LIMIT 1"_s, { m_etab }).toString();
+        avant = [&] {
+            m_db.exec(u"UPDATE paiements SET statut = statut WHERE id = ?"_s, { unPaiement });
+            m_db.exec(u"UPDATE eleves SET nom = nom WHERE id = ?"_s, { unEleve });
+        };
         comparer();
         if (QTest::currentTestFailed())
             return;
 
-        // A payment through the server catches everything up in its transaction.
+        // One read that finds notes is enough: the writer catches up, and the reads after it use the
+        // kept rows again, without a write of the server's own.
+        avant = [] { };
+        m_db.exec(u"UPDATE paiements SET statut = statut WHERE id = ?"_s, { unPaiement });
+        QVERIFY(!encaissementsAJour(m_db));
+        QCOMPARE(serveur.get(u"/dashboard/synthese"_s, admin).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(tenuesAJour(m_db), 20000);
+        comparer();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Noted again: a payment through the server catches everything up in its transaction.
+        m_db.exec(u"UPDATE eleves SET nom = nom WHERE id = ?"_s, { unEleve });
+        m_db.exec(u"UPDATE paiements SET statut = statut WHERE id = ?"_s, { unPaiement });
         const QString enRetard = serveur.get(u"/retards"_s, secretaire)
                                      .obj()
                                      .value(u"items"_s)
@@ -548,8 +622,7 @@ private slots:
             QJsonObject { { u"inscription_id"_s, enRetard }, { u"montant"_s, 1000 }, { u"mode"_s, u"ESPECES"_s } },
             secretaire);
         QCOMPARE(paye.status, 201);
-        QVERIFY(soldesAJour(m_db));
-        QVERIFY(clesElevesAJour(m_db));
+        QVERIFY(tenuesAJour(m_db));
         comparer();
     }
 

@@ -166,8 +166,12 @@ Response synthese(RequestContext &ctx)
             montantRetard += r.montant;
     }
 
-    // Local days against payments stored in UTC.
+    // Local days against payments stored in UTC: from the days kept, or the payments themselves
+    // when a write behind the server's back left days to recompute.
+    const bool joursTenus = encaissementsAJour(db);
     const auto encaisse = [&](const QDate &debut, const QDate &fin) {
+        if (joursTenus && debut.isValid() && fin.isValid())
+            return encaisseTenu(db, etab, anneeId, debut, fin);
         const InstantsUtc instants = instantsDesJours(debut, fin);
         return db
             .scalar(u"SELECT COALESCE(SUM(p.montant), 0) FROM paiements p JOIN inscriptions i ON i.id = "
@@ -192,7 +196,7 @@ Response synthese(RequestContext &ctx)
     const auto encaisseAnnee = [&] {
         if (!soldesAJour(db))
             return encaisse(QDate(), QDate());
-        Statement st = db.prepareCached(u"SELECT COALESCE(SUM(total_paye), 0) FROM soldes_inscriptions "
+        Statement st = db.prepareCached(u"SELECT COALESCE(SUM(total_paye), 0) FROM totaux_annees "
                                         "WHERE annee_id = ? AND etablissement_id = ?"_s);
         st.bindAll({ anneeId, etab });
         return st.step() ? st.columnInt64(0) : qint64(0);

@@ -107,7 +107,16 @@ PageRetards retardsDuJour(Database &db, const QString &etablissementId, const QS
     const QString filtre = u" WHERE s.annee_id = ?2 AND s.statut = 'INSCRIT' AND s.echu > 0 "
                            "AND s.etablissement_id = ?1 AND (?3 IS NULL OR s.classe_id = ?3)"_s;
     PageRetards out;
-    {
+    if (classeId.isEmpty()) {
+        // The whole year's: kept with its totals.
+        Statement st = db.prepareCached(u"SELECT en_retard, echu FROM totaux_annees "
+                                        "WHERE etablissement_id = ? AND annee_id = ? AND statut = 'INSCRIT'"_s);
+        st.bindAll({ etablissementId, anneeId });
+        if (st.step()) {
+            out.total = st.columnInt64(0);
+            out.montantTotal = st.columnInt64(1);
+        }
+    } else {
         Statement st = db.prepareCached(
             u"SELECT count(*), COALESCE(SUM(s.echu), 0) FROM soldes_inscriptions s"_s + filtre);
         st.bindAll(args);
@@ -186,9 +195,9 @@ PageRetards retardsTenus(Database &db, const QString &etablissementId, const QSt
 
 TotauxAnnee totauxTenus(Database &db, const QString &etablissementId, const QString &anneeId)
 {
+    // Kept beside the balances (one row), as the sums over them would give.
     Statement st = db.prepareCached(
-        u"SELECT count(*), COALESCE(SUM(frais_inscription_payes), 0), COALESCE(SUM(total_du), 0), "
-        "COALESCE(SUM(reste_a_payer), 0) FROM soldes_inscriptions "
+        u"SELECT inscrits, frais_inscription_payes, total_du, reste_a_payer FROM totaux_annees "
         "WHERE annee_id = ? AND statut = 'INSCRIT' AND etablissement_id = ?"_s);
     st.bindAll({ anneeId, etablissementId });
     TotauxAnnee t;

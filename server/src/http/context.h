@@ -39,6 +39,9 @@ struct Services {
     std::shared_ptr<LimiteurConnexions> tentatives = std::make_shared<LimiteurConnexions>();
     // Refused public registrations per client address, likewise.
     std::shared_ptr<LimiteurInscriptions> inscriptionsRefusees = std::make_shared<LimiteurInscriptions>();
+    // Asks the writer to bring the kept balances, keys and days up to date, without waiting: set
+    // where a writer thread exists (a read found notes left by a write behind the server's back).
+    std::function<void()> rattraper;
 
     // Every reading of the date or time goes through these two, so that tests can fix them.
     QDateTime maintenant() const

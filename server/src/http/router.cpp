@@ -114,8 +114,13 @@ Response Router::dispatch(Services &services, Request &request) const
         std::optional<LectureCoherente> lecture;
         if (writes)
             tx.emplace(services.db);
-        else if (found->acces != Acces::Public)
+        else if (found->acces != Acces::Public) {
             lecture.emplace(services.db);
+            // A write behind the server's back left notes: this read computes its figures the slow
+            // way, and the writer catches up so that the next reads need not.
+            if (services.rattraper && !tenuesAJour(services.db))
+                services.rattraper();
+        }
         if (found->acces != Acces::Public) {
             ctx.caller = authentifier(services, request);
             if (found->acces == Acces::Etablissement) {

@@ -1,6 +1,7 @@
 #include "http/travailleurs.h"
 
 #include "http/journal.h"
+#include "store/tenues.h"
 
 #include <QThread>
 
@@ -63,10 +64,11 @@ Travailleurs::Travailleurs(const QString &dbPath, const Services &modele, int le
 
 void Travailleurs::demarrer(File &file, const QString &dbPath, const Services &modele)
 {
-    m_threads.emplace_back([&file, dbPath, config = modele.config, tentatives = modele.tentatives,
+    m_threads.emplace_back([this, &file, dbPath, config = modele.config, tentatives = modele.tentatives,
                                inscriptions = modele.inscriptionsRefusees] {
         Database db;
         Services services { db, config, tentatives, inscriptions };
+        services.rattraper = [this] { rattraper(); };
         Tache tache;
         while (file.prendre(tache)) {
             try {
@@ -80,6 +82,23 @@ void Travailleurs::demarrer(File &file, const QString &dbPath, const Services &m
             tache(services);
             tache = nullptr;
         }
+    });
+}
+
+void Travailleurs::rattraper()
+{
+    if (m_rattrapage.exchange(true))
+        return;
+    ecrire([this](Services &services) {
+        try {
+            Transaction tx(services.db);
+            recalculerTenues(services.db, services.aujourdhui());
+            tx.commit();
+        } catch (const std::exception &e) {
+            // The reads stay exact on their slow path; the next write or read tries again.
+            qCWarning(lcServer).noquote() << "catch-up of the kept rows failed:" << e.what();
+        }
+        m_rattrapage = false;
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -31,6 +32,9 @@ public:
     void lire(Tache tache) { m_lecture.ajouter(std::move(tache)); }
     void ecrire(Tache tache) { m_ecriture.ajouter(std::move(tache)); }
 
+    // Queues one catch-up of the kept rows on the writer, unless one is already waiting or running.
+    void rattraper();
+
     // The default number of reading threads: one less than the machine's cores, at least one.
     static int nombreParDefaut();
 
@@ -52,6 +56,7 @@ private:
     };
     void demarrer(File &file, const QString &dbPath, const Services &modele);
 
+    std::atomic<bool> m_rattrapage = false;
     File m_lecture;
     File m_ecriture;
     std::vector<std::thread> m_threads;

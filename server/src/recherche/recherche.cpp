@@ -107,13 +107,16 @@ QList<Trouve> elevesParCles(RequestContext &ctx, const QString &requete, const Q
                   "WHEN k.recherche_nom LIKE ?3 ESCAPE '\\' OR k.recherche_prenom LIKE ?3 ESCAPE '\\' "
                   "OR k.recherche_matricule LIKE ?4 ESCAPE '\\' THEN 1 ELSE 2 END AS rang, "
                   "k.recherche_nom || ' ' || k.recherche_prenom AS cle "
-                  "FROM eleves_cles k WHERE k.etablissement_id = ?1"_s;
+                  "FROM eleves_cles k WHERE k.rowid IN (SELECT rowid FROM eleves_cles "
+                  "WHERE etablissement_id = ?1"_s;
     QVariantList args { ctx.etablissementId(), requete, QString(echapperLike(mots.first()) + u'%'),
         QString(echapperLike(requete) + u'%') };
+    // Matched on an index of the folded texts alone: only the matches' rows are read.
     for (const QString &m : mots) {
         args << QString(u'%' + echapperLike(m) + u'%');
-        sql += u" AND k.recherche_tout LIKE ?%1 ESCAPE '\\'"_s.arg(args.size());
+        sql += u" AND recherche_tout LIKE ?%1 ESCAPE '\\'"_s.arg(args.size());
     }
+    sql += u")"_s;
     args << kMaxParType;
     sql += u" ORDER BY rang, cle, k.eleve_id LIMIT ?%1"_s.arg(args.size());
     Statement st = db.prepareCached(sql);
@@ -166,13 +169,16 @@ Response chercher(RequestContext &ctx)
             = db.scalar(u"SELECT devise FROM etablissements WHERE id = ?"_s, { etab }).toString();
         QString motif = q;
         motif.remove(u' ');
+        // Matched on the index of the school's receipt numbers, without reading each payment: only
+        // the matches are.
         Statement st
             = db.prepare(u"SELECT p.id, p.numero_recu, p.montant, p.date_paiement, p.statut, el.id, "
                          u"el.prenom || ' ' || el.nom "
                          "FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id JOIN eleves el ON "
                          "el.id = i.eleve_id "
-                         "WHERE p.etablissement_id = ? AND p.numero_recu LIKE ? ESCAPE '\\' "
-                         "ORDER BY (upper(p.numero_recu) = upper(?)) DESC, p.numero_recu DESC LIMIT ?"_s);
+                         "WHERE p.rowid IN (SELECT rowid FROM paiements WHERE etablissement_id = ?1 "
+                         "AND numero_recu LIKE ?2 ESCAPE '\\') "
+                         "ORDER BY (upper(p.numero_recu) = upper(?3)) DESC, p.numero_recu DESC LIMIT ?4"_s);
         st.bindAll({ etab, QString(u"%"_s + echapperLike(motif) + u"%"_s), motif, kMaxParType });
         while (st.step()) {
             const QDateTime date = QDateTime::fromString(st.columnText(3), Qt::ISODateWithMs);

@@ -20,4 +20,9 @@ InstantsUtc instantsDesJours(const QDate &premier, const QDate &dernier);
 // The local day of a stored UTC instant; invalid when the text is not an instant.
 QDate jourLocal(const QString &instantUtc);
 
+// The local day whose instants, as `instantsDesJours` gives them, hold this stored text when
+// compared as text (what a period's sum counts), whatever the text is; invalid when no day of the
+// years 1000 to 9998 holds it.
+QDate jourDuTexte(const QString &texte);
+
 } // namespace velaro::server

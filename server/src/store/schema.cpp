@@ -336,9 +336,73 @@ CREATE INDEX IF NOT EXISTS ix_eleves_cles_tri
     ON eleves_cles(etablissement_id, nom_tri, prenom_tri, matricule, eleve_id);
 -- Narrow, so that counting a school's students reads little.
 CREATE INDEX IF NOT EXISTS ix_eleves_cles_etab ON eleves_cles(etablissement_id);
+-- The search compares the folded texts here, without reading each student's row.
+CREATE INDEX IF NOT EXISTS ix_eleves_cles_recherche ON eleves_cles(etablissement_id, recherche_tout);
 CREATE TABLE IF NOT EXISTS eleves_a_recalculer (eleve_id TEXT NOT NULL);
 -- The version of the computation that filled the kept rows (all are recomputed when it changes).
 CREATE TABLE IF NOT EXISTS tenues_version (version INTEGER NOT NULL);
+-- What each school collected each local day (`jour`, as the server's time zone gives it) for the
+-- enrolments of each year: valid payments only. The dashboard sums a few days instead of the
+-- payments. The instants whose days are to recompute are noted by the triggers; the time zone the
+-- days were computed in is kept, so that a server started in another zone computes them again.
+CREATE TABLE IF NOT EXISTS encaissements_jours (
+    etablissement_id TEXT NOT NULL,
+    jour TEXT NOT NULL,
+    annee_id TEXT NOT NULL,
+    montant INTEGER NOT NULL,
+    PRIMARY KEY (etablissement_id, jour, annee_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS encaissements_a_recalculer (etablissement_id TEXT, instant TEXT);
+CREATE TABLE IF NOT EXISTS encaissements_fuseau (fuseau TEXT NOT NULL);
+-- Each year's totals over its kept balances, per enrolment status, kept by the triggers below as
+-- the balances change (rebuilt from them at every start): the dashboard reads one row, not the year.
+CREATE TABLE IF NOT EXISTS totaux_annees (
+    etablissement_id TEXT NOT NULL,
+    annee_id TEXT NOT NULL,
+    statut TEXT NOT NULL,
+    inscrits INTEGER NOT NULL,
+    frais_inscription_payes INTEGER NOT NULL,
+    total_du INTEGER NOT NULL,
+    total_paye INTEGER NOT NULL,
+    reste_a_payer INTEGER NOT NULL,
+    en_retard INTEGER NOT NULL, -- enrolments whose arrears as kept are above zero
+    echu INTEGER NOT NULL, -- their sum
+    PRIMARY KEY (etablissement_id, annee_id, statut)
+) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS tr_totaux_soldes_i AFTER INSERT ON soldes_inscriptions BEGIN
+    INSERT INTO totaux_annees VALUES (NEW.etablissement_id, NEW.annee_id, NEW.statut, 1,
+        NEW.frais_inscription_payes, NEW.total_du, NEW.total_paye, NEW.reste_a_payer, NEW.echu > 0,
+        CASE WHEN NEW.echu > 0 THEN NEW.echu ELSE 0 END)
+    ON CONFLICT (etablissement_id, annee_id, statut) DO UPDATE SET inscrits = inscrits + 1,
+        frais_inscription_payes = frais_inscription_payes + excluded.frais_inscription_payes,
+        total_du = total_du + excluded.total_du, total_paye = total_paye + excluded.total_paye,
+        reste_a_payer = reste_a_payer + excluded.reste_a_payer, en_retard = en_retard + excluded.en_retard,
+        echu = echu + excluded.echu;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_totaux_soldes_d AFTER DELETE ON soldes_inscriptions BEGIN
+    UPDATE totaux_annees SET inscrits = inscrits - 1,
+        frais_inscription_payes = frais_inscription_payes - OLD.frais_inscription_payes,
+        total_du = total_du - OLD.total_du, total_paye = total_paye - OLD.total_paye,
+        reste_a_payer = reste_a_payer - OLD.reste_a_payer, en_retard = en_retard - (OLD.echu > 0),
+        echu = echu - CASE WHEN OLD.echu > 0 THEN OLD.echu ELSE 0 END
+    WHERE etablissement_id = OLD.etablissement_id AND annee_id = OLD.annee_id AND statut = OLD.statut;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_totaux_soldes_u AFTER UPDATE ON soldes_inscriptions BEGIN
+    UPDATE totaux_annees SET inscrits = inscrits - 1,
+        frais_inscription_payes = frais_inscription_payes - OLD.frais_inscription_payes,
+        total_du = total_du - OLD.total_du, total_paye = total_paye - OLD.total_paye,
+        reste_a_payer = reste_a_payer - OLD.reste_a_payer, en_retard = en_retard - (OLD.echu > 0),
+        echu = echu - CASE WHEN OLD.echu > 0 THEN OLD.echu ELSE 0 END
+    WHERE etablissement_id = OLD.etablissement_id AND annee_id = OLD.annee_id AND statut = OLD.statut;
+    INSERT INTO totaux_annees VALUES (NEW.etablissement_id, NEW.annee_id, NEW.statut, 1,
+        NEW.frais_inscription_payes, NEW.total_du, NEW.total_paye, NEW.reste_a_payer, NEW.echu > 0,
+        CASE WHEN NEW.echu > 0 THEN NEW.echu ELSE 0 END)
+    ON CONFLICT (etablissement_id, annee_id, statut) DO UPDATE SET inscrits = inscrits + 1,
+        frais_inscription_payes = frais_inscription_payes + excluded.frais_inscription_payes,
+        total_du = total_du + excluded.total_du, total_paye = total_paye + excluded.total_paye,
+        reste_a_payer = reste_a_payer + excluded.reste_a_payer, en_retard = en_retard + excluded.en_retard,
+        echu = echu + excluded.echu;
+END;
 
 CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_i AFTER INSERT ON paiements BEGIN INSERT INTO soldes_a_recalculer(inscription_id) VALUES (NEW.inscription_id); END;
 CREATE TRIGGER IF NOT EXISTS tr_soldes_paiements_u AFTER UPDATE ON paiements BEGIN
@@ -388,6 +452,26 @@ END;
 CREATE TRIGGER IF NOT EXISTS tr_cles_eleves_u AFTER UPDATE OF nom, prenom, matricule, etablissement_id ON eleves BEGIN
     INSERT INTO eleves_a_recalculer(eleve_id) VALUES (NEW.id);
     INSERT INTO soldes_a_recalculer(inscription_id) SELECT id FROM inscriptions WHERE eleve_id = NEW.id;
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_paiements_i AFTER INSERT ON paiements BEGIN
+    INSERT INTO encaissements_a_recalculer VALUES (NEW.etablissement_id, NEW.date_paiement);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_paiements_u
+AFTER UPDATE OF etablissement_id, inscription_id, montant, date_paiement, statut ON paiements BEGIN
+    INSERT INTO encaissements_a_recalculer VALUES (OLD.etablissement_id, OLD.date_paiement);
+    INSERT INTO encaissements_a_recalculer VALUES (NEW.etablissement_id, NEW.date_paiement);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_paiements_d AFTER DELETE ON paiements BEGIN
+    INSERT INTO encaissements_a_recalculer VALUES (OLD.etablissement_id, OLD.date_paiement);
+END;
+-- A payment counts for its enrolment's year: moving or deleting the enrolment moves its payments.
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_inscriptions_u AFTER UPDATE OF id, annee_id ON inscriptions BEGIN
+    INSERT INTO encaissements_a_recalculer SELECT etablissement_id, date_paiement FROM paiements
+        WHERE inscription_id IN (OLD.id, NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS tr_encaissements_inscriptions_d AFTER DELETE ON inscriptions BEGIN
+    INSERT INTO encaissements_a_recalculer SELECT etablissement_id, date_paiement FROM paiements
+        WHERE inscription_id = OLD.id;
 END;
 
 -- Deleted synced rows, so that a pull can tell what disappeared since a cursor.

@@ -4,9 +4,12 @@
 #include "common/texte_recherche.h"
 #include "paiements/situation.h"
 #include "recherche/recherche.h"
+#include "store/jours_locaux.h"
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -228,6 +231,61 @@ void recalculerClesEleves(Database &db)
     db.exec(u"DELETE FROM eleves_a_recalculer"_s);
 }
 
+// What the local days depend on: the server's time zone and where its days begin.
+QString empreinteFuseau()
+{
+    const int annee = QDate::currentDate().year();
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId()) + u' '
+        + instantsDesJours(QDate(annee, 1, 1), QDate(annee, 7, 1)).debut + u' '
+        + instantsDesJours(QDate(annee, 7, 1), QDate(annee, 7, 1)).debut;
+}
+
+// Every day holding a noted instant, summed again for every year from that day's payments.
+void recalculerEncaissements(Database &db)
+{
+    if (encaissementsAJour(db))
+        return;
+    QSet<std::pair<QString, QDate>> jours;
+    {
+        Statement st
+            = db.prepare(u"SELECT DISTINCT etablissement_id, instant FROM encaissements_a_recalculer"_s);
+        while (st.step()) {
+            const QDate jour = jourDuTexte(st.columnText(1));
+            if (jour.isValid())
+                jours.insert({ st.columnText(0), jour });
+        }
+    }
+    Statement efface
+        = db.prepareCached(u"DELETE FROM encaissements_jours WHERE etablissement_id = ? AND jour = ?"_s);
+    // As the dashboard summed a period before these rows were kept.
+    Statement somme = db.prepareCached(
+        u"SELECT i.annee_id, SUM(p.montant) FROM paiements p JOIN inscriptions i ON i.id = p.inscription_id "
+        "WHERE p.etablissement_id = ? AND p.statut = 'VALIDE' AND p.date_paiement >= ? "
+        "AND p.date_paiement < ? GROUP BY i.annee_id"_s);
+    Statement ajoute = db.prepareCached(
+        u"INSERT INTO encaissements_jours(etablissement_id, jour, annee_id, montant) VALUES (?, ?, ?, ?)"_s);
+    for (const auto &[etab, jour] : std::as_const(jours)) {
+        const QString texte = jour.toString(Qt::ISODate);
+        efface.bindAll({ etab, texte });
+        efface.exec();
+        efface.reset();
+        const InstantsUtc instants = instantsDesJours(jour, jour);
+        somme.bindAll({ etab, instants.debut, instants.fin });
+        QList<std::pair<QString, qint64>> parAnnee;
+        while (somme.step()) {
+            if (!somme.isNull(0) && !somme.isNull(1))
+                parAnnee.append({ somme.columnText(0), somme.columnInt64(1) });
+        }
+        somme.reset();
+        for (const auto &[annee, montant] : std::as_const(parAnnee)) {
+            ajoute.bindAll({ etab, texte, annee, montant });
+            ajoute.exec();
+            ajoute.reset();
+        }
+    }
+    db.exec(u"DELETE FROM encaissements_a_recalculer"_s);
+}
+
 } // namespace
 
 void marquerManquants(Database &db)
@@ -245,6 +303,23 @@ void marquerManquants(Database &db)
             "WHERE NOT EXISTS (SELECT 1 FROM soldes_inscriptions s WHERE s.inscription_id = i.id)"_s);
     db.exec(u"INSERT INTO eleves_a_recalculer(eleve_id) SELECT e.id FROM eleves e "
             "WHERE NOT EXISTS (SELECT 1 FROM eleves_cles k WHERE k.eleve_id = e.id)"_s);
+    // The years' totals follow the balances through triggers; rebuilt here so that they start exact
+    // (a store from before them, or one whose kept rows were edited by hand).
+    db.exec(u"DELETE FROM totaux_annees"_s);
+    db.exec(u"INSERT INTO totaux_annees SELECT etablissement_id, annee_id, statut, count(*), "
+            "SUM(frais_inscription_payes), SUM(total_du), SUM(total_paye), SUM(reste_a_payer), SUM(echu > 0), "
+            "SUM(CASE WHEN echu > 0 THEN echu ELSE 0 END) FROM soldes_inscriptions "
+            "GROUP BY etablissement_id, annee_id, statut"_s);
+    // Days are the server's local days: kept in another time zone (or never), they are all summed again.
+    const QString fuseau = empreinteFuseau();
+    if (db.scalar(u"SELECT max(fuseau) FROM encaissements_fuseau"_s).toString() != fuseau
+        || version.isNull() || version.toLongLong() != kVersionTenues) {
+        db.exec(u"DELETE FROM encaissements_jours"_s);
+        db.exec(u"DELETE FROM encaissements_fuseau"_s);
+        db.exec(u"INSERT INTO encaissements_fuseau(fuseau) VALUES (?)"_s, { fuseau });
+        db.exec(u"INSERT INTO encaissements_a_recalculer(etablissement_id, instant) "
+                "SELECT DISTINCT etablissement_id, date_paiement FROM paiements"_s);
+    }
 }
 
 void recalculerTenues(Database &db, const QDate &aujourdhui)
@@ -253,6 +328,27 @@ void recalculerTenues(Database &db, const QDate &aujourdhui)
     recalculerSoldes(db, jour);
     rafraichirEchus(db, jour);
     recalculerClesEleves(db);
+    recalculerEncaissements(db);
+}
+
+bool encaissementsAJour(Database &db)
+{
+    Statement st = db.prepareCached(u"SELECT 1 FROM encaissements_a_recalculer LIMIT 1"_s);
+    return !st.step();
+}
+
+bool tenuesAJour(Database &db)
+{
+    return soldesAJour(db) && clesElevesAJour(db) && encaissementsAJour(db);
+}
+
+qint64 encaisseTenu(Database &db, const QString &etablissementId, const QString &anneeId, const QDate &premier,
+    const QDate &dernier)
+{
+    Statement st = db.prepareCached(u"SELECT COALESCE(SUM(montant), 0) FROM encaissements_jours "
+                                    "WHERE etablissement_id = ? AND jour >= ? AND jour <= ? AND annee_id = ?"_s);
+    st.bindAll({ etablissementId, premier.toString(Qt::ISODate), dernier.toString(Qt::ISODate), anneeId });
+    return st.step() ? st.columnInt64(0) : qint64(0);
 }
 
 bool echusAJour(Database &db, const QString &anneeId, const QDate &aujourdhui)
