@@ -166,6 +166,8 @@ private slots:
         f.setLibelle(u"Transport"_s);
         QVERIFY(f.valider());
         TestTask::await(c.controleur.creerLigneTache(&f));
+        // The creation's own reload ends first: its end must not pass for the generation's.
+        QTRY_VERIFY_WITH_TIMEOUT(!c.controleur.chargement(), 20000);
 
         auto *m = new ModeleRecurrence;
         m->setLigne(QVariant::fromValue(*c.ligne(u"Transport"_s)));
