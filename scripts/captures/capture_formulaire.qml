@@ -48,7 +48,7 @@ Item {
 
     // The fake's answers reach the form's model as records and errors.
     OperationsElevesScript {
-        id: operations
+        id: operationsFaux
 
         script: faux
     }
@@ -57,7 +57,7 @@ Item {
         id: fabriqueDialogue
 
         EleveFormDialog {
-            operations: operations
+            operations: operationsFaux
         }
     }
 
@@ -95,8 +95,10 @@ Item {
 
         function test_captures() {
             capturer(1400, 900, false)
+            capturer(1100, 800, false)
             capturer(800, 900, false)
             capturer(1400, 900, true)
+            capturer(1100, 800, true)
             capturer(800, 900, true)
         }
     }
