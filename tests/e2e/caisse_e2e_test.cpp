@@ -31,11 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Client : ClientE2e {
-    using ClientE2e::ClientE2e;
-    RecordingDocumentOpener ouvreur;
-    PdfDownloadIo documents { ouvreur, dir.filePath(u"documents"_s) };
-};
+using Client = ClientDocumentsE2e;
 
 QByteArray lire(const QString &chemin)
 {

@@ -20,8 +20,10 @@
 #include "features/frais/data/frais_repository.h"
 #include "features/paiements/data/paiements_repository.h"
 #include "features/souscriptions/data/souscriptions_repository.h"
+#include "core/utils/pdf_download_io.h"
 #include "support/fake_connectivity.h"
 #include "support/fixed_app_paths.h"
+#include "support/recording_document_opener.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -62,3 +64,11 @@ struct ClientE2e {
 
 // A bare API client signed in as a demo user: its requests carry the access token.
 QCoro::Task<void> connecterDemo(ApiClient &api, QString email);
+
+// The same client whose documents (receipts, reports) are written to its folder and recorded
+// instead of being opened.
+struct ClientDocumentsE2e : ClientE2e {
+    using ClientE2e::ClientE2e;
+    RecordingDocumentOpener ouvreur;
+    PdfDownloadIo documents { ouvreur, dir.filePath(QStringLiteral("documents")) };
+};
